@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Backend.h"
+#include "DataLink.h"
+#include "DatasetError.h"
+#include "Field.h"
+
+#include <QString>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A table or query with one current record, a state and a modified flag.
+// Every rule the windows rely on (settling, insert in front of the current
+// record, edit, post, delete, abandon, master/detail) lives here.
+// Only the ordered keys are held in memory; records are fetched on demand.
+class DataSet
+{
+public:
+    explicit DataSet(const QString &name);
+    virtual ~DataSet();
+    DataSet(const DataSet &) = delete;
+    DataSet &operator=(const DataSet &) = delete;
+
+    const QString &name() const { return m_name; }
+
+    // Life cycle
+    void open();  // DatasetError on failure; the set stays closed
+    void close(); // closes without posting: a pending change is lost
+    bool active() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool modified() const { return m_modified; }
+    bool readOnly() const;
+
+    // Fields
+    const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
+    Field *findField(const QString &name) const;
+    Field &fieldByName(const QString &name) const; // DatasetError when absent
+
+    // Rows as shown: the stored rows plus a record being inserted.
+    int recordCount() const;
+    int recNo() const { return m_recNo; } // 0-based; -1 when empty or closed
+    bool isEmpty() const { return recordCount() == 0; }
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    // Values of any visible row, for grids and reports. Fetches on demand.
+    QVariant rowValue(int row, int fieldIndex) const;
+    QString rowDisplayText(int row, int fieldIndex) const;
+
+    // Moves: each settles first.
+    void first();
+    void prior();
+    void next();
+    void last();
+    void moveBy(int distance);
+    void moveTo(int row);
+    // Moves to the first record whose field matches; false (no move) when none.
+    bool locate(const QString &fieldName, const QVariant &value, MatchMode mode = MatchMode::Exact);
+
+    // Changes
+    void insert(); // a blank record in front of the current one
+    void append(); // a blank record after the last one
+    void edit();   // on an empty set: insert
+    void post();
+    void cancel(); // abandon the pending insert or edit
+    void deleteRecord();
+    void settle(); // post when modified, otherwise abandon; nothing in browse state
+
+    // Links
+    void addLink(DataLink *link);
+    void removeLink(DataLink *link);
+
+    // Master/detail: this set then holds only the rows whose linkField equals
+    // the master's masterField, and follows every change of the master's record.
+    void setMaster(DataSet *master, const QString &masterField, const QString &linkField);
+    DataSet *master() const { return m_master; }
+
+    // For Field.
+    QVariant currentValue(int fieldIndex) const;
+    void setCurrentValue(int fieldIndex, const QVariant &value);
+
+protected:
+    // The subclass makes the engine side; called by open().
+    virtual std::unique_ptr<Backend> createBackend() = 0;
+    virtual const std::vector<FieldDef> &fieldDefs() const = 0;
+    virtual bool fieldsModifiable() const { return true; }
+    // Detail sets reload their keys for this link value.
+    virtual void applyLinkValue(const QVariant &) {}
+    void buildFields(); // subclasses call it from their constructor
+    void reloadKeys();
+    void checkActive() const;
+    DatasetError error(const QString &text) const { return DatasetError(m_name, text); }
+    Backend *backend() const { return m_backend.get(); }
+    void notify(DataEvent event, Field *field = nullptr);
+
+private:
+    friend class Field;
+    void checkWritable() const;
+    void settleDetails();
+    void beginInsert(int position);
+    void setRecNo(int row, bool forceReload = false);
+    void loadCurrent();
+    void masterRecordChanged();
+    void detailsFollow();
+    Key keyAt(int row) const;
+    const Row *cachedRow(Key key) const;
+    void dropCached(Key key);
+    Row blankRow() const;
+
+    QString m_name;
+    std::unique_ptr<Backend> m_backend;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<Key> m_keys;
+    DataSetState m_state = DataSetState::Inactive;
+    bool m_modified = false;
+    int m_recNo = -1;
+    int m_insertPos = -1; // visible position of the record being inserted
+    bool m_bof = true;
+    bool m_eof = true;
+    Row m_buffer; // the current record's values
+
+    // Small LRU of fetched rows.
+    mutable std::list<std::pair<Key, Row>> m_lru;
+    mutable std::unordered_map<Key, std::list<std::pair<Key, Row>>::iterator> m_cache;
+
+    std::vector<DataLink *> m_links;
+
+    DataSet *m_master = nullptr;
+    QString m_masterField;
+    QString m_linkField;
+    QVariant m_linkValue;
+    bool m_linkValueSet = false;
+    std::vector<DataSet *> m_details;
+};
+
+} // namespace store

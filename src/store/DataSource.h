@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DataLink.h"
+
+#include <QString>
+#include <vector>
+
+namespace store {
+
+class DataSet;
+
+// The named link through which data-aware controls reach a data set.
+class DataSource : public DataLink
+{
+public:
+    DataSource(const QString &name, DataSet *dataSet);
+    ~DataSource() override;
+
+    const QString &name() const { return m_name; }
+    DataSet *dataSet() const { return m_dataSet; }
+
+    void addLink(DataLink *link);
+    void removeLink(DataLink *link);
+
+    void dataEvent(DataEvent event, Field *field) override;
+
+private:
+    QString m_name;
+    DataSet *m_dataSet;
+    std::vector<DataLink *> m_links;
+};
+
+} // namespace store

@@ -1,0 +1,97 @@
+#include "Database.h"
+
+#include "DatasetError.h"
+#include "Sqlite.h"
+#include "TextMatch.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+// zendra_prefix(text, foldedPrefix, ignoreAccents): 1 when text begins with the prefix.
+void prefixFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const auto *prefix = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const bool noAccents = sqlite3_value_int(argv[2]) != 0;
+    const QString folded = foldForMatch(QString::fromUtf8(text), noAccents);
+    sqlite3_result_int(ctx, folded.startsWith(QString::fromUtf8(prefix ? prefix : "")) ? 1 : 0);
+}
+} // namespace
+
+Database::Database(const QString &directory) : m_directory(directory) {}
+
+Database::~Database()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+sqlite3 *Database::handle()
+{
+    if (m_db)
+        return m_db;
+    // The connection itself lives in memory; every table file is attached.
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? sqlite::errorText(db) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DataError(QStringLiteral("Não foi possível iniciar o banco de dados: ") + message);
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_create_function_v2(db, "zendra_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               prefixFunction, nullptr, nullptr, nullptr);
+    m_db = db;
+    return m_db;
+}
+
+bool Database::attach(const QString &fileName, const QString &schema)
+{
+    sqlite3 *db = handle();
+    const QString path = m_directory + fileName;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw DataError(QStringLiteral("Table does not exist: %1").arg(path));
+    // A file nobody may write (or one we cannot write) is opened for reading only.
+    const QFile::Permissions writeBits =
+        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+    const bool writeProtected = !(info.permissions() & writeBits) || !info.isWritable();
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+    sqlite::Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") + sqlite::ident(schema));
+    attach.bind(1, url.toString(QUrl::FullyEncoded));
+    try {
+        attach.run();
+    } catch (const DataError &e) {
+        throw DataError(QStringLiteral("%1: %2").arg(fileName, e.message()));
+    }
+    return writeProtected || sqlite3_db_readonly(db, schema.toUtf8().constData()) == 1;
+}
+
+void Database::detach(const QString &schema)
+{
+    if (!m_db)
+        return;
+    try {
+        sqlite::exec(m_db, QStringLiteral("DETACH DATABASE ") + sqlite::ident(schema));
+    } catch (const DataError &) {
+        // A schema that was never attached, or still in use: nothing to undo.
+    }
+}
+
+QString Database::lastError() const
+{
+    return m_db ? sqlite::errorText(m_db) : QString();
+}
+
+} // namespace store

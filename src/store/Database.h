@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace store {
+
+// One SQLite connection for the program's directory. Each table file is
+// ATTACHed under the table's name, so unqualified SQL resolves across files.
+class Database
+{
+public:
+    explicit Database(const QString &directory); // directory with trailing separator
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &directory() const { return m_directory; }
+    // Started by the first attach; throws DataError with the engine's message.
+    sqlite3 *handle();
+    // Attaches fileName (in the directory) as schema. Never creates the file.
+    // Returns true when the file could only be opened for reading.
+    bool attach(const QString &fileName, const QString &schema);
+    void detach(const QString &schema);
+    QString lastError() const;
+
+private:
+    QString m_directory;
+    sqlite3 *m_db = nullptr;
+};
+
+using DatabasePtr = std::shared_ptr<Database>;
+
+} // namespace store

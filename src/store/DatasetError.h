@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace store {
+
+// Failure of the data layer. what() is the text the user sees (UTF-8).
+class DataError : public std::runtime_error
+{
+public:
+    explicit DataError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// An error of a data set itself: the message carries the set's name, a colon and a blank.
+class DatasetError : public DataError
+{
+public:
+    DatasetError(const QString &dataSetName, const QString &text)
+        : DataError(dataSetName + QStringLiteral(": ") + text), m_text(text)
+    {
+    }
+    // The message without the data set's name.
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Field, mask and date errors: no prefix.
+class FieldError : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
+namespace msg {
+inline const char *const closedDataset = "Cannot perform this operation on a closed dataset";
+inline const char *const emptyDataset = "Cannot perform this operation on an empty dataset";
+inline const char *const notEditing = "Dataset not in edit or insert mode";
+inline const char *const readOnlyDataset = "Cannot modify a read-only dataset";
+inline const char *const noIndexForFields = "No index for fields '%1'";
+inline const char *const invalidDate = "'%1' is not a valid date";
+inline const char *const invalidInteger = "'%1' is not a valid integer value for field '%2'";
+inline const char *const fieldReadOnly = "Field '%1' cannot be modified";
+inline const char *const fieldNotFound = "Field '%1' not found";
+inline const char *const invalidInput = "Invalid input value.  Use escape key to abandon changes";
+} // namespace msg
+
+} // namespace store

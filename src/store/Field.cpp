@@ -1,0 +1,103 @@
+#include "Field.h"
+
+#include "DataSet.h"
+#include "DatasetError.h"
+
+namespace store {
+
+Field::Field(DataSet *dataSet, int index, const FieldDef &def)
+    : m_dataSet(dataSet), m_index(index), m_name(QString::fromLatin1(def.name)), m_type(def.type),
+      m_size(def.size), m_editMask(QString::fromLatin1(def.editMask))
+{
+}
+
+bool Field::canModify() const
+{
+    return m_type != FieldType::AutoInc && m_dataSet->fieldsModifiable() &&
+           !(m_dataSet->active() && m_dataSet->readOnly());
+}
+
+QVariant Field::value() const
+{
+    return m_dataSet->currentValue(m_index);
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = value();
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    return v.isNull() ? QDate() : v.toDate();
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataSet->setCurrentValue(m_index, value);
+}
+
+void Field::setAsString(const QString &text)
+{
+    setValue(parse(text));
+}
+
+QString Field::displayText(FieldType type, const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QString::number(value.toLongLong());
+    case FieldType::Date:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Text:
+        break;
+    }
+    return value.toString();
+}
+
+QVariant Field::parse(const QString &text) const
+{
+    switch (m_type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok)
+            throw FieldError(QString::fromLatin1(msg::invalidInteger).arg(text, m_name));
+        return QVariant::fromValue(n);
+    }
+    case FieldType::Date: {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        // Day, month and a four-digit year, as the short date format types them.
+        const QStringList parts = t.split(QLatin1Char('/'));
+        bool okD = false, okM = false, okY = false;
+        if (parts.size() == 3) {
+            const int d = parts[0].toInt(&okD);
+            const int m = parts[1].toInt(&okM);
+            const int y = parts[2].toInt(&okY);
+            const QDate date(y, m, d);
+            if (okD && okM && okY && parts[2].size() == 4 && date.isValid())
+                return date;
+        }
+        throw FieldError(QString::fromLatin1(msg::invalidDate).arg(text));
+    }
+    case FieldType::Text:
+        break;
+    }
+    QString t = text;
+    if (m_size > 0 && t.size() > m_size)
+        t.truncate(m_size);
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+} // namespace store

@@ -1,0 +1,57 @@
+#include "Query.h"
+
+#include "DatasetError.h"
+#include "SqlBackend.h"
+
+namespace store {
+
+Query::Query(const QString &name, const QString &sql, std::vector<FieldDef> fields, QString keyField)
+    : DataSet(name), m_sql(sql), m_fields(std::move(fields)), m_keyField(std::move(keyField))
+{
+    buildFields();
+}
+
+void Query::setCondition(const QString &condition, const QVariantList &values)
+{
+    m_condition = condition;
+    m_values = values;
+}
+
+void Query::refresh()
+{
+    if (!active()) {
+        open();
+        return;
+    }
+    close();
+    open();
+}
+
+std::unique_ptr<Backend> Query::createBackend()
+{
+    if (!m_database)
+        throw DatasetError(name(), QStringLiteral("No database location set"));
+    SqlBackend::Config config;
+    config.database = m_database;
+    config.source = QStringLiteral("(") + m_sql + QStringLiteral(")");
+    config.keyColumn = sqlite::ident(m_keyField);
+    config.fields = m_fields;
+    config.readOnly = true;
+    config.condition = m_condition;
+    config.conditionValues = m_values;
+    try {
+        // Prepare once to report a bad query (missing table or column) at opening.
+        QStringList columns;
+        for (const FieldDef &f : m_fields)
+            columns << sqlite::ident(QString::fromLatin1(f.name));
+        sqlite::Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
+                                                          columns.join(QStringLiteral(", ")) +
+                                                          QStringLiteral(" FROM ") + config.source +
+                                                          QStringLiteral(" LIMIT 0"));
+    } catch (const DataError &e) {
+        throw DatasetError(name(), e.message());
+    }
+    return std::make_unique<SqlBackend>(std::move(config));
+}
+
+} // namespace store

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DataSet.h"
+#include "Database.h"
+
+#include <QVariantList>
+
+namespace store {
+
+// A read-only data set over a SELECT whose rows carry a unique key column.
+// The key list is taken when the query runs; rows are read on demand, so a
+// row changed since shows its stored values.
+class Query : public DataSet
+{
+public:
+    Query(const QString &name, const QString &sql, std::vector<FieldDef> fields, QString keyField);
+
+    void setDatabase(DatabasePtr database) { m_database = std::move(database); }
+    const DatabasePtr &database() const { return m_database; }
+    const QString &sql() const { return m_sql; }
+    // An extra condition over the result's columns (program text, never user
+    // text) with its bound values. Takes effect at the next open() or refresh().
+    void setCondition(const QString &condition, const QVariantList &values = {});
+    void refresh(); // runs the query again, keeping it open
+
+protected:
+    std::unique_ptr<Backend> createBackend() override;
+    const std::vector<FieldDef> &fieldDefs() const override { return m_fields; }
+    bool fieldsModifiable() const override { return false; }
+
+private:
+    QString m_sql;
+    std::vector<FieldDef> m_fields;
+    QString m_keyField;
+    QString m_condition;
+    QVariantList m_values;
+    DatabasePtr m_database;
+};
+
+} // namespace store

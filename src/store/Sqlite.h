@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace store::sqlite {
+
+// A prepared statement, finalized on destruction. Errors throw DataError
+// with SQLite's own message.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void reset();
+    void bind(int index, const QVariant &value); // 1-based
+    bool step();                                 // true while a row is available
+    void run();                                  // step to completion
+    qint64 int64(int column) const { return sqlite3_column_int64(m_st, column); }
+    QVariant value(int column, FieldType type) const;
+    int columnCount() const { return sqlite3_column_count(m_st); }
+    QString columnName(int column) const;
+    QString text(int column) const;
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+// Runs SQL without results; DataError on failure.
+void exec(sqlite3 *db, const QString &sql);
+QString errorText(sqlite3 *db);
+// Quoted SQL identifier (program constants only).
+QString ident(const QString &name);
+
+} // namespace store::sqlite

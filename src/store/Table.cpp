@@ -1,0 +1,131 @@
+#include "Table.h"
+
+#include "DatasetError.h"
+#include "SqlBackend.h"
+
+#include <QSet>
+
+namespace store {
+
+using sqlite::ident;
+using sqlite::Statement;
+
+namespace {
+// True when the table is read in an order that begins with `column`: an index
+// whose first column it is, or the column is the table's integer primary key.
+bool hasIndexOver(sqlite3 *db, const QString &schema, const QString &table, const QString &column)
+{
+    {
+        Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
+        int pkColumns = 0;
+        bool columnIsIntegerPk = false;
+        while (info.step()) {
+            if (info.int64(5) > 0) {
+                ++pkColumns;
+                if (info.text(1).compare(column, Qt::CaseInsensitive) == 0 &&
+                    info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    columnIsIntegerPk = true;
+            }
+        }
+        if (columnIsIntegerPk && pkColumns == 1)
+            return true;
+    }
+    Statement list(db, QStringLiteral("PRAGMA %1.index_list(%2)").arg(ident(schema), ident(table)));
+    QStringList indexes;
+    while (list.step())
+        indexes << list.text(1);
+    for (const QString &index : indexes) {
+        Statement cols(db, QStringLiteral("PRAGMA %1.index_info(%2)").arg(ident(schema), ident(index)));
+        if (cols.step() && cols.text(2).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool hasNamedIndexOver(sqlite3 *db, const QString &schema, const QString &table,
+                       const QString &index, const QString &column)
+{
+    Statement st(db, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'index' AND "
+                                    "name = ? COLLATE NOCASE AND tbl_name = ?")
+                         .arg(ident(schema)));
+    st.bind(1, index);
+    st.bind(2, table);
+    if (!st.step())
+        return false;
+    Statement cols(db, QStringLiteral("PRAGMA %1.index_info(%2)").arg(ident(schema), ident(index)));
+    return cols.step() && cols.text(2).compare(column, Qt::CaseInsensitive) == 0;
+}
+
+void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
+{
+    const QString table = QString::fromLatin1(def.tableName);
+    Statement exists(db, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND "
+                                        "name = ?")
+                             .arg(ident(schema)));
+    exists.bind(1, table);
+    if (!exists.step())
+        throw DataError(QStringLiteral("Table %1 not found in %2").arg(table, QString::fromLatin1(def.fileName)));
+    QSet<QString> present;
+    Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
+    while (info.step())
+        present.insert(info.text(1).toLower());
+    for (const FieldDef &f : def.fields)
+        if (!present.contains(QString::fromLatin1(f.name).toLower()))
+            throw DataError(QStringLiteral("Field '%1' not found in table %2")
+                                .arg(QString::fromLatin1(f.name), table));
+}
+} // namespace
+
+Table::Table(const QString &name, const TableDef &def) : DataSet(name), m_def(def)
+{
+    buildFields();
+}
+
+std::unique_ptr<Backend> Table::createBackend()
+{
+    if (!m_database)
+        throw DatasetError(this->name(), QStringLiteral("No database location set"));
+    const QString schema = QString::fromLatin1(m_def.tableName);
+    const QString table = schema;
+    bool readOnly = false;
+    try {
+        readOnly = m_database->attach(QString::fromLatin1(m_def.fileName), schema);
+    } catch (const DataError &e) {
+        throw DatasetError(name(), e.message());
+    }
+    try {
+        sqlite3 *db = m_database->handle();
+        checkColumns(db, schema, m_def);
+        const QString order = QString::fromLatin1(m_def.orderField);
+        if (*m_def.indexName) {
+            if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(m_def.indexName), order))
+                throw DataError(QStringLiteral("Index not found: %1").arg(QString::fromLatin1(m_def.indexName)));
+        } else if (!hasIndexOver(db, schema, table, order)) {
+            throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
+        }
+    } catch (const DataError &e) {
+        m_database->detach(schema);
+        throw DatasetError(name(), e.message());
+    }
+
+    SqlBackend::Config config;
+    config.database = m_database;
+    config.source = ident(schema) + QLatin1Char('.') + ident(table);
+    config.keyColumn = QStringLiteral("rowid");
+    config.order = ident(QString::fromLatin1(m_def.orderField)) + QStringLiteral(", rowid");
+    config.fields = m_def.fields;
+    for (std::size_t i = 0; i < m_def.fields.size(); ++i)
+        if (m_def.fields[i].type == FieldType::AutoInc)
+            config.autoIncColumn = int(i);
+    config.readOnly = readOnly;
+    config.schemaToDetach = schema;
+    return std::make_unique<SqlBackend>(std::move(config));
+}
+
+void Table::applyLinkValue(const QVariant &value)
+{
+    if (auto *sql = dynamic_cast<SqlBackend *>(backend()))
+        sql->setLink(QStringLiteral("Controle"), value);
+}
+
+} // namespace store

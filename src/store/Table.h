@@ -1,0 +1,29 @@
+#pragma once
+
+#include "DataSet.h"
+#include "Database.h"
+#include "Schema.h"
+
+namespace store {
+
+// A stored table in its index order, optionally restricted by a master link.
+class Table : public DataSet
+{
+public:
+    Table(const QString &name, const TableDef &def);
+
+    void setDatabase(DatabasePtr database) { m_database = std::move(database); }
+    const DatabasePtr &database() const { return m_database; }
+    const TableDef &definition() const { return m_def; }
+
+protected:
+    std::unique_ptr<Backend> createBackend() override;
+    const std::vector<FieldDef> &fieldDefs() const override { return m_def.fields; }
+    void applyLinkValue(const QVariant &value) override;
+
+private:
+    const TableDef &m_def;
+    DatabasePtr m_database;
+};
+
+} // namespace store

@@ -1,0 +1,70 @@
+#include "UnitModulo.h"
+
+#include "DatasetError.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+TDTModulo *DTModulo = nullptr;
+
+QString programDirectory()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+TDTModulo::TDTModulo()
+    : TblSocio1(QStringLiteral("TblSocio1"), store::schema::socio()),
+      TblFilme1(QStringLiteral("TblFilme1"), store::schema::filme()),
+      TblAlug1(QStringLiteral("TblAlug1"), store::schema::alug()),
+      TblAlugFilm1(QStringLiteral("TblAlugFilm1"), store::schema::alugFilme()),
+      QryAluguel(QStringLiteral("QryAluguel"), QString::fromLatin1(store::schema::rentalQuerySql),
+                 store::schema::rentalQueryFields(), QStringLiteral("Controle")),
+      DtsSocio1(QStringLiteral("DtsSocio1"), &TblSocio1),
+      DtsFilme1(QStringLiteral("DtsFilme1"), &TblFilme1),
+      DtsAlug1(QStringLiteral("DtsAlug1"), &TblAlug1),
+      DtsAlugFilm1(QStringLiteral("DtsAlugFilm1"), &TblAlugFilm1),
+      DtsQryAlug(QStringLiteral("DtsQryAlug"), &QryAluguel)
+{
+    TblAlugFilm1.setMaster(&TblAlug1, QStringLiteral("Controle"), QStringLiteral("Controle"));
+    TblAlug1Data = &TblAlug1.fieldByName(QStringLiteral("Data"));
+    TblAlug1DataPrev = &TblAlug1.fieldByName(QStringLiteral("DataPrev"));
+    TblAlug1DataDevol = &TblAlug1.fieldByName(QStringLiteral("DataDevol"));
+    TblAlugFilm1CodFil = &TblAlugFilm1.fieldByName(QStringLiteral("CodFil"));
+    TblAlugFilm1TituFil = &TblAlugFilm1.fieldByName(QStringLiteral("TituFil"));
+}
+
+TDTModulo::~TDTModulo()
+{
+    // Closing neither posts nor abandons: a pending change is lost.
+    QryAluguel.close();
+    TblAlugFilm1.close();
+    TblAlug1.close();
+    TblFilme1.close();
+    TblSocio1.close();
+}
+
+void TDTModulo::DataModuleCreate(const QString &directory)
+{
+    m_directory = directory.isEmpty() ? programDirectory() : directory;
+    if (!m_directory.endsWith(QLatin1Char('/')) && !m_directory.endsWith(QDir::separator()))
+        m_directory += QLatin1Char('/');
+    auto database = std::make_shared<store::Database>(m_directory);
+    TblSocio1.setDatabase(database);
+    TblFilme1.setDatabase(database);
+    TblAlug1.setDatabase(database);
+    TblAlugFilm1.setDatabase(database);
+    QryAluguel.setDatabase(database);
+    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
+    try {
+        for (store::DataSet *dataSet : order)
+            dataSet->open();
+    } catch (const store::DataError &e) {
+        // The first failure stops the opening; those after it stay closed.
+        if (onError)
+            onError(e.message());
+    }
+}

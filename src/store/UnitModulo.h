@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DataSource.h"
+#include "Query.h"
+#include "Table.h"
+
+#include <QString>
+#include <functional>
+
+// The data module: the four tables, the rental query and their data sources,
+// shared by every window. Built complete (but closed) on construction so that
+// windows created before it can bind to its data sources; DataModuleCreate
+// opens the store.
+class TDTModulo
+{
+public:
+    TDTModulo();
+    ~TDTModulo();
+
+    // Opens the five data sets from directory (the executable's directory
+    // when empty), stopping at the first failure, which goes to onError.
+    void DataModuleCreate(const QString &directory = QString());
+    // Where the failure of DataModuleCreate is shown (the standard error box).
+    std::function<void(const QString &)> onError;
+
+    store::Table TblSocio1;
+    store::Table TblFilme1;
+    store::Table TblAlug1;
+    store::Table TblAlugFilm1;
+    store::Query QryAluguel;
+
+    store::DataSource DtsSocio1;
+    store::DataSource DtsFilme1;
+    store::DataSource DtsAlug1;
+    store::DataSource DtsAlugFilm1;
+    store::DataSource DtsQryAlug;
+
+    // Persistent fields the windows reach directly.
+    store::Field *TblAlug1Data = nullptr;
+    store::Field *TblAlug1DataPrev = nullptr;
+    store::Field *TblAlug1DataDevol = nullptr;
+    store::Field *TblAlugFilm1CodFil = nullptr;
+    store::Field *TblAlugFilm1TituFil = nullptr;
+
+    const QString &directory() const { return m_directory; }
+
+private:
+    QString m_directory;
+};
+
+extern TDTModulo *DTModulo;
+
+// The directory of the running executable, with its trailing separator.
+QString programDirectory();

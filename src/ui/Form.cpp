@@ -1,0 +1,92 @@
+#include "Form.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace ui {
+
+Form::Form(QWidget *parent) : QDialog(parent)
+{
+    setFont(defaultFont());
+    setBorderIcons(BorderIcons::CloseOnly);
+    setAutoFillBackground(true);
+}
+
+void Form::setOuterSize(int width, int height)
+{
+    setFixedSize(width - frameWidth, height - frameHeight);
+}
+
+void Form::setBorderIcons(BorderIcons icons)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    switch (icons) {
+    case BorderIcons::CloseOnly:
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        break;
+    case BorderIcons::CloseMinMax:
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+        break;
+    case BorderIcons::None:
+        break;
+    }
+    setWindowFlags(flags);
+}
+
+void Form::centreOnDesktop()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = size() + QSize(frameWidth, frameHeight);
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
+}
+
+int Form::showModal()
+{
+    centreOnDesktop();
+    return exec();
+}
+
+QFrame *Form::addBevel()
+{
+    auto *bevel = new QFrame(this);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bevel->setGeometry(0, 0, width(), height());
+    bevel->lower();
+    return bevel;
+}
+
+QLabel *Form::addLabel(const QString &text, int left, int top, int width, int height)
+{
+    auto *label = new QLabel(text, this);
+    label->move(left, top);
+    if (width > 0 && height > 0)
+        label->resize(width, height);
+    else
+        label->adjustSize();
+    return label;
+}
+
+QFont defaultFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    return font;
+}
+
+void installDefaultFont()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QGuiApplication::setFont(defaultFont());
+}
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+
+namespace ui {
+
+// Base of every window of the program: absolute geometry given as the outer
+// size (frame and caption included), centred on the desktop, shown modally,
+// and only hidden when closed so it reopens as it was left.
+class Form : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class BorderIcons { CloseOnly, CloseMinMax, None };
+
+    explicit Form(QWidget *parent = nullptr);
+
+    // Outer size as laid out; the client area is 8 px narrower and 27 px lower.
+    void setOuterSize(int width, int height);
+    void setBorderIcons(BorderIcons icons);
+    void centreOnDesktop();
+    // Shows the window modally, centred; returns the dialog result.
+    int showModal();
+
+    // Helpers for laying out controls at absolute positions.
+    QFrame *addBevel(); // fills the client area
+    QLabel *addLabel(const QString &text, int left, int top, int width = -1, int height = -1);
+
+    static constexpr int frameWidth = 8;
+    static constexpr int frameHeight = 27;
+};
+
+// The program's default font ("MS Sans Serif" 8 pt, substituted where absent).
+QFont defaultFont();
+// Installs the default font and font substitutions for the whole application.
+void installDefaultFont();
+
+} // namespace ui

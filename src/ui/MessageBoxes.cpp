@@ -1,0 +1,103 @@
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+BoxHandler boxHandler;
+QString appTitle = QStringLiteral("Zendra II");
+
+bool ask(const BoxRequest &request)
+{
+    if (boxHandler)
+        return boxHandler(request);
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setText(request.text);
+    box.setWindowTitle(request.title);
+    switch (request.kind) {
+    case BoxKind::Confirmation:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    case BoxKind::DeleteRecord:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        return box.exec() == QMessageBox::Ok;
+    case BoxKind::Information:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case BoxKind::StandardError:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    case BoxKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        break;
+    }
+    box.exec();
+    return true;
+}
+} // namespace
+
+void setBoxHandler(BoxHandler handler)
+{
+    boxHandler = std::move(handler);
+}
+
+bool confirmationBox(const QString &text, const QString &title)
+{
+    return ask({BoxKind::Confirmation, text, title});
+}
+
+void informationBox(const QString &text)
+{
+    // A carriage return in the text starts a new line.
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    ask({BoxKind::Information, boxHandler ? text : shown, QStringLiteral("Information")});
+}
+
+void standardErrorBox(const QString &message)
+{
+    ask({BoxKind::StandardError, errorBoxText(message), appTitle});
+}
+
+bool deleteRecordBox()
+{
+    return ask({BoxKind::DeleteRecord, QStringLiteral("Delete record?"), QStringLiteral("Confirm")});
+}
+
+void warningBox(const QString &text, const QString &title)
+{
+    ask({BoxKind::Warning, text, title});
+}
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void setApplicationTitle(const QString &title)
+{
+    appTitle = title;
+    QApplication::setApplicationDisplayName(QString());
+}
+
+QString applicationTitle()
+{
+    return appTitle;
+}
+
+} // namespace ui

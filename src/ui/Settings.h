@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+// The program's settings, read once from "ZendraII.ini" beside the executable.
+// A missing or unreadable file, or a missing key, gives the shipped default.
+struct Settings
+{
+    QString authorSignature;
+    QString authorName;
+    QString authorEmail;
+    QString authorWebAddress;
+    QString firmName;
+    QString firmAddressLine;
+    QString operatorCodeHash; // salted PBKDF2, never the code itself
+
+    static Settings defaults();
+    static Settings load(const QString &iniPath);
+    static QString defaultPath(); // beside the executable
+};
+
+// The settings in force for this run (loaded at start-up; defaults before).
+const Settings &settings();
+void setSettings(const Settings &settings);
+
+} // namespace ui

@@ -1,0 +1,13 @@
+# Runs the table tool only when none of the four table files exists in DIR.
+set(present FALSE)
+foreach(f TblSocio.db TblFilme.db TblAlug.db TblAlugFilme.DB)
+  if(EXISTS "${DIR}/${f}")
+    set(present TRUE)
+  endif()
+endforeach()
+if(NOT present)
+  execute_process(COMMAND "${TOOL}" "${DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "zendra-tables failed in ${DIR}")
+  endif()
+endif()
