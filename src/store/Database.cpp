@@ -64,7 +64,7 @@ bool Database::attach(const QString &fileName, const QString &schema)
         throw DataError(QStringLiteral("Table does not exist: %1").arg(path));
     // A file nobody may write (or one we cannot write) is opened for reading only.
     const QFile::Permissions writeBits =
-        QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const bool writeProtected = !(info.permissions() & writeBits) || !info.isWritable();
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));

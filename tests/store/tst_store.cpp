@@ -1,0 +1,630 @@
+// The data-set rules every window relies on, checked on real SQLite files.
+
+#include "ProgramDir.h"
+#include "store/Clock.h"
+#include "store/DatasetError.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <functional>
+
+using store::DataSetState;
+
+namespace {
+
+QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const store::DataError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+void addMembers(TDTModulo &m, const QStringList &names)
+{
+    for (const QString &name : names) {
+        m.TblSocio1.append();
+        m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(name);
+        m.TblSocio1.post();
+    }
+}
+
+QString nameAt(TDTModulo &m)
+{
+    return m.TblSocio1.fieldByName(QStringLiteral("Nome")).asString();
+}
+
+QStringList storedNames(const ProgramDir &dir)
+{
+    QStringList names;
+    for (const QVariantList &row : dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")))
+        names << row.value(1).toString();
+    return names;
+}
+
+// Records every event a data set announces.
+struct EventLog : store::DataLink
+{
+    QList<store::DataEvent> events;
+    void dataEvent(store::DataEvent e, store::Field *) override { events << e; }
+};
+
+} // namespace
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { store::setToday(QDate()); }
+
+    void insertGoesInFrontOfCurrentAndPostTakesItsPlace();
+    void postKeepsRecordCurrentWithItsNumber();
+    void editOnEmptySetInserts();
+    void settleRules_data();
+    void settleRules();
+    void modifiedFlag();
+    void cancelEditRestoresStoredValues();
+    void deleteRules_data();
+    void deleteRules();
+    void numbersNeverReused();
+    void moves();
+    void errorsOfStateAndEmptySet_data();
+    void errorsOfStateAndEmptySet();
+    void detailFollowsMaster();
+    void detailSettledBeforeMasterChanges();
+    void deletedRentalRowsNeverReattach();
+    void fieldsTextAndParsing_data();
+    void fieldsTextAndParsing();
+    void valuesStoredInFileFormat();
+    void locate();
+    void rentalQuery();
+    void openingFailures_data();
+    void openingFailures();
+    void missingRentalFileLeavesOthersWorking();
+    void readOnlyFileOpensForReading();
+    void closedDataSetRefusesEverything();
+    void tablesFoundBesideExecutableNotWorkingDirectory();
+    void tableToolRefusesExistingFiles();
+    void notificationsReachLinks();
+};
+
+void TestStore::insertGoesInFrontOfCurrentAndPostTakesItsPlace()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A", "B", "C"});
+    m.TblSocio1.moveTo(1);
+    m.TblSocio1.insert();
+    QCOMPARE(m.TblSocio1.state(), DataSetState::Insert);
+    QCOMPARE(m.TblSocio1.recNo(), 1);
+    QCOMPARE(m.TblSocio1.recordCount(), 4);
+    QCOMPARE(m.TblSocio1.rowDisplayText(2, 1), QStringLiteral("B"));
+    QVERIFY(m.TblSocio1.fieldByName(QStringLiteral("Codigo")).isNull());
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("D"));
+    m.TblSocio1.post();
+    // Once posted it takes the place the table's order gives it: the end.
+    QCOMPARE(m.TblSocio1.recNo(), 3);
+    QCOMPARE(nameAt(m), QStringLiteral("D"));
+    QCOMPARE(storedNames(dir), QStringList({"A", "B", "C", "D"}));
+}
+
+void TestStore::postKeepsRecordCurrentWithItsNumber()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblFilme1.insert();
+    m.TblFilme1.post(); // nothing set: stored with its number only
+    QCOMPARE(m.TblFilme1.state(), DataSetState::Browse);
+    QCOMPARE(m.TblFilme1.fieldByName(QStringLiteral("Codigo")).asInteger(), 1);
+    const auto rows = dir.rows(QStringLiteral("TblFilme"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(0).toLongLong(), 1);
+    for (int i = 1; i < rows[0].size(); ++i)
+        QVERIFY(rows[0][i].isNull());
+}
+
+void TestStore::editOnEmptySetInserts()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblSocio1.edit();
+    QCOMPARE(m.TblSocio1.state(), DataSetState::Insert);
+    m.TblSocio1.post();
+    QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 1);
+    // Edit in edit state does nothing.
+    m.TblSocio1.edit();
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("X"));
+    m.TblSocio1.edit();
+    QVERIFY(m.TblSocio1.modified());
+}
+
+void TestStore::settleRules_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("insert untouched is abandoned") << true << false << QStringList{"A"};
+    QTest::newRow("insert written is posted") << true << true << QStringList{"A", "NEW"};
+    QTest::newRow("edit untouched keeps stored") << false << false << QStringList{"A"};
+    QTest::newRow("edit written is posted") << false << true << QStringList{"NEW"};
+}
+
+void TestStore::settleRules()
+{
+    QFETCH(bool, insert);
+    QFETCH(bool, write);
+    QFETCH(QStringList, stored);
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A"});
+    insert ? m.TblSocio1.insert() : m.TblSocio1.edit();
+    if (write)
+        m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("NEW"));
+    // Any move settles, even one that cannot move.
+    m.TblSocio1.first();
+    QCOMPARE(m.TblSocio1.state(), DataSetState::Browse);
+    QCOMPARE(storedNames(dir), stored);
+    QCOMPARE(m.TblSocio1.recordCount(), stored.size());
+}
+
+void TestStore::modifiedFlag()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A"});
+    m.TblSocio1.insert();
+    QVERIFY(!m.TblSocio1.modified());
+    m.TblSocio1.insert(); // twice without typing: the first is abandoned
+    QCOMPARE(m.TblSocio1.recordCount(), 2);
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("B"));
+    QVERIFY(m.TblSocio1.modified());
+    m.TblSocio1.post();
+    QVERIFY(!m.TblSocio1.modified());
+    // The copied link value of a new rental-film row does not mark it modified.
+    m.TblAlug1.insert();
+    m.TblAlug1.post();
+    m.TblAlugFilm1.insert();
+    QCOMPARE(m.TblAlugFilm1.fieldByName(QStringLiteral("Controle")).asInteger(), 1);
+    QVERIFY(!m.TblAlugFilm1.modified());
+    m.TblAlugFilm1.settle();
+    QCOMPARE(dir.rows(QStringLiteral("TblAlugFilme")).size(), 0);
+}
+
+void TestStore::cancelEditRestoresStoredValues()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A", "B"});
+    m.TblSocio1.first();
+    m.TblSocio1.edit();
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("CHANGED"));
+    m.TblSocio1.cancel();
+    QCOMPARE(nameAt(m), QStringLiteral("A"));
+    m.TblSocio1.insert();
+    m.TblSocio1.cancel();
+    QCOMPARE(m.TblSocio1.recNo(), 0);
+    QCOMPARE(nameAt(m), QStringLiteral("A"));
+    QCOMPARE(storedNames(dir), QStringList({"A", "B"}));
+}
+
+void TestStore::deleteRules_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("currentAfter");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("middle: the following record") << 1 << "C" << QStringList{"A", "C"};
+    QTest::newRow("first: the following record") << 0 << "B" << QStringList{"B", "C"};
+    QTest::newRow("last: the new last") << 2 << "B" << QStringList{"A", "B"};
+}
+
+void TestStore::deleteRules()
+{
+    QFETCH(int, at);
+    QFETCH(QString, currentAfter);
+    QFETCH(QStringList, stored);
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A", "B", "C"});
+    m.TblSocio1.moveTo(at);
+    m.TblSocio1.edit(); // an edit in progress is lost
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("LOST"));
+    m.TblSocio1.deleteRecord();
+    QCOMPARE(m.TblSocio1.state(), DataSetState::Browse);
+    QCOMPARE(nameAt(m), currentAfter);
+    QCOMPARE(storedNames(dir), stored);
+}
+
+void TestStore::numbersNeverReused()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A", "B"});
+    m.TblSocio1.last();
+    m.TblSocio1.deleteRecord();
+    m.TblSocio1.deleteRecord();
+    QVERIFY(m.TblSocio1.isEmpty());
+    QCOMPARE(m.TblSocio1.recNo(), -1);
+    dir.openModule(); // a new run
+    addMembers(dir.module(), {"C"});
+    QCOMPARE(dir.module().TblSocio1.fieldByName(QStringLiteral("Codigo")).asInteger(), 3);
+}
+
+void TestStore::moves()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    QVERIFY(m.TblSocio1.bof() && m.TblSocio1.eof());
+    addMembers(m, {"A", "B", "C"});
+    m.TblSocio1.first();
+    QVERIFY(m.TblSocio1.bof());
+    QStringList walked;
+    while (!m.TblSocio1.eof()) {
+        walked << nameAt(m);
+        m.TblSocio1.next();
+    }
+    QCOMPARE(walked, QStringList({"A", "B", "C"}));
+    QCOMPARE(nameAt(m), QStringLiteral("C")); // left on the last record
+    m.TblSocio1.prior();
+    QVERIFY(!m.TblSocio1.eof());
+    QCOMPARE(nameAt(m), QStringLiteral("B"));
+    m.TblSocio1.moveBy(-5);
+    QVERIFY(m.TblSocio1.bof());
+    QCOMPARE(nameAt(m), QStringLiteral("A"));
+    m.TblSocio1.last();
+    QCOMPARE(m.TblSocio1.recNo(), 2);
+}
+
+void TestStore::errorsOfStateAndEmptySet_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("post in browse") << 0 << "TblSocio1: Dataset not in edit or insert mode";
+    QTest::newRow("delete on empty") << 1 << "TblAlugFilm1: Cannot perform this operation on an empty dataset";
+    QTest::newRow("write in browse") << 2 << "TblFilme1: Dataset not in edit or insert mode";
+    QTest::newRow("write auto-increment") << 3 << "Field 'Codigo' cannot be modified";
+    QTest::newRow("unknown field") << 4 << "TblSocio1: Field 'Nada' not found";
+    QTest::newRow("change the query") << 5 << "QryAluguel: Cannot modify a read-only dataset";
+}
+
+void TestStore::errorsOfStateAndEmptySet()
+{
+    QFETCH(int, which);
+    QFETCH(QString, message);
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"A"});
+    m.TblFilme1.insert();
+    m.TblFilme1.post();
+    const std::function<void()> actions[] = {
+        [&] { m.TblSocio1.post(); },
+        [&] { m.TblAlugFilm1.deleteRecord(); },
+        [&] { m.TblFilme1.fieldByName(QStringLiteral("Titulo")).setValue(QStringLiteral("X")); },
+        [&] {
+            m.TblSocio1.edit();
+            m.TblSocio1.fieldByName(QStringLiteral("Codigo")).setAsInteger(9);
+        },
+        [&] { m.TblSocio1.fieldByName(QStringLiteral("Nada")); },
+        [&] { m.QryAluguel.edit(); },
+    };
+    QCOMPARE(failureOf(actions[which]), message);
+}
+
+void TestStore::detailFollowsMaster()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    auto addRental = [&](const QStringList &films) {
+        m.TblAlug1.append();
+        m.TblAlug1.post();
+        for (const QString &f : films) {
+            m.TblAlugFilm1.append();
+            m.TblAlugFilm1TituFil->setValue(f);
+            m.TblAlugFilm1.post();
+        }
+    };
+    addRental({"F1", "F2"});
+    addRental({"F3"});
+    addRental({});
+    auto titles = [&] {
+        QStringList t;
+        for (int r = 0; r < m.TblAlugFilm1.recordCount(); ++r)
+            t << m.TblAlugFilm1.rowDisplayText(r, m.TblAlugFilm1TituFil->index());
+        return t;
+    };
+    m.TblAlug1.first();
+    QCOMPARE(titles(), QStringList({"F1", "F2"}));
+    m.TblAlugFilm1.last();
+    m.TblAlug1.next();
+    QCOMPARE(titles(), QStringList({"F3"}));
+    m.TblAlug1.next();
+    QCOMPARE(titles(), QStringList());
+    m.TblAlug1.first();
+    QCOMPARE(m.TblAlugFilm1.recNo(), 0); // restriction changed: first row current
+    m.TblAlug1.insert();
+    QCOMPARE(titles(), QStringList());
+    m.TblAlug1.cancel();
+    QCOMPARE(titles(), QStringList({"F1", "F2"}));
+    m.TblAlug1.deleteRecord();
+    QCOMPARE(titles(), QStringList({"F3"}));
+    // The deleted rental's rows stay in their table.
+    QCOMPARE(dir.rows(QStringLiteral("TblAlugFilme")).size(), 3);
+}
+
+void TestStore::detailSettledBeforeMasterChanges()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblAlug1.append();
+    m.TblAlug1.post();
+    m.TblAlug1.append();
+    m.TblAlug1.post();
+    m.TblAlug1.first();
+    m.TblAlugFilm1.insert();
+    m.TblAlugFilm1CodFil->setAsInteger(7);
+    m.TblAlug1.next(); // the pending film row is posted first, on rental 1
+    const auto rows = dir.rows(QStringLiteral("TblAlugFilme"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value(1).toLongLong(), 1);
+    QCOMPARE(rows[0].value(2).toLongLong(), 7);
+    QCOMPARE(m.TblAlugFilm1.recordCount(), 0);
+}
+
+void TestStore::deletedRentalRowsNeverReattach()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblAlug1.append();
+    m.TblAlug1.post();
+    m.TblAlugFilm1.append();
+    m.TblAlugFilm1.post();
+    m.TblAlug1.deleteRecord();
+    dir.openModule();
+    dir.module().TblAlug1.append();
+    dir.module().TblAlug1.post();
+    QCOMPARE(dir.module().TblAlug1.fieldByName(QStringLiteral("Controle")).asInteger(), 2);
+    QCOMPARE(dir.module().TblAlugFilm1.recordCount(), 0);
+}
+
+void TestStore::fieldsTextAndParsing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // or the error text
+    QTest::newRow("date") << "Data" << "05/03/2024" << "05/03/2024";
+    QTest::newRow("date 29/02 of a leap year") << "Data" << "29/02/2024" << "29/02/2024";
+    QTest::newRow("date 29/02 of a common year") << "Data" << "29/02/2023" << "'29/02/2023' is not a valid date";
+    QTest::newRow("date 31/02") << "Data" << "31/02/2024" << "'31/02/2024' is not a valid date";
+    QTest::newRow("date month 13") << "Data" << "01/13/2024" << "'01/13/2024' is not a valid date";
+    QTest::newRow("date day 00") << "Data" << "00/01/2024" << "'00/01/2024' is not a valid date";
+    QTest::newRow("date with letters") << "Data" << "ab/cd/efgh" << "'ab/cd/efgh' is not a valid date";
+    QTest::newRow("blank date") << "Data" << "" << "";
+    QTest::newRow("integer") << "CodFil" << "42" << "42";
+    QTest::newRow("not an integer") << "CodFil" << "4x" << "'4x' is not a valid integer value for field 'CodFil'";
+    QTest::newRow("text cut to size") << "TituFil" << QString(50, QLatin1Char('T')) << QString(40, QLatin1Char('T'));
+}
+
+void TestStore::fieldsTextAndParsing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblAlug1.append();
+    m.TblAlug1.post();
+    store::DataSet &ds = field == QLatin1String("Data") ? static_cast<store::DataSet &>(m.TblAlug1)
+                                                        : m.TblAlugFilm1;
+    ds.edit();
+    store::Field &f = ds.fieldByName(field);
+    const QString failure = failureOf([&] { f.setAsString(typed); });
+    QCOMPARE(failure == QLatin1String("<no failure>") ? f.displayText() : failure, shown);
+    QVERIFY(ds.isEditing());
+}
+
+void TestStore::valuesStoredInFileFormat()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblAlug1.append();
+    m.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("JOÃO"));
+    m.TblAlug1Data->setAsDate(QDate(2024, 12, 31));
+    m.TblAlug1.post();
+    const auto rows = dir.rows(QStringLiteral("TblAlug"));
+    QCOMPARE(rows[0], QVariantList({qint64(1), QStringLiteral("JOÃO"), QStringLiteral("2024-12-31"),
+                                    QVariant(), QVariant()}));
+}
+
+void TestStore::locate()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {"BRUNO", "ÁLVARO", "ana", "ANDRÉ"});
+    using store::MatchMode;
+    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("ANDRÉ")));
+    QCOMPARE(m.TblSocio1.recNo(), 3);
+    QVERIFY(!m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("andré")));
+    QCOMPARE(m.TblSocio1.recNo(), 3); // no match: no move
+    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("AN"), MatchMode::PrefixNoCase));
+    QCOMPARE(nameAt(m), QStringLiteral("ana"));
+    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCaseNoAccent));
+    QCOMPARE(nameAt(m), QStringLiteral("ÁLVARO"));
+    QVERIFY(!m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCase));
+}
+
+void TestStore::rentalQuery()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(m.QryAluguel.sql(), QStringLiteral("select *from TblAlug"));
+    for (int i = 0; i < 3; ++i) {
+        m.TblAlug1.append();
+        m.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("S%1").arg(i));
+        if (i == 1)
+            m.TblAlug1DataDevol->setAsDate(QDate(2024, 1, 2));
+        m.TblAlug1.post();
+    }
+    QCOMPARE(m.QryAluguel.recordCount(), 0); // run once, at opening
+    m.QryAluguel.refresh();
+    QCOMPARE(m.QryAluguel.recordCount(), 3);
+    QVERIFY(!m.QryAluguel.fieldByName(QStringLiteral("Socio")).canModify());
+    m.QryAluguel.setCondition(QStringLiteral("DataDevol IS NULL"));
+    m.QryAluguel.refresh();
+    QCOMPARE(m.QryAluguel.recordCount(), 2);
+    QCOMPARE(m.QryAluguel.rowDisplayText(1, 1), QStringLiteral("S2"));
+}
+
+void TestStore::openingFailures_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("damage"); // SQL on the table's file, or "garbage"
+    QTest::addColumn<QString>("failedSet");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("garbage bytes") << "TblFilme" << "garbage" << "TblFilme1" << "TblFilme1: TblFilme.db: ";
+    QTest::newRow("missing column")
+        << "TblSocio" << "DROP TABLE TblSocio; CREATE TABLE TblSocio (Codigo INTEGER PRIMARY KEY, Nome TEXT)"
+        << "TblSocio1" << "TblSocio1: Field 'Data' not found";
+    QTest::newRow("rentals without index over Controle")
+        << "TblAlug" << "DROP TABLE TblAlug; CREATE TABLE TblAlug (Controle INTEGER, Socio TEXT, Data TEXT, DataPrev TEXT, DataDevol TEXT)"
+        << "TblAlug1" << "TblAlug1: No index for fields 'Controle'";
+    QTest::newRow("rental films without index Controle")
+        << "TblAlugFilme" << "DROP INDEX Controle" << "TblAlugFilm1" << "TblAlugFilm1: Index not found: Controle";
+    QTest::newRow("no such table")
+        << "TblAlug" << "DROP TABLE TblAlug" << "TblAlug1" << "TblAlug1: Table TblAlug not found";
+}
+
+void TestStore::openingFailures()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, damage);
+    QFETCH(QString, failedSet);
+    QFETCH(QString, messageStart);
+    ProgramDir dir;
+    if (damage == QLatin1String("garbage")) {
+        QFile f(dir.file(table + QStringLiteral(".db")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(4096, '\x5a'));
+    } else {
+        dir.exec(table, damage);
+    }
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(dir.openErrors.size(), 1);
+    QVERIFY2(dir.openErrors[0].startsWith(messageStart), qPrintable(dir.openErrors[0]));
+    // The opening stopped there: that set and every one after it stay closed.
+    store::DataSet *order[] = {&m.TblSocio1, &m.TblFilme1, &m.TblAlug1, &m.TblAlugFilm1, &m.QryAluguel};
+    bool reached = false;
+    for (store::DataSet *ds : order) {
+        reached = reached || ds->name() == failedSet;
+        QCOMPARE(ds->active(), !reached);
+    }
+}
+
+void TestStore::missingRentalFileLeavesOthersWorking()
+{
+    ProgramDir dir;
+    QVERIFY(QFile::remove(dir.file(QStringLiteral("TblAlug.db"))));
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(dir.openErrors.size(), 1);
+    QVERIFY(dir.openErrors[0].startsWith(QStringLiteral("TblAlug1: ")));
+    addMembers(m, {"A"});
+    m.TblFilme1.insert();
+    m.TblFilme1.post();
+    QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 1);
+    QCOMPARE(failureOf([&] { m.TblAlug1.insert(); }),
+             QStringLiteral("TblAlug1: Cannot perform this operation on a closed dataset"));
+    QCOMPARE(failureOf([&] { m.TblAlugFilm1.first(); }),
+             QStringLiteral("TblAlugFilm1: Cannot perform this operation on a closed dataset"));
+    QCOMPARE(m.QryAluguel.recordCount(), 0);
+    QVERIFY(!QFile::exists(dir.file(QStringLiteral("TblAlug.db")))); // never created
+}
+
+void TestStore::readOnlyFileOpensForReading()
+{
+    ProgramDir dir;
+    {
+        TDTModulo &m = dir.openModule();
+        addMembers(m, {"A"});
+    }
+    const QString path = dir.file(QStringLiteral("TblSocio.db"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
+    TDTModulo &m = dir.openModule();
+    QVERIFY(dir.openErrors.isEmpty());
+    QVERIFY(m.TblSocio1.active());
+    QVERIFY(m.TblSocio1.readOnly());
+    QCOMPARE(nameAt(m), QStringLiteral("A"));
+    const QString readOnly = QStringLiteral("TblSocio1: Cannot modify a read-only dataset");
+    QCOMPARE(failureOf([&] { m.TblSocio1.insert(); }), readOnly);
+    QCOMPARE(failureOf([&] { m.TblSocio1.edit(); }), readOnly);
+    QCOMPARE(failureOf([&] { m.TblSocio1.deleteRecord(); }), readOnly);
+    QVERIFY(!m.TblSocio1.fieldByName(QStringLiteral("Nome")).canModify());
+    QVERIFY(m.TblFilme1.active() && !m.TblFilme1.readOnly());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestStore::closedDataSetRefusesEverything()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    m.TblFilme1.close();
+    const QString closed = QStringLiteral("TblFilme1: Cannot perform this operation on a closed dataset");
+    const std::function<void()> actions[] = {
+        [&] { m.TblFilme1.first(); },     [&] { m.TblFilme1.next(); },
+        [&] { m.TblFilme1.insert(); },    [&] { m.TblFilme1.edit(); },
+        [&] { m.TblFilme1.post(); },      [&] { m.TblFilme1.deleteRecord(); },
+        [&] { m.TblFilme1.cancel(); },    [&] { m.TblFilme1.moveTo(0); },
+    };
+    for (const auto &action : actions)
+        QCOMPARE(failureOf(action), closed);
+    QVERIFY(m.TblFilme1.fieldByName(QStringLiteral("Titulo")).isNull());
+}
+
+void TestStore::tablesFoundBesideExecutableNotWorkingDirectory()
+{
+    ProgramDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    TDTModulo module;
+    QString error;
+    module.onError = [&](const QString &e) { error = e; };
+    module.DataModuleCreate(); // the executable's directory, which holds no tables
+    QDir::setCurrent(before);
+    QCOMPARE(module.directory(), programDirectory());
+    QVERIFY(!module.TblSocio1.active());
+    QVERIFY2(error.contains(programDirectory()), qPrintable(error));
+}
+
+void TestStore::tableToolRefusesExistingFiles()
+{
+    ProgramDir dir;
+    {
+        TDTModulo &m = dir.openModule();
+        addMembers(m, {"KEEP"});
+    }
+    QFile::remove(dir.file(QStringLiteral("TblFilme.db")));
+    QVERIFY(!failureOf([&] { store::schema::createTables(dir.path()); }).isEmpty());
+    QVERIFY(!QFile::exists(dir.file(QStringLiteral("TblFilme.db"))));
+    QCOMPARE(storedNames(dir), QStringList({"KEEP"}));
+}
+
+void TestStore::notificationsReachLinks()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    EventLog log;
+    m.DtsSocio1.addLink(&log);
+    m.TblSocio1.insert();
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("A"));
+    m.TblSocio1.post();
+    m.DtsSocio1.removeLink(&log);
+    QVERIFY(log.events.contains(store::DataEvent::StateChanged));
+    QVERIFY(log.events.contains(store::DataEvent::RecordChanged));
+    QVERIFY(log.events.contains(store::DataEvent::UpdateData));
+    QVERIFY(log.events.contains(store::DataEvent::DataSetChanged));
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
