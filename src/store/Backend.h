@@ -26,6 +26,9 @@ public:
     virtual ~Backend() = default;
     virtual std::vector<Key> loadKeys() = 0;
     virtual std::optional<Row> fetch(Key key) = 0;
+    // Rows whose keys lie in [first, last], for reading ahead when rows are
+    // visited in order (one statement instead of one per row).
+    virtual std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last) = 0;
     virtual Key insert(const Row &row) = 0; // returns the new row's key
     virtual void update(Key key, const Row &row) = 0;
     virtual void remove(Key key) = 0;

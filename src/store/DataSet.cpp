@@ -8,6 +8,7 @@ namespace store {
 
 namespace {
 constexpr std::size_t cacheCapacity = 256;
+constexpr int readAhead = 64;
 }
 
 DataSet::DataSet(const QString &name) : m_name(name) {}
@@ -123,6 +124,7 @@ void DataSet::checkWritable() const
 void DataSet::reloadKeys()
 {
     m_keys = m_backend->loadKeys();
+    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
     m_lru.clear();
     m_cache.clear();
 }
@@ -147,6 +149,22 @@ Key DataSet::keyAt(int row) const
     return (row >= 0 && row < int(m_keys.size())) ? m_keys[std::size_t(row)] : -1;
 }
 
+void DataSet::remember(Key key, Row row) const
+{
+    auto it = m_cache.find(key);
+    if (it != m_cache.end()) {
+        it->second->second = std::move(row);
+        m_lru.splice(m_lru.begin(), m_lru, it->second);
+        return;
+    }
+    m_lru.emplace_front(key, std::move(row));
+    m_cache[key] = m_lru.begin();
+    if (m_lru.size() > cacheCapacity) {
+        m_cache.erase(m_lru.back().first);
+        m_lru.pop_back();
+    }
+}
+
 const Row *DataSet::cachedRow(Key key) const
 {
     auto it = m_cache.find(key);
@@ -157,13 +175,33 @@ const Row *DataSet::cachedRow(Key key) const
     std::optional<Row> row = m_backend->fetch(key);
     if (!row)
         return nullptr;
-    m_lru.emplace_front(key, std::move(*row));
-    m_cache[key] = m_lru.begin();
-    if (m_lru.size() > cacheCapacity) {
-        m_cache.erase(m_lru.back().first);
-        m_lru.pop_back();
-    }
+    remember(key, std::move(*row));
     return &m_lru.front().second;
+}
+
+const Row *DataSet::rowAt(int row) const
+{
+    const Key key = keyAt(row);
+    if (key < 0)
+        return nullptr;
+    if (!m_cache.count(key) && m_keysSorted) {
+        // A neighbour already read means the rows are being visited in order
+        // (a walk, a grid scrolling): read the next block in one statement.
+        const bool forward = m_cache.count(keyAt(row - 1)) > 0;
+        const bool backward = !forward && m_cache.count(keyAt(row + 1)) > 0;
+        if (forward || backward) {
+            const int count = recordCount();
+            int lo = forward ? row : std::max(0, row - readAhead + 1);
+            int hi = forward ? std::min(count - 1, row + readAhead - 1) : row;
+            while (lo < hi && keyAt(lo) < 0)
+                ++lo;
+            while (hi > lo && keyAt(hi) < 0)
+                --hi;
+            for (auto &[k, r] : m_backend->fetchRange(keyAt(lo), keyAt(hi)))
+                remember(k, std::move(r));
+        }
+    }
+    return cachedRow(key);
 }
 
 void DataSet::dropCached(Key key)
@@ -181,10 +219,7 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
         return QVariant();
     if (row == m_recNo)
         return m_buffer.value(fieldIndex);
-    const Key key = keyAt(row);
-    if (key < 0)
-        return QVariant();
-    const Row *r = cachedRow(key);
+    const Row *r = rowAt(row);
     return r ? r->value(fieldIndex) : QVariant();
 }
 
@@ -200,10 +235,7 @@ void DataSet::loadCurrent()
     m_buffer = blankRow();
     if (m_recNo < 0 || m_state == DataSetState::Insert)
         return;
-    const Key key = keyAt(m_recNo);
-    if (key < 0)
-        return;
-    if (const Row *r = cachedRow(key))
+    if (const Row *r = rowAt(m_recNo))
         m_buffer = *r;
 }
 

@@ -110,6 +110,8 @@ private:
     void detailsFollow();
     Key keyAt(int row) const;
     const Row *cachedRow(Key key) const;
+    const Row *rowAt(int row) const; // reads ahead when rows are visited in order
+    void remember(Key key, Row row) const;
     void dropCached(Key key);
     Row blankRow() const;
 
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<Backend> m_backend;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Key> m_keys;
+    bool m_keysSorted = true; // keys ascending: ranges of keys can be read at once
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
     int m_recNo = -1;

@@ -84,6 +84,34 @@ std::optional<Row> SqlBackend::fetch(Key key)
     return row;
 }
 
+std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last)
+{
+    std::vector<std::pair<Key, Row>> rows;
+    if (m_linked && m_linkValue.isNull())
+        return rows;
+    if (!m_fetchRange) {
+        QString where = whereClause();
+        const QString range = m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?");
+        where = where.isEmpty() ? QStringLiteral(" WHERE ") + range : where + QStringLiteral(" AND ") + range;
+        m_fetchRange = std::make_unique<Statement>(
+            db(), QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") + m_columns +
+                      QStringLiteral(" FROM ") + m_config.source + where);
+    }
+    m_fetchRange->reset();
+    const int next = bindWhere(*m_fetchRange);
+    m_fetchRange->bind(next, QVariant::fromValue(first));
+    m_fetchRange->bind(next + 1, QVariant::fromValue(last));
+    const int n = int(m_config.fields.size());
+    while (m_fetchRange->step()) {
+        Row row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = m_fetchRange->value(i + 1, m_config.fields[std::size_t(i)].type);
+        rows.emplace_back(m_fetchRange->int64(0), std::move(row));
+    }
+    m_fetchRange->reset();
+    return rows;
+}
+
 Key SqlBackend::insert(const Row &row)
 {
     QStringList names, marks;

@@ -37,6 +37,7 @@ public:
 
     std::vector<Key> loadKeys() override;
     std::optional<Row> fetch(Key key) override;
+    std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last) override;
     Key insert(const Row &row) override;
     void update(Key key, const Row &row) override;
     void remove(Key key) override;
@@ -55,6 +56,7 @@ private:
     QVariant m_linkValue;
     bool m_linked = false;
     std::unique_ptr<sqlite::Statement> m_fetch;
+    std::unique_ptr<sqlite::Statement> m_fetchRange;
 };
 
 } // namespace store
