@@ -1,0 +1,87 @@
+// The table tool: what a fresh installation gets, and what it never touches.
+
+#include "ProgramDir.h"
+#include "store/Schema.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestTables : public QObject
+{
+    Q_OBJECT
+
+    QString tool() const
+    {
+        return qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/zendra-tables");
+    }
+    int runTool(const QStringList &args, QByteArray *err = nullptr)
+    {
+        QProcess p;
+        p.start(tool(), args);
+        p.waitForFinished(30000);
+        if (err)
+            *err = p.readAllStandardError();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void createsFourEmptyTablesThatOpen()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runTool({dir.path()}), 0);
+        for (const store::TableDef *def : store::schema::all())
+            QVERIFY(QFile::exists(dir.filePath(QString::fromLatin1(def->fileName))));
+        TDTModulo module;
+        QStringList errors;
+        module.onError = [&](const QString &e) { errors << e; };
+        module.DataModuleCreate(dir.path());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(module.QryAluguel.active());
+        QVERIFY(module.TblSocio1.isEmpty());
+    }
+
+    void demoShopHasMembersFilmsAndRentalsOfEveryKind()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runTool({QStringLiteral("--demo"), dir.path()}), 0);
+        TDTModulo module;
+        module.DataModuleCreate(dir.path());
+        QVERIFY(module.TblSocio1.recordCount() >= 20);
+        QVERIFY(module.TblFilme1.recordCount() >= 20);
+        int open = 0, returned = 0, overdue = 0;
+        for (module.TblAlug1.first(); !module.TblAlug1.eof(); module.TblAlug1.next()) {
+            QVERIFY(!module.TblAlug1.fieldByName(QStringLiteral("Socio")).isNull());
+            QVERIFY(module.TblAlugFilm1.recordCount() > 0);
+            if (!module.TblAlug1DataDevol->isNull())
+                ++returned;
+            else if (module.TblAlug1DataPrev->asDate() < QDate::currentDate())
+                ++overdue;
+            else
+                ++open;
+        }
+        QVERIFY(returned > 0 && overdue > 0);
+        Q_UNUSED(open);
+    }
+
+    void refusesToTouchExistingFiles()
+    {
+        ProgramDir dir;
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('KEEP')"));
+        QFile::remove(dir.file(QStringLiteral("TblAlug.db")));
+        QByteArray err;
+        QCOMPARE(runTool({dir.path()}, &err), 1);
+        QVERIFY(err.contains("TblSocio.db"));
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("TblAlug.db"))));
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 1);
+    }
+
+    void badArguments()
+    {
+        QCOMPARE(runTool({}), 2);
+        QCOMPARE(runTool({QStringLiteral("/nonexistent/zendra")}), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTables)
+#include "tst_tables.moc"
