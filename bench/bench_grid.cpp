@@ -2,6 +2,7 @@
 // the grid must read only the rows it paints, whatever the table's size.
 #include "rentals/UnitAlug.h"
 #include "store/DataSource.h"
+#include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Table.h"
 #include "store/UnitModulo.h"
@@ -115,6 +116,7 @@ void BM_OpenRentalList(benchmark::State &state)
         s.module->TblAlug1.first();
         auto *window = new TFrmAlug;
         window->show();
+        QCoreApplication::processEvents(); // exposed and painted once
         window->DBGrid1->viewport()->repaint();
         rowsRead = window->DBGrid1->dataModel()->rowsRead();
         delete window;
@@ -131,6 +133,7 @@ void BM_ScrollRentalList(benchmark::State &state)
     s.module->TblAlug1.first();
     TFrmAlug window;
     window.show();
+    QCoreApplication::processEvents();
     ui::DBGrid *grid = window.DBGrid1;
     grid->viewport()->repaint();
     long screens = 0;
@@ -154,17 +157,19 @@ void BM_ScrollGridEngineFetches(benchmark::State &state)
 {
     BigStore &s = bigStore();
     CountingTable table;
-    table.setDatabase(s.module->TblAlug1.database());
+    table.setDatabase(std::make_shared<store::Database>(s.dir.path() + QLatin1Char('/')));
     table.open();
     store::DataSource source(QStringLiteral("DtsCount"), &table);
     ui::DBGrid grid;
     grid.setGeometry(0, 0, 505, 313);
     grid.setDataSource(&source);
-    grid.setColumns({{QStringLiteral("Controle"), QStringLiteral("Controle"), 51},
-                     {QStringLiteral("Socio"), QStringLiteral("Sócio"), 188},
-                     {QStringLiteral("Data"), QStringLiteral("Data do Aluguel"), 86},
-                     {QStringLiteral("DataPrev"), QStringLiteral("Data Prevista p/ Devolução"), 141}});
+    grid.setColumns(
+        {{QStringLiteral("Controle"), QStringLiteral("Controle"), 51},
+         {QStringLiteral("Socio"), QStringLiteral("Sócio"), 188},
+         {QStringLiteral("Data"), QStringLiteral("Data do Aluguel"), 86},
+         {QStringLiteral("DataPrev"), QStringLiteral("Data Prevista p/ Devolução"), 141}});
     grid.show();
+    QCoreApplication::processEvents();
     grid.viewport()->repaint();
     const long openFetches = table.fetches;
     long screens = 0;

@@ -30,6 +30,12 @@ public:
     QLabel *addLabel(const QString &text, int left, int top, int width = -1, int height = -1);
 
     static constexpr int frameWidth = 8;
+
+protected:
+    // Esc does not close the program's windows; only their buttons and close box do.
+    void keyPressEvent(QKeyEvent *event) override;
+
+public:
     static constexpr int frameHeight = 27;
 };
 

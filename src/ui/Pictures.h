@@ -7,7 +7,8 @@
 namespace ui {
 
 // The pictures drawn beside button captions.
-enum class Picture {
+enum class Picture
+{
     New,     // blank page with yellow sparkle rays, 16 x 16
     Confirm, // red tick, 16 x 16
     Delete,  // red X, 22 x 20
@@ -23,6 +24,9 @@ QSize pictureSize(Picture picture);
 // The main window's seven 42 x 42 tool-bar images, index 0..6.
 QPixmap toolBarImage(int index);
 constexpr int toolBarImageCount = 7;
+
+// The open door of the standard close button ("&Close"), 16 x 16.
+QIcon closeButtonIcon();
 
 // The operator check's emblem, 42 x 38, on a transparent ground.
 QPixmap operatorEmblem();

@@ -26,8 +26,9 @@ Settings Settings::defaults()
     s.authorWebAddress = QStringLiteral("www.zendra.example");
     s.firmName = QStringLiteral("Zendra Sistemas");
     s.firmAddressLine = QStringLiteral("Rua das Locadoras, 100 - Centro - Fone (00) 0000-0000");
-    // Hash of the shipped code; see OperatorCode.
-    s.operatorCodeHash = operatorCode::shippedHash();
+    // No built-in code: the shipped ZendraII.ini carries the hash of the
+    // default code, and without a readable hash no code is accepted.
+    s.operatorCodeHash = QString();
     return s;
 }
 

@@ -1,0 +1,194 @@
+// The member list at shop scale: building the pages, the first page in the
+// preview, the whole build in the preview, and the whole report to PDF.
+// Run with --benchmark_filter to get each one's own peak memory.
+
+#include "printing/PreviewWindow.h"
+#include "printing/ReportBuilder.h"
+#include "reports/UnitRltSocio.h"
+#include "store/Schema.h"
+#include "store/UnitModulo.h"
+#include "ui/Form.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+// Peak resident memory of the process so far, in MiB (Linux only).
+double peakMemoryMiB()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+#endif
+    return 0;
+}
+
+// A program directory with `members` members, opened as the data module.
+struct Shop
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TDTModulo> module;
+
+    explicit Shop(int members)
+    {
+        const QString path = dir.path() + QLatin1Char('/');
+        store::schema::createTables(path);
+        sqlite3 *db = nullptr;
+        sqlite3_open((path + QStringLiteral("TblSocio.db")).toUtf8().constData(), &db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO TblSocio (Nome, Data, CPF, Endereco, Cidade, Estado, Cep) "
+                           "VALUES (?, ?, ?, 'RUA DAS FLORES, 100', 'SANTOS', 'SP', '11000-000')",
+                           -1, &st, nullptr);
+        for (int i = 1; i <= members; ++i) {
+            const QByteArray name = QStringLiteral("SÓCIO NÚMERO %1 DA SILVA").arg(i).toUtf8();
+            const QByteArray date = QStringLiteral("19%1-%2-%3")
+                                        .arg(50 + i % 50)
+                                        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                        .toLatin1();
+            const QByteArray cpf = QStringLiteral("%1.%2.%3-%4")
+                                       .arg(i % 1000, 3, 10, QLatin1Char('0'))
+                                       .arg((i / 7) % 1000, 3, 10, QLatin1Char('0'))
+                                       .arg((i / 3) % 1000, 3, 10, QLatin1Char('0'))
+                                       .arg(i % 100, 2, 10, QLatin1Char('0'))
+                                       .toLatin1();
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, cpf.constData(), int(cpf.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        module = std::make_unique<TDTModulo>();
+        module->DataModuleCreate(path);
+    }
+};
+
+Shop &shop(int members)
+{
+    static std::map<int, std::unique_ptr<Shop>> shops;
+    auto &s = shops[members];
+    if (!s)
+        s = std::make_unique<Shop>(members);
+    DTModulo = s->module.get();
+    return *s;
+}
+
+void BM_BuildMemberReport(benchmark::State &state)
+{
+    shop(int(state.range(0)));
+    TRltSocio report;
+    size_t pages = 0;
+    for (auto _ : state) {
+        std::vector<printing::PreparedPage> built;
+        printing::ReportBuilder builder(report.effectiveLayout(), report.dataSet(),
+                                        [&](printing::PreparedPage &&p) {
+                                            built.push_back(std::move(p));
+                                        });
+        builder.run();
+        pages = built.size();
+        benchmark::DoNotOptimize(built.data());
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+// From Preview's start to the first page shown, the rest of the build left running.
+void BM_PreviewFirstPage(benchmark::State &state)
+{
+    shop(int(state.range(0)));
+    TRltSocio report;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        printing::PreviewWindow *w = report.openPreview();
+        if (w->pageCount() == 0) {
+            QEventLoop loop;
+            QObject::connect(w, &printing::PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        w->repaint(); // the page on screen
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+// The whole build in the preview, one record per turn of the event loop.
+void BM_PreviewWholeBuild(benchmark::State &state)
+{
+    shop(int(state.range(0)));
+    TRltSocio report;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        printing::PreviewWindow *w = report.openPreview();
+        QEventLoop loop;
+        QObject::connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        pages = w->pageCount();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+void BM_MemberReportToPdf(benchmark::State &state)
+{
+    Shop &s = shop(int(state.range(0)));
+    TRltSocio report;
+    const QString path = s.dir.filePath(QStringLiteral("socios.pdf"));
+    int pages = 0;
+    for (auto _ : state)
+        pages = report.exportPdf(path);
+    state.counters["pages"] = pages;
+    state.counters["pdf_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildMemberReport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFirstPage)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWholeBuild)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberReportToPdf)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::installDefaultFont();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DTModulo = nullptr;
+    return 0;
+}

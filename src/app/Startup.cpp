@@ -1,0 +1,125 @@
+#include "Startup.h"
+
+#include "UnitCalend.h"
+#include "UnitMenu.h"
+#include "UnitSenha.h"
+#include "UnitSobre.h"
+#include "registers/UnitCstFilme.h"
+#include "registers/UnitFilme.h"
+#include "registers/UnitSocio.h"
+#include "rentals/UnitAlug.h"
+#include "rentals/UnitAluguel.h"
+#include "rentals/UnitCstDevoluc.h"
+#include "rentals/UnitDevoluc.h"
+#include "reports/UnitConsultas.h"
+#include "reports/UnitQR_ConsAlug.h"
+#include "reports/UnitRltFilme.h"
+#include "reports/UnitRltSocio.h"
+#include "store/UnitModulo.h"
+#include "ui/Form.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Settings.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+ZendraApplication::ZendraApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
+
+bool ZendraApplication::notify(QObject *receiver, QEvent *event)
+{
+    // The last safety net; handlers are guarded themselves.
+    bool handled = false;
+    ui::guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+QString applicationTitleFor(const ui::Settings &settings)
+{
+    return QStringLiteral("Zendra II - controle de vídeo locadora - Por ") +
+           settings.authorSignature + QLatin1Char(' ') + settings.authorWebAddress;
+}
+
+namespace {
+
+// What start-up made, destroyed in reverse order when the program ends.
+class Created
+{
+public:
+    template <typename T> T *add(T *&global, T *object)
+    {
+        global = object;
+        m_undo.push_back([&global, object] {
+            global = nullptr;
+            delete object;
+        });
+        return object;
+    }
+    ~Created()
+    {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+            (*it)();
+    }
+
+private:
+    std::vector<std::function<void()>> m_undo;
+};
+
+} // namespace
+
+int runZendra(const StartupOptions &options)
+{
+    ui::installDefaultFont();
+    const QString iniPath =
+        options.settingsFile.isEmpty() ? ui::Settings::defaultPath() : options.settingsFile;
+    ui::setSettings(ui::Settings::load(iniPath));
+
+    Created created;
+    // The data module object comes first so windows built before it opens
+    // can bind to its data sources; it goes last, after every window.
+    created.add(DTModulo, new TDTModulo);
+    DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
+
+    // 1. The splash, shown and painted at once.
+    std::unique_ptr<TFrmSobre> splash(new TFrmSobre);
+    FrmSobre = splash.get();
+    FrmSobre->showAsSplash();
+
+    // 2. The application title.
+    const QString title = applicationTitleFor(ui::settings());
+    ui::setApplicationTitle(title);
+    QGuiApplication::setApplicationName(QStringLiteral("ZendraII"));
+
+    // 3. Every window and report, hidden, in this order.
+    created.add(FrmMenu, new TFrmMenu);
+    created.add(FrmSenha, new TFrmSenha);
+    created.add(FrmSocio, new TFrmSocio);
+    created.add(FrmFilme, new TFrmFilme);
+    created.add(FrmAluguel, new TFrmAluguel);
+    created.add(FrmDevoluc, new TFrmDevoluc);
+    ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
+    created.add(FrmCalend, new TFrmCalend);
+    created.add(FrmCstFilme, new TFrmCstFilme);
+    created.add(FrmCstDevoluc, new TFrmCstDevoluc);
+    created.add(FrmAlug, new TFrmAlug);
+    created.add(RltSocio, new TRltSocio);
+    created.add(RltFilme, new TRltFilme);
+    created.add(FrmQryConsult, new TFrmQryConsult);
+    created.add(RltConsAlug, new TRltConsAlug);
+
+    // 4. The splash goes.
+    FrmSobre->hide();
+    FrmSobre = nullptr;
+    splash.reset();
+
+    // 5. The operator check; 6. only an accepted check reaches the main window.
+    if (FrmSenha->showModal() != QDialog::Accepted)
+        return 0;
+    QObject::connect(FrmMenu, &TFrmMenu::closed, [] { QCoreApplication::exit(0); });
+    FrmMenu->centreOnDesktop();
+    FrmMenu->show();
+    return QCoreApplication::exec();
+}

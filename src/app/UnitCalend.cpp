@@ -1,0 +1,51 @@
+#include "UnitCalend.h"
+
+#include "store/Clock.h"
+#include "ui/Guarded.h"
+
+#include <QCalendarWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextCharFormat>
+
+TFrmCalend *FrmCalend = nullptr;
+
+TFrmCalend::TFrmCalend(QWidget *parent) : ui::Form(parent)
+{
+    setObjectName(QStringLiteral("FrmCalend"));
+    setWindowTitle(QStringLiteral("Zendra II - Calendário"));
+    setBorderIcons(BorderIcons::CloseOnly);
+    setOuterSize(201, 228);
+    addBevel();
+
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setGeometry(8, 8, 176, 153);
+    MonthCalendar1->setFirstDayOfWeek(QLocale::system().firstDayOfWeek());
+    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    MonthCalendar1->setGridVisible(false);
+
+    BitBtn1 = new QPushButton(QStringLiteral("&Ok"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(48, 168, 99, 25);
+    connect(BitBtn1, &QPushButton::clicked, this, ui::guard(this, &TFrmCalend::BitBtn1Click));
+    FormCreate();
+}
+
+void TFrmCalend::FormCreate()
+{
+    const QDate today = store::today();
+    // Today is marked, as a month calendar does; selecting it shows its month.
+    QTextCharFormat mark;
+    mark.setFontWeight(QFont::Bold);
+    mark.setForeground(QColor(128, 0, 0));
+    mark.setFontUnderline(true);
+    MonthCalendar1->setDateTextFormat(today, mark);
+    MonthCalendar1->setSelectedDate(today);
+}
+
+void TFrmCalend::BitBtn1Click()
+{
+    close();
+}

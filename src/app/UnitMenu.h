@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+
+// The main window: a launcher whose menu and tool bar open the work windows,
+// the reports and the desk accessories. It shows no data itself.
+class TFrmMenu : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrmMenu(QWidget *parent = nullptr);
+
+    // Outer size as laid out; the client is 8 px narrower and 27 px lower.
+    static constexpr int outerWidth = 608;
+    static constexpr int outerHeight = 456;
+
+    QFrame *ToolBar1 = nullptr;
+    QToolButton *ToolButton1 = nullptr;  // "&Sócio"
+    QToolButton *ToolButton2 = nullptr;  // "&Filme"
+    QToolButton *ToolButton4 = nullptr;  // "&Alugar"
+    QToolButton *ToolButton5 = nullptr;  // "&Devolver"
+    QToolButton *ToolButton7 = nullptr;  // "&Calculadora"
+    QToolButton *ToolButton8 = nullptr;  // "C&alendário"
+    QToolButton *ToolButton10 = nullptr; // "Ajuda"
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel = nullptr;
+
+    QMenu *Cadastro1 = nullptr;
+    QAction *Scio1 = nullptr;
+    QAction *Filme1 = nullptr;
+    QAction *Sair1 = nullptr;
+    QMenu *Movimentao1 = nullptr;
+    QAction *Aluguel1 = nullptr;
+    QAction *Devoluo1 = nullptr;
+    QAction *Consultas1 = nullptr;
+    QMenu *Relatrios1 = nullptr;
+    QAction *Scio2 = nullptr;
+    QAction *Filme2 = nullptr;
+    QMenu *Ajuda1 = nullptr;
+    QAction *Ajuda2 = nullptr;
+    QAction *SobreoZendraII1 = nullptr;
+
+    void FormCreate();
+    void Scio1Click();
+    void Filme1Click();
+    void Sair1Click();
+    void Aluguel1Click();
+    void Devoluo1Click();
+    void Consultas1Click();
+    void Scio2Click();
+    void Filme2Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void Ajuda2Click();
+    void SobreoZendraII1Click();
+
+    void centreOnDesktop();
+
+signals:
+    // The main window was closed ("Sair" or the close box): the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildToolBar(QWidget *client);
+    void buildLabels(QWidget *client);
+    void buildStatusBar();
+};
+
+extern TFrmMenu *FrmMenu;
+
+// The help file the main window asks for.
+constexpr const char *helpFileName = "HelpZendraII.hlp";

@@ -1,0 +1,7 @@
+#include "Startup.h"
+
+int main(int argc, char **argv)
+{
+    ZendraApplication application(argc, argv);
+    return runZendra();
+}

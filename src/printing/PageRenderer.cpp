@@ -1,0 +1,186 @@
+#include "PageRenderer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGlyphRun>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace printing {
+
+namespace {
+int pdfResolution()
+{
+    return 1200;
+}
+} // namespace
+
+PageRenderer::PageRenderer(QPainter &painter, const PreparedPages &document, double pixelsPerMm,
+                           QPointF origin)
+    : m_painter(painter), m_doc(document), m_scale(pixelsPerMm), m_origin(origin)
+{
+}
+
+PageRenderer::Metrics &PageRenderer::metrics(quint16 index)
+{
+    if (m_fonts.empty()) {
+        // Sizes are given in device pixels so that the same text covers the
+        // same millimetres on screen, paper and PDF.
+        QPaintDevice *device = m_painter.device();
+        const double dpi = device ? device->logicalDpiY() : 96;
+        for (const FontSpec &spec : m_doc.fonts) {
+            QFont f(spec.family);
+            f.setPointSizeF(std::max(0.1, spec.pointSize * m_scale * 25.4 / dpi));
+            f.setBold(spec.bold);
+            f.setItalic(spec.italic);
+            f.setHintingPreference(QFont::PreferNoHinting);
+            QRawFont raw = QRawFont::fromFont(f);
+            // Pixels on this device: points to millimetres to device pixels.
+            raw.setPixelSize(spec.pointSize * mmPerPoint * m_scale);
+            m_fonts.push_back({f, device ? QFontMetricsF(f, device) : QFontMetricsF(f), raw});
+        }
+        if (m_fonts.empty())
+            m_fonts.push_back({QFont(), QFontMetricsF(QFont()), QRawFont()});
+    }
+    return m_fonts[index < m_fonts.size() ? index : 0];
+}
+
+void PageRenderer::drawPaper()
+{
+    const QRectF paper(m_origin, m_doc.paper * m_scale);
+    m_painter.fillRect(paper, Qt::white);
+    m_painter.setPen(QPen(Qt::black, 0));
+    m_painter.drawRect(paper);
+}
+
+void PageRenderer::drawPage(const PreparedPage &page)
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const PageItem &item : page.items) {
+        const QPointF at = m_origin + QPointF(item.x, item.y) * m_scale;
+        if (item.kind == ItemKind::Line) {
+            QPen pen(QColor::fromRgba(item.color));
+            pen.setWidthF(std::max(0.0, item.lineWidth * m_scale));
+            pen.setCapStyle(Qt::FlatCap);
+            m_painter.setPen(pen);
+            m_painter.drawLine(at, m_origin + QPointF(item.x2, item.y2) * m_scale);
+            continue;
+        }
+        if (item.text.isEmpty())
+            continue;
+        drawText(item, at);
+    }
+    m_painter.restore();
+}
+
+// Laid out here from the font's own glyphs and design advances rather than by
+// QPainter's text layout: reports print thousands of short Latin lines, and
+// shaping each one was most of the cost of a long report. Text the font
+// cannot show goes through the ordinary path, which falls back to other fonts.
+void PageRenderer::drawText(const PageItem &item, QPointF at)
+{
+    Metrics &m = metrics(item.font);
+    m_painter.setPen(QColor::fromRgba(item.color));
+    const QList<quint32> glyphs =
+        m.raw.isValid() ? m.raw.glyphIndexesForString(item.text) : QList<quint32>();
+    const bool drawable =
+        !glyphs.isEmpty() && std::find(glyphs.begin(), glyphs.end(), 0u) == glyphs.end();
+    if (!drawable) {
+        m_painter.setFont(m.font);
+        double x = at.x();
+        if (item.anchor != Anchor::Left) {
+            const double width = m.metrics.horizontalAdvance(item.text);
+            x -= item.anchor == Anchor::Centre ? width / 2 : width;
+        }
+        m_painter.drawText(QPointF(x, at.y() + m.metrics.ascent()), item.text);
+        return;
+    }
+    const QList<QPointF> advances =
+        m.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double pen = 0;
+    for (const QPointF &advance : advances) {
+        positions.push_back(QPointF(pen, 0));
+        pen += advance.x();
+    }
+    double x = at.x();
+    if (item.anchor == Anchor::Centre)
+        x -= pen / 2;
+    else if (item.anchor == Anchor::Right)
+        x -= pen;
+    QGlyphRun run;
+    run.setRawFont(m.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_painter.drawGlyphRun(QPointF(x, at.y() + m.raw.ascent()), run);
+}
+
+PdfPageWriter::PdfPageWriter(const QString &path, const PreparedPages &document)
+    : m_path(path), m_doc(document)
+{
+    m_writer = std::make_unique<QPdfWriter>(path);
+    m_writer->setResolution(pdfResolution());
+    m_writer->setPageSize(QPageSize(document.paper, QPageSize::Millimeter, QString(),
+                                    QPageSize::ExactMatch));
+    m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    m_writer->setTitle(document.title);
+    m_writer->setCreator(QStringLiteral("Zendra II"));
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get()))
+        throw PrintError(
+            QCoreApplication::translate("printing", "Não foi possível criar o arquivo PDF \"%1\".")
+                .arg(path));
+    m_renderer = std::make_unique<PageRenderer>(*m_painter, m_doc, m_writer->resolution() / 25.4);
+}
+
+PdfPageWriter::~PdfPageWriter()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+void PdfPageWriter::addPage(const PreparedPage &page)
+{
+    if (m_pages > 0)
+        m_writer->newPage();
+    m_renderer->drawPage(page);
+    ++m_pages;
+}
+
+void PdfPageWriter::finish()
+{
+    if (!m_painter->isActive())
+        return;
+    if (!m_painter->end())
+        throw PrintError(QCoreApplication::translate(
+                             "printing", "Não foi possível gravar o arquivo PDF \"%1\".")
+                             .arg(m_path));
+}
+
+void writePdf(const PreparedPages &document, const QString &path)
+{
+    PdfPageWriter writer(path, document);
+    for (const PreparedPage &page : document.pages)
+        writer.addPage(page);
+    writer.finish();
+}
+
+DevicePageWriter::DevicePageWriter(QPagedPaintDevice &device, QPainter &painter,
+                                   const PreparedPages &document)
+    : m_device(device), m_renderer(painter, document, device.logicalDpiX() / 25.4)
+{
+}
+
+void DevicePageWriter::addPage(const PreparedPage &page)
+{
+    if (m_pages > 0)
+        m_device.newPage();
+    m_renderer.drawPage(page);
+    ++m_pages;
+}
+
+} // namespace printing

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "PreparedPages.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPdfWriter;
+
+namespace printing {
+
+// A failure of printing or export, with the message the user sees.
+class PrintError : public std::runtime_error
+{
+public:
+    explicit PrintError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Draws prepared pages on any painter: preview, printer, PDF, image.
+class PageRenderer
+{
+public:
+    // pixelsPerMm: device pixels per millimetre; origin: where the paper's
+    // top-left corner lies in device pixels.
+    PageRenderer(QPainter &painter, const PreparedPages &document, double pixelsPerMm,
+                 QPointF origin = QPointF());
+
+    void drawPage(const PreparedPage &page);
+    // White paper with a thin border (preview only).
+    void drawPaper();
+
+private:
+    struct Metrics
+    {
+        QFont font;
+        QFontMetricsF metrics;
+        QRawFont raw;
+    };
+    Metrics &metrics(quint16 index);
+    void drawText(const PageItem &item, QPointF at);
+
+    QPainter &m_painter;
+    const PreparedPages &m_doc;
+    double m_scale;
+    QPointF m_origin;
+    std::vector<Metrics> m_fonts;
+};
+
+// Writes pages into a PDF file one at a time, as they are handed over.
+class PdfPageWriter
+{
+public:
+    PdfPageWriter(const QString &path, const PreparedPages &document); // PrintError when the file cannot be made
+    ~PdfPageWriter();
+
+    void addPage(const PreparedPage &page);
+    void finish(); // PrintError when the file could not be written
+    int pageCount() const { return m_pages; }
+
+private:
+    QString m_path;
+    const PreparedPages &m_doc;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<PageRenderer> m_renderer;
+    int m_pages = 0;
+};
+
+// Writes a whole prepared document to a PDF file.
+void writePdf(const PreparedPages &document, const QString &path);
+
+// Draws pages on an open painter of a paged device (printer or PDF),
+// starting a new device page before every page but the first.
+class DevicePageWriter
+{
+public:
+    DevicePageWriter(QPagedPaintDevice &device, QPainter &painter, const PreparedPages &document);
+    void addPage(const PreparedPage &page);
+    int pageCount() const { return m_pages; }
+
+private:
+    QPagedPaintDevice &m_device;
+    PageRenderer m_renderer;
+    int m_pages = 0;
+};
+
+} // namespace printing

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+namespace printing {
+
+// Millimetres per typographic point.
+inline constexpr double mmPerPoint = 25.4 / 72.0;
+
+struct FontSpec
+{
+    QString family;
+    double pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+
+    bool operator==(const FontSpec &other) const = default;
+};
+
+enum class ItemKind : quint8 { Text, Line };
+
+// Where a text's x lies: its left edge, its centre or its right edge.
+enum class Anchor : quint8 { Left, Centre, Right };
+
+// One thing drawn on a prepared page. Positions are millimetres from the
+// paper's top-left corner; a text's y is the top of its line.
+struct PageItem
+{
+    ItemKind kind = ItemKind::Text;
+    Anchor anchor = Anchor::Left;
+    quint16 font = 0; // index into PreparedPages::fonts
+    QRgb color = 0xff000000;
+    double x = 0;
+    double y = 0;
+    double x2 = 0; // line end
+    double y2 = 0;
+    double lineWidth = 0; // mm
+    QString text;
+
+    bool operator==(const PageItem &other) const = default;
+};
+
+struct PreparedPage
+{
+    std::vector<PageItem> items;
+
+    bool operator==(const PreparedPage &other) const = default;
+};
+
+// The display list of a built report: device independent, drawn by
+// PageRenderer on screen, on the printer and into a PDF.
+struct PreparedPages
+{
+    QSizeF paper;  // millimetres
+    QString title; // preview caption and print job name; empty for none
+    std::vector<FontSpec> fonts;
+    std::vector<PreparedPage> pages;
+
+    // Index of font in the table, added when new.
+    quint16 fontIndex(const FontSpec &font);
+
+    bool operator==(const PreparedPages &other) const = default;
+};
+
+} // namespace printing

@@ -1,0 +1,486 @@
+#include "PreviewWindow.h"
+
+#include "Notice.h"
+#include "PageRenderer.h"
+#include "PageView.h"
+#include "PagesFile.h"
+#include "PrintProgressDialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace printing {
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("printing", text);
+}
+
+QString pagesFilter()
+{
+    return tr("Páginas preparadas (*.%1)").arg(QLatin1String(pagesfile::suffix));
+}
+} // namespace
+
+PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    setWindowFlag(Qt::Window);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &PreviewWindow::buildStep);
+
+    m_view = new PageView;
+    m_view->setDocument(&m_doc);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PreviewScroll"));
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidgetResizable(false);
+    setCentralWidget(m_scroll);
+
+    auto *bar = addToolBar(QStringLiteral("Preview"));
+    bar->setObjectName(QStringLiteral("PreviewTools"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(addCommand("ZoomFit", tr("Página inteira"), tr("Ajustar a página à janela"),
+                              {}, &PreviewWindow::zoomFit));
+    bar->addAction(addCommand("Zoom100", QStringLiteral("100 %"), tr("Tamanho real"), {},
+                              &PreviewWindow::zoomActual));
+    bar->addAction(addCommand("ZoomWidth", tr("Largura"), tr("Ajustar à largura da janela"), {},
+                              &PreviewWindow::zoomWidth));
+    bar->addSeparator();
+    bar->addAction(addCommand("FirstPage", QStringLiteral("|<"), tr("Primeira página"),
+                              {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                              &PreviewWindow::firstPage));
+    bar->addAction(addCommand("PriorPage", QStringLiteral("<"), tr("Página anterior"),
+                              {QKeySequence(Qt::Key_PageUp)}, &PreviewWindow::priorPage));
+    bar->addAction(addCommand("NextPage", QStringLiteral(">"), tr("Próxima página"),
+                              {QKeySequence(Qt::Key_PageDown)}, &PreviewWindow::nextPage));
+    bar->addAction(addCommand("LastPage", QStringLiteral(">|"), tr("Última página"),
+                              {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                              &PreviewWindow::lastPage));
+    bar->addSeparator();
+    bar->addAction(addCommand("PrinterSetup", tr("Configurar"), tr("Configurar a impressora"), {},
+                              &PreviewWindow::printerSetup));
+    bar->addAction(
+        addCommand("Print", tr("Imprimir"), tr("Imprimir o relatório"), {}, &PreviewWindow::printCommand));
+    bar->addSeparator();
+    bar->addAction(addCommand("SavePages", tr("Salvar"), tr("Salvar as páginas preparadas"), {},
+                              &PreviewWindow::savePagesCommand));
+    bar->addAction(addCommand("LoadPages", tr("Abrir"), tr("Abrir páginas salvas"), {},
+                              &PreviewWindow::loadPagesCommand));
+    bar->addAction(addCommand("ExportPdf", QStringLiteral("Export PDF"),
+                              tr("Gravar as páginas num arquivo PDF"), {},
+                              &PreviewWindow::exportPdfCommand));
+    bar->addSeparator();
+    QAction *close = addCommand("Close", QStringLiteral("&Close"), tr("Fechar a visualização"),
+                                {QKeySequence(Qt::Key_Escape)}, nullptr);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    bar->addAction(close);
+
+    m_progressLabel = new QLabel(this);
+    m_progressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
+    statusBar()->addWidget(m_pageLabel, 1);
+    statusBar()->addPermanentWidget(m_progressLabel);
+
+    updateActions();
+    updateStatus();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+QAction *PreviewWindow::addCommand(const char *name, const QString &text, const QString &tip,
+                                   QList<QKeySequence> keys, void (PreviewWindow::*slot)())
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(tip);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    addAction(a);
+    return a;
+}
+
+QAction *PreviewWindow::action(const char *name) const
+{
+    return findChild<QAction *>(QLatin1String(name));
+}
+
+void PreviewWindow::startBuild()
+{
+    stopBuild();
+    m_doc.pages.clear();
+    m_current = 0;
+    m_loaded = false;
+    m_failure = nullptr;
+    m_percent = -1;
+    setComplete(false);
+    m_builder = m_factory([this](PreparedPage &&page) { addPage(std::move(page)); });
+    m_doc.paper = m_builder->document().paper;
+    m_doc.title = m_builder->document().title;
+    m_builder->start();
+    m_doc.fonts = m_builder->document().fonts;
+    updateZoom();
+    updateStatus();
+    m_timer->start();
+}
+
+void PreviewWindow::stopBuild()
+{
+    m_timer->stop();
+    m_builder.reset();
+    updateStatus();
+}
+
+bool PreviewWindow::isBuilding() const
+{
+    return m_builder && m_timer->isActive();
+}
+
+void PreviewWindow::buildStep()
+{
+    if (!m_builder) {
+        m_timer->stop();
+        return;
+    }
+    try {
+        if (!m_builder->step()) {
+            m_timer->stop();
+            m_builder.reset();
+            m_percent = 100;
+            setComplete(true);
+            updateStatus();
+            emit buildFinished();
+            return;
+        }
+    } catch (...) {
+        // The event loop must not see the exception; the caller of Preview gets it.
+        m_failure = std::current_exception();
+        stopBuild();
+        close();
+        return;
+    }
+    const int percent = m_builder->percent();
+    if (percent != m_percent) {
+        m_percent = percent;
+        updateStatus();
+    }
+}
+
+void PreviewWindow::addPage(PreparedPage &&page)
+{
+    m_doc.pages.push_back(std::move(page));
+    if (m_current == 0)
+        goToPage(1);
+    else
+        updateStatus();
+    emit pageAdded(pageCount());
+}
+
+void PreviewWindow::setComplete(bool complete)
+{
+    m_complete = complete;
+    updateActions();
+}
+
+void PreviewWindow::goToPage(int page)
+{
+    if (pageCount() == 0)
+        return;
+    page = std::clamp(page, 1, pageCount());
+    if (page == m_current)
+        return;
+    m_current = page;
+    m_view->setPage(page - 1);
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateStatus();
+}
+
+void PreviewWindow::setZoomMode(ZoomMode mode)
+{
+    m_zoomMode = mode;
+    updateZoom();
+}
+
+void PreviewWindow::updateZoom()
+{
+    const double dotsPerMm = logicalDpiX() / 25.4;
+    const QSizeF paper = m_doc.paper.isEmpty() ? QSizeF(210, 297) : m_doc.paper;
+    const QSize area = m_scroll->viewport()->size();
+    switch (m_zoomMode) {
+    case ZoomMode::Fit:
+        m_zoom = 0.95 * std::min(area.width() / (paper.width() * dotsPerMm),
+                                 area.height() / (paper.height() * dotsPerMm));
+        break;
+    case ZoomMode::Actual:
+        m_zoom = 1.0;
+        break;
+    case ZoomMode::Width:
+        m_zoom = 0.90 * area.width() / (paper.width() * dotsPerMm);
+        break;
+    }
+    m_zoom = std::max(m_zoom, 0.05);
+    m_view->setScale(m_zoom * dotsPerMm);
+}
+
+QString PreviewWindow::pageStatusText() const
+{
+    return m_pageLabel->text();
+}
+
+QString PreviewWindow::progressText() const
+{
+    return m_progressLabel->text();
+}
+
+void PreviewWindow::updateStatus()
+{
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_current).arg(pageCount()));
+    if (m_builder && m_percent >= 0 && !m_complete)
+        m_progressLabel->setText(tr("Preparando páginas: %1 %").arg(m_percent));
+    else
+        m_progressLabel->clear();
+}
+
+void PreviewWindow::updateActions()
+{
+    action("PrinterSetup")->setEnabled(m_complete);
+    action("Print")->setEnabled(m_complete);
+    action("SavePages")->setEnabled(m_complete);
+    action("ExportPdf")->setEnabled(m_complete);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing while pages are still being built stops the building.
+    stopBuild();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_zoomMode != ZoomMode::Actual)
+        updateZoom();
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    updateZoom();
+}
+
+void PreviewWindow::savePages(const QString &path) const
+{
+    pagesfile::save(m_doc, path);
+}
+
+void PreviewWindow::loadPages(const QString &path)
+{
+    PreparedPages doc = pagesfile::load(path); // the shown pages stay when this fails
+    stopBuild();
+    m_doc = std::move(doc);
+    m_loaded = true;
+    m_current = 0;
+    m_view->setPage(-1);
+    updateZoom();
+    if (pageCount() > 0)
+        goToPage(1);
+    setComplete(true);
+    updateStatus();
+}
+
+void PreviewWindow::exportPdf(const QString &path) const
+{
+    writePdf(m_doc, path);
+}
+
+void PreviewWindow::savePagesCommand()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Salvar páginas"), QString(), pagesFilter());
+    if (path.isEmpty())
+        return;
+    try {
+        savePages(path);
+    } catch (const PrintError &e) {
+        notice(e.message(), tr("Salvar páginas"));
+    }
+}
+
+void PreviewWindow::loadPagesCommand()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Abrir páginas"), QString(), pagesFilter());
+    if (path.isEmpty())
+        return;
+    try {
+        loadPages(path);
+    } catch (const PrintError &e) {
+        notice(e.message(), tr("Abrir páginas"));
+    }
+}
+
+void PreviewWindow::exportPdfCommand()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), QString(),
+                                                      tr("Documento PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        exportPdf(path);
+    } catch (const PrintError &e) {
+        notice(e.message(), QStringLiteral("Export PDF"));
+    }
+}
+
+bool PreviewWindow::printerReady(const QString &title)
+{
+    if (!m_printer)
+        return false;
+    // A printer writing to a file needs no installed printer.
+    if (!m_printer->outputFileName().isEmpty() ||
+        !QPrinterInfo::availablePrinterNames().isEmpty())
+        return true;
+    notice(tr("Não há nenhuma impressora instalada neste computador. Instale uma impressora "
+              "para configurar e imprimir; enquanto isso, use \"Export PDF\" para gravar o "
+              "relatório num arquivo."),
+           title);
+    return false;
+}
+
+void PreviewWindow::printerSetup()
+{
+    if (!m_complete || !printerReady(tr("Configurar impressora")))
+        return;
+    QPrintDialog dialog(m_printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.exec();
+}
+
+void PreviewWindow::printCommand()
+{
+    try {
+        print();
+    } catch (const std::exception &e) {
+        notice(QString::fromUtf8(e.what()), tr("Imprimir"));
+    }
+}
+
+void PreviewWindow::print()
+{
+    if (!m_complete || !printerReady(tr("Imprimir")))
+        return;
+    if (m_loaded || !m_factory)
+        printPrepared();
+    else
+        printRebuilt();
+}
+
+namespace {
+// Prints only the pages of the chosen range.
+bool inRange(const QPrinter &printer, int page)
+{
+    if (printer.printRange() != QPrinter::PageRange || printer.fromPage() <= 0)
+        return true;
+    return page >= printer.fromPage() && (printer.toPage() <= 0 || page <= printer.toPage());
+}
+
+void preparePrinter(QPrinter &printer, const PreparedPages &doc)
+{
+    printer.setFullPage(true);
+    printer.setDocName(doc.title);
+    printer.setPageSize(
+        QPageSize(doc.paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+QString printingStatus(int page)
+{
+    return tr("Imprimindo a página %1").arg(page);
+}
+} // namespace
+
+void PreviewWindow::printRebuilt()
+{
+    // Print builds the report again from the data set, straight to the printer.
+    QPainter painter;
+    std::unique_ptr<DevicePageWriter> writer;
+    int built = 0;
+    auto builder = m_factory([&](PreparedPage &&page) {
+        ++built;
+        if (inRange(*m_printer, built))
+            writer->addPage(page);
+    });
+    preparePrinter(*m_printer, builder->document());
+    builder->start();
+    if (!painter.begin(m_printer)) {
+        notice(tr("Não foi possível começar a impressão."), tr("Imprimir"));
+        return;
+    }
+    writer = std::make_unique<DevicePageWriter>(*m_printer, painter, builder->document());
+    PrintProgressDialog progress([&] { return builder->step(); },
+                                 [&] { return printingStatus(built + 1); }, this);
+    bool done = false;
+    try {
+        done = progress.run();
+    } catch (...) {
+        m_printer->abort();
+        throw;
+    }
+    if (!done)
+        m_printer->abort();
+    painter.end();
+}
+
+void PreviewWindow::printPrepared()
+{
+    preparePrinter(*m_printer, m_doc);
+    QPainter painter;
+    if (!painter.begin(m_printer)) {
+        notice(tr("Não foi possível começar a impressão."), tr("Imprimir"));
+        return;
+    }
+    DevicePageWriter writer(*m_printer, painter, m_doc);
+    size_t next = 0;
+    PrintProgressDialog progress(
+        [&] {
+            if (next >= m_doc.pages.size())
+                return false;
+            if (inRange(*m_printer, int(next) + 1))
+                writer.addPage(m_doc.pages[next]);
+            ++next;
+            return true;
+        },
+        [&] { return printingStatus(int(next) + 1); }, this);
+    if (!progress.run())
+        m_printer->abort();
+    painter.end();
+}
+
+} // namespace printing

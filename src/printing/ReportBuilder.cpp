@@ -1,0 +1,154 @@
+#include "ReportBuilder.h"
+
+#include "PageRenderer.h"
+#include "store/DataSet.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace printing {
+
+ReportBuilder::ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageSink sink)
+    : m_layout(std::move(layout)), m_dataSet(dataSet), m_sink(std::move(sink)),
+      m_pagination(m_layout.paper.height(), m_layout.topMargin, m_layout.bottomMargin,
+                   m_layout.pageFooter.height)
+{
+    m_doc.paper = m_layout.paper;
+    m_doc.title = m_layout.caption;
+}
+
+std::vector<ReportBuilder::ResolvedControl> ReportBuilder::resolve(const Band &band,
+                                                                   bool withFields)
+{
+    std::vector<ResolvedControl> out;
+    out.reserve(band.controls.size());
+    for (const ReportControl &c : band.controls) {
+        store::Field *field = nullptr;
+        if (c.kind == ControlKind::FieldText && withFields)
+            field = &m_dataSet->fieldByName(c.field);
+        out.push_back({&c, m_doc.fontIndex(c.font), field});
+    }
+    return out;
+}
+
+void ReportBuilder::start()
+{
+    if (m_started)
+        return;
+    if (!m_dataSet)
+        throw PrintError(QCoreApplication::translate("printing", "Os dados do relatório não estão abertos."));
+    // Settles a pending change before anything is printed.
+    m_dataSet->first();
+    m_title = resolve(m_layout.title, false);
+    m_header = resolve(m_layout.columnHeader, false);
+    m_detail = resolve(m_layout.detail, true);
+    m_footer = resolve(m_layout.pageFooter, false);
+    m_recordCount = m_dataSet->recordCount();
+    m_started = true;
+
+    print(m_title, m_pagination.place(m_layout.title.height));
+    // An empty report has no column header: the blank detail goes under the title.
+    if (!m_dataSet->eof())
+        print(m_header, m_pagination.place(m_layout.columnHeader.height));
+}
+
+bool ReportBuilder::step()
+{
+    if (!m_started)
+        start();
+    if (m_finished)
+        return false;
+    const bool empty = m_recordsDone == 0 && m_dataSet->eof();
+    if (m_dataSet->eof() && !empty) {
+        endPage();
+        m_finished = true;
+        return false;
+    }
+    if (!m_pagination.fits(m_layout.detail.height))
+        beginNextPage();
+    print(m_detail, m_pagination.place(m_layout.detail.height), empty);
+    if (empty) {
+        endPage();
+        m_finished = true;
+        return false;
+    }
+    ++m_recordsDone;
+    m_dataSet->next();
+    return true;
+}
+
+void ReportBuilder::run()
+{
+    start();
+    while (step()) {
+    }
+}
+
+int ReportBuilder::percent() const
+{
+    if (m_finished)
+        return 100;
+    if (m_recordCount <= 0)
+        return 0;
+    const int p = int(std::min<qint64>(100, qint64(m_recordsDone) * 100 / m_recordCount));
+    return p - p % 5;
+}
+
+void ReportBuilder::beginNextPage()
+{
+    endPage();
+    m_pagination.newPage();
+    print(m_header, m_pagination.place(m_layout.columnHeader.height));
+}
+
+void ReportBuilder::endPage()
+{
+    print(m_footer, m_pagination.footerTop());
+    ++m_pagesDone;
+    PreparedPage done;
+    done.items.swap(m_page.items);
+    m_page.items.reserve(done.items.size());
+    if (m_sink)
+        m_sink(std::move(done));
+}
+
+void ReportBuilder::print(const std::vector<ResolvedControl> &band, double top, bool blankFields)
+{
+    for (const ResolvedControl &rc : band) {
+        const ReportControl &c = *rc.control;
+        PageItem item;
+        item.kind = ItemKind::Text;
+        item.anchor = c.anchor;
+        item.font = rc.font;
+        item.color = c.color;
+        item.x = c.x;
+        item.y = top + c.top;
+        switch (c.kind) {
+        case ControlKind::Label:
+            item.text = c.text;
+            break;
+        case ControlKind::FieldText:
+            if (!blankFields && rc.field)
+                item.text = rc.field->displayText();
+            break;
+        case ControlKind::PageNumber:
+            item.text = c.text + QString::number(m_pagination.page());
+            item.x = m_layout.paper.width() - m_layout.rightMargin;
+            break;
+        }
+        m_page.items.push_back(std::move(item));
+        if (c.bottomLine > 0 && c.boxWidth > 0) {
+            PageItem line;
+            line.kind = ItemKind::Line;
+            line.color = 0xff000000;
+            line.x = c.x;
+            line.x2 = c.x + c.boxWidth;
+            line.y = line.y2 = top + c.top + c.boxHeight;
+            line.lineWidth = c.bottomLine;
+            m_page.items.push_back(std::move(line));
+        }
+    }
+}
+
+} // namespace printing

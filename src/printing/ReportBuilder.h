@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Pagination.h"
+#include "PreparedPages.h"
+#include "ReportLayout.h"
+
+#include <functional>
+#include <optional>
+
+namespace store {
+class DataSet;
+class Field;
+} // namespace store
+
+namespace printing {
+
+// Walks a data set through a report layout and hands over each page as soon
+// as it is complete. Built one record per step() so the caller can let the
+// user interface run between records. The walk moves the data set's own
+// cursor: first() (which settles a pending change), then next() until eof,
+// leaving the cursor on the last record.
+class ReportBuilder
+{
+public:
+    // Receives each completed page; document() holds the paper, title and fonts.
+    using PageSink = std::function<void(PreparedPage &&page)>;
+
+    ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageSink sink);
+
+    // Moves to the first record and starts page 1. Throws what the data set throws.
+    void start();
+    // One record (or, after the last, the closing footer). False once the report is done.
+    bool step();
+    // start() then step() until done.
+    void run();
+
+    bool started() const { return m_started; }
+    bool finished() const { return m_finished; }
+    int recordsDone() const { return m_recordsDone; }
+    int recordCount() const { return m_recordCount; }
+    // Progress in whole steps of 5 %.
+    int percent() const;
+    int pagesDone() const { return m_pagesDone; }
+
+    // Paper, title and fonts of the pages (no pages: those go to the sink).
+    const PreparedPages &document() const { return m_doc; }
+    const ReportLayout &layout() const { return m_layout; }
+
+private:
+    struct ResolvedControl
+    {
+        const ReportControl *control;
+        quint16 font;
+        store::Field *field;
+    };
+    std::vector<ResolvedControl> resolve(const Band &band, bool withFields);
+    void print(const std::vector<ResolvedControl> &band, double top, bool blankFields = false);
+    void endPage();
+    void beginNextPage();
+
+    ReportLayout m_layout;
+    store::DataSet *m_dataSet;
+    PageSink m_sink;
+    PreparedPages m_doc;
+    Pagination m_pagination;
+    std::vector<ResolvedControl> m_title, m_header, m_detail, m_footer;
+    PreparedPage m_page;
+    bool m_started = false;
+    bool m_finished = false;
+    int m_recordsDone = 0;
+    int m_recordCount = 0;
+    int m_pagesDone = 0;
+};
+
+} // namespace printing

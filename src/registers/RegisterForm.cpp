@@ -1,0 +1,144 @@
+#include "RegisterForm.h"
+
+#include "store/DatasetError.h"
+#include "ui/Guarded.h"
+#include "ui/Pictures.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+
+RegisterForm::RegisterForm(const Layout &layout, TableMember table, SourceMember source,
+                           QWidget *parent)
+    : ui::Form(parent), m_table(table), m_source(source)
+{
+    setWindowTitle(QString::fromUtf8(layout.caption));
+    setOuterSize(layout.outerSize.width(), layout.outerSize.height());
+    setBorderIcons(BorderIcons::CloseOnly);
+    addBevel();
+
+    Label1 = addCaption("Label1", QStringLiteral("Código"), 8, 8);
+
+    DBText1 = new ui::DBText(this);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setGeometry(48, 8, 49, 17);
+    QFont bold = DBText1->font();
+    bold.setBold(true);
+    DBText1->setFont(bold);
+    QPalette red = DBText1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    DBText1->setPalette(red);
+    DBText1->setForegroundRole(QPalette::WindowText);
+    DBText1->setDataField(QStringLiteral("Codigo"));
+    m_binders.push_back([this](store::DataSource *s) { DBText1->setDataSource(s); });
+
+    DBNavigator1 = new ui::DBNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setGeometry(layout.navigator);
+    m_binders.push_back([this](store::DataSource *s) { DBNavigator1->setDataSource(s); });
+
+    const auto addButton = [this](const char *name, const QString &caption, ui::Picture picture,
+                                  const QRect &geometry, void (RegisterForm::*handler)()) {
+        auto *button = new ui::SpeedButton(caption, picture, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        connect(button, &QToolButton::clicked, this, ui::guard(this, handler));
+        return button;
+    };
+    SpeedButton1 = addButton("SpeedButton1", QStringLiteral("Novo"), ui::Picture::New,
+                             layout.newButton, &RegisterForm::SpeedButton1Click);
+    SpeedButton2 = addButton("SpeedButton2", QStringLiteral("Excluir"), ui::Picture::Delete,
+                             layout.deleteButton, &RegisterForm::SpeedButton2Click);
+    SpeedButton3 = addButton("SpeedButton3", QStringLiteral("Confirmar"), ui::Picture::Confirm,
+                             layout.confirmButton, &RegisterForm::SpeedButton3Click);
+}
+
+store::Table &RegisterForm::table() const
+{
+    if (!DTModulo)
+        throw store::DataError(QStringLiteral("Os dados do programa não estão abertos"));
+    return DTModulo->*m_table;
+}
+
+void RegisterForm::SpeedButton1Click()
+{
+    table().insert();
+}
+
+void RegisterForm::SpeedButton2Click()
+{
+    table().deleteRecord();
+}
+
+void RegisterForm::SpeedButton3Click()
+{
+    store::Table &t = table();
+    t.edit();
+    t.post();
+}
+
+QLabel *RegisterForm::addCaption(const char *name, const QString &text, int left, int top)
+{
+    QLabel *label = addLabel(text, left, top);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+ui::DBEdit *RegisterForm::addEdit(const char *name, const char *field, const QRect &geometry,
+                                  ui::CharCase charCase, int maxLength)
+{
+    auto *edit = new ui::DBEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    edit->setCharCase(charCase);
+    edit->setMaxChars(maxLength);
+    edit->setDataField(QString::fromLatin1(field));
+    m_binders.push_back([edit](store::DataSource *s) { edit->setDataSource(s); });
+    return edit;
+}
+
+ui::DBComboBox *RegisterForm::addComboBox(const char *name, const char *field,
+                                          const QRect &geometry, const QStringList &items)
+{
+    auto *box = new ui::DBComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setItems(items);
+    box->setDataField(QString::fromLatin1(field));
+    m_binders.push_back([box](store::DataSource *s) { box->setDataSource(s); });
+    return box;
+}
+
+void RegisterForm::finishLayout(const std::vector<QWidget *> &tabOrder)
+{
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    if (!tabOrder.empty())
+        tabOrder.front()->setFocus();
+    bindDataSource();
+}
+
+void RegisterForm::bindDataSource()
+{
+    if (!DTModulo || m_boundTo == DTModulo)
+        return;
+    m_boundTo = DTModulo;
+    store::DataSource *source = &(DTModulo->*m_source);
+    for (const auto &bind : m_binders)
+        bind(source);
+}
+
+void RegisterForm::showEvent(QShowEvent *event)
+{
+    bindDataSource();
+    ui::Form::showEvent(event);
+}
+
+void RegisterForm::keyPressEvent(QKeyEvent *event)
+{
+    // No button answers Esc here: it must not close the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    ui::Form::keyPressEvent(event);
+}

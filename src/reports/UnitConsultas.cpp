@@ -1,0 +1,143 @@
+#include "UnitConsultas.h"
+
+#include "UnitQR_ConsAlug.h"
+#include "store/UnitModulo.h"
+#include <QLineEdit> // DBGrid.h needs the complete type
+
+#include "ui/DBGrid.h"
+#include "ui/Guarded.h"
+#include "ui/Settings.h"
+#include "ui/SpeedButton.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+TFrmQryConsult *FrmQryConsult = nullptr;
+
+TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
+{
+    setObjectName(QStringLiteral("FrmQryConsult"));
+    const ui::Settings &s = ui::settings();
+    setWindowTitle(QStringLiteral("ZendraII - Consultas por ") + s.authorSignature +
+                   QLatin1Char(' ') + s.authorWebAddress);
+    setBorderIcons(BorderIcons::CloseOnly);
+    setOuterSize(515, 441);
+    addBevel();
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Alugueis"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(8, 8, 161, 89);
+    auto *group = new QButtonGroup(this);
+    const QString items[4] = {QStringLiteral("Todos"), QStringLiteral("Devolvidos"),
+                              QStringLiteral("Pendentes"), QStringLiteral("Atrassados")};
+    // Items share the group's client area evenly, as a radio group lays them out.
+    const int top = 15;
+    const int step = (89 - top - 4) / 4;
+    for (int i = 0; i < 4; ++i) {
+        auto *item = new QRadioButton(items[i], RadioGroup1);
+        item->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
+        item->setGeometry(8, top + i * step, 145, step);
+        group->addButton(item, i);
+        RadioGroup1Items[i] = item;
+    }
+    RadioGroup1Items[0]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, ui::guard(this, &TFrmQryConsult::RadioGroup1Click));
+
+    Panel1 = new QLabel(QStringLiteral("Consulta Dinâmica de Alugueis"), this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(178, 13, 321, 33);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setAlignment(Qt::AlignCenter);
+    QFont panelFont = font();
+    panelFont.setPixelSize(19);
+    panelFont.setBold(true);
+    Panel1->setFont(panelFont);
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    Panel1->setPalette(panelPalette);
+
+    SpeedButton1 = new ui::SpeedButton(QStringLiteral("&Imprimir"), ui::Picture::Print, this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(178, 67, 113, 30);
+    SpeedButton1->setAutoRaise(true);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            ui::guard(this, &TFrmQryConsult::SpeedButton1Click));
+
+    DBGrid1 = new ui::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(8, 104, 491, 297);
+    DBGrid1->setReadOnly(true);
+    auto column = [](const char *field, const QString &title, int width) {
+        ui::GridColumn c;
+        c.fieldName = QLatin1String(field);
+        c.title = title;
+        c.width = width;
+        return c;
+    };
+    DBGrid1->setColumns({
+        column("Controle", QStringLiteral("Controle"), 46),
+        column("Socio", QStringLiteral("Sócio"), 169),
+        column("Data", QStringLiteral("Data do Aluguel"), 85),
+        column("DataPrev", QStringLiteral("Data Prevista"), 81),
+        column("DataDevol", QStringLiteral("Data da Dev"), 71),
+    });
+
+    setTabOrder(RadioGroup1Items[0], DBGrid1);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    bindDataSource();
+}
+
+void TFrmQryConsult::bindDataSource()
+{
+    if (m_bound || !DTModulo)
+        return;
+    DBGrid1->setDataSource(&DTModulo->DtsQryAlug);
+    m_bound = true;
+}
+
+int TFrmQryConsult::itemIndex() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (RadioGroup1Items[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void TFrmQryConsult::setItemIndex(int index)
+{
+    if (index >= 0 && index < 4)
+        RadioGroup1Items[index]->setChecked(true);
+}
+
+void TFrmQryConsult::runQuery()
+{
+    if (!DTModulo)
+        return;
+    const int index = std::max(0, itemIndex());
+    applyRentalFilter(DTModulo->QryAluguel, RentalFilter(index));
+}
+
+void TFrmQryConsult::SpeedButton1Click()
+{
+    RltConsAlug->Preview();
+}
+
+void TFrmQryConsult::RadioGroup1Click()
+{
+    runQuery();
+}
+
+void TFrmQryConsult::FormShow()
+{
+    bindDataSource();
+    // Runs the query again so that rentals made since start-up appear.
+    runQuery();
+}
+
+void TFrmQryConsult::showEvent(QShowEvent *event)
+{
+    ui::Form::showEvent(event);
+    ui::guarded([this] { FormShow(); });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "printing/Report.h"
+
+// The rental list, over the rental query as the query window shows it; Letter paper.
+class TRltConsAlug : public printing::Report
+{
+public:
+    TRltConsAlug();
+    store::DataSet *dataSet() const override;
+
+protected:
+    printing::ReportLayout layout() const override;
+    bool imposesPaper() const override { return true; }
+};
+
+extern TRltConsAlug *RltConsAlug;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "printing/Report.h"
+
+// The member list, over TblSocio1, on the printer's current paper.
+class TRltSocio : public printing::Report
+{
+public:
+    TRltSocio();
+    store::DataSet *dataSet() const override;
+
+protected:
+    printing::ReportLayout layout() const override;
+};
+
+extern TRltSocio *RltSocio;

@@ -1,0 +1,269 @@
+#include "DBLookupComboBox.h"
+
+#include "Guarded.h"
+#include "store/DataSet.h"
+#include "store/DataSource.h"
+#include "store/DatasetError.h"
+#include "store/Field.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace ui {
+
+namespace {
+qint64 steadyMs()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+} // namespace
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), m_list(new DataSetModel(this)), m_clock(&steadyMs)
+{
+    setEditable(false);
+    setMaxVisibleItems(7);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setModel(m_list);
+    connect(this, &QComboBox::activated, this,
+            [this](int row) { guarded([this, row] { chooseListRow(row); }); });
+}
+
+DBLookupComboBox::~DBLookupComboBox()
+{
+    if (m_source)
+        m_source->removeLink(this);
+}
+
+void DBLookupComboBox::setDataSource(store::DataSource *source)
+{
+    if (m_source)
+        m_source->removeLink(this);
+    m_source = source;
+    if (m_source)
+        m_source->addLink(this);
+    refreshDisplay();
+}
+
+void DBLookupComboBox::setDataField(const QString &fieldName)
+{
+    m_dataField = fieldName;
+    refreshDisplay();
+}
+
+void DBLookupComboBox::setListSource(store::DataSource *source)
+{
+    m_list->setDataSource(source);
+    refreshDisplay();
+}
+
+void DBLookupComboBox::setListField(const QString &fieldName)
+{
+    m_listField = fieldName;
+    m_list->setColumns({GridColumn{fieldName, QString(), 0, QColor(), false}});
+    setModelColumn(0);
+    refreshDisplay();
+}
+
+void DBLookupComboBox::setKeyField(const QString &fieldName)
+{
+    m_keyField = fieldName;
+    refreshDisplay();
+}
+
+store::DataSet *DBLookupComboBox::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+store::DataSet *DBLookupComboBox::listSet() const
+{
+    return m_list->dataSet();
+}
+
+store::Field *DBLookupComboBox::dataField() const
+{
+    store::DataSet *ds = dataSet();
+    return ds && !m_dataField.isEmpty() ? ds->findField(m_dataField) : nullptr;
+}
+
+bool DBLookupComboBox::locateKey()
+{
+    store::DataSet *ds = dataSet();
+    store::DataSet *list = listSet();
+    store::Field *field = dataField();
+    if (!ds || !ds->active() || ds->recNo() < 0 || !field || !list || !list->active() ||
+        m_keyField.isEmpty())
+        return false;
+    const QVariant key = field->value();
+    if (key.isNull() || key.toString().isEmpty())
+        return false;
+    return list->locate(m_keyField, key, store::MatchMode::Exact);
+}
+
+void DBLookupComboBox::refreshDisplay()
+{
+    QString text;
+    int row = -1;
+    try {
+        if (locateKey()) {
+            store::DataSet *list = listSet();
+            if (store::Field *shown = list->findField(m_listField)) {
+                text = shown->displayText();
+                row = list->recNo();
+            }
+        }
+    } catch (const store::DataError &e) {
+        // The member table could not be settled; the move that asked goes on.
+        showFailure(e);
+    }
+    m_text = text;
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(row < count() ? row : -1);
+    }
+    update();
+}
+
+void DBLookupComboBox::dataEvent(store::DataEvent event, store::Field *field)
+{
+    using store::DataEvent;
+    switch (event) {
+    case DataEvent::ActiveChanged:
+    case DataEvent::DataSetChanged:
+    case DataEvent::RecordMoved:
+        refreshDisplay();
+        break;
+    case DataEvent::RecordChanged:
+        if (!field || field == dataField())
+            refreshDisplay();
+        break;
+    case DataEvent::StateChanged:
+    case DataEvent::UpdateData:
+        break;
+    }
+}
+
+void DBLookupComboBox::chooseListRow(int row)
+{
+    store::DataSet *list = listSet();
+    store::DataSet *ds = dataSet();
+    store::Field *field = dataField();
+    if (!list || !ds || !field || row < 0 || row >= list->recordCount())
+        return;
+    store::Field *key = list->findField(m_keyField);
+    if (!key)
+        return;
+    const QVariant value = list->rowValue(row, key->index());
+    ds->edit();
+    field->setValue(value);
+}
+
+void DBLookupComboBox::chooseCurrentListRecord()
+{
+    store::DataSet *list = listSet();
+    if (list && list->recNo() >= 0)
+        chooseListRow(list->recNo());
+}
+
+void DBLookupComboBox::step(int delta)
+{
+    store::DataSet *list = listSet();
+    store::Field *field = dataField();
+    if (!list || !list->active() || !field || !field->canModify())
+        return;
+    if (!locateKey())
+        list->first();
+    else
+        list->moveBy(delta);
+    chooseCurrentListRecord();
+}
+
+void DBLookupComboBox::search(const QString &text)
+{
+    store::DataSet *list = listSet();
+    store::Field *field = dataField();
+    if (!list || !list->active() || !field || !field->canModify())
+        return;
+    const qint64 now = m_clock();
+    if (now - m_lastKeyMs > searchResetMs)
+        m_search.clear();
+    m_lastKeyMs = now;
+    if (m_search.size() >= searchMaxLength)
+        return;
+    const QString wanted = m_search + text;
+    if (!list->locate(m_listField, wanted, store::MatchMode::PrefixNoCase))
+        return; // a key that matches no name is ignored
+    m_search = wanted;
+    chooseCurrentListRecord();
+}
+
+void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (alt)
+            break; // opens the list
+        guarded([this, event] { step(event->key() == Qt::Key_Up ? -1 : 1); });
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape:
+        m_search.clear();
+        event->accept();
+        return;
+    case Qt::Key_F4:
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Delete:
+        return;
+    default: {
+        const QString text = event->text();
+        if (!text.isEmpty() && text.front().isPrint() &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            guarded([this, text] { search(text); });
+            return;
+        }
+        break;
+    }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DBLookupComboBox::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+void DBLookupComboBox::showPopup()
+{
+    store::DataSet *list = listSet();
+    {
+        const QSignalBlocker blocker(this);
+        const int row = !m_text.isEmpty() && list && list->active() ? list->recNo() : -1;
+        setCurrentIndex(row < count() ? row : -1);
+    }
+    QComboBox::showPopup();
+}
+
+void DBLookupComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = m_text;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+} // namespace ui

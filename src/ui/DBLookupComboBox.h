@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DataSetModel.h"
+#include "store/DataLink.h"
+
+#include <QComboBox>
+#include <functional>
+
+namespace ui {
+
+// The look-up list: shows, for the key held in a data field, the list field
+// of the list record with that key, found by moving the list's cursor; offers
+// the list records in their order and writes the chosen key into the field.
+// No free text: typed keys search the list field incrementally.
+class DBLookupComboBox : public QComboBox, public store::DataLink
+{
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    ~DBLookupComboBox() override;
+
+    void setDataSource(store::DataSource *source);
+    void setDataField(const QString &fieldName);
+    void setListSource(store::DataSource *source);
+    void setListField(const QString &fieldName);
+    void setKeyField(const QString &fieldName);
+
+    // The text shown: the list field of the record named by the data field.
+    QString displayedText() const { return m_text; }
+    QString searchText() const { return m_search; }
+
+    // Milliseconds of a steady clock, for the pause that restarts the
+    // search text; replaceable in tests.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    static constexpr qint64 searchResetMs = 2000;
+    static constexpr int searchMaxLength = 32;
+
+    void dataEvent(store::DataEvent event, store::Field *field) override;
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    store::DataSet *dataSet() const;
+    store::DataSet *listSet() const;
+    store::Field *dataField() const;
+    void refreshDisplay();
+    bool locateKey(); // moves the list cursor to the record named by the field
+    void chooseListRow(int row);
+    void chooseCurrentListRecord();
+    void step(int delta);
+    void search(const QString &text);
+
+    store::DataSource *m_source = nullptr;
+    QString m_dataField;
+    DataSetModel *m_list;
+    QString m_listField;
+    QString m_keyField;
+    QString m_text;
+    QString m_search;
+    qint64 m_lastKeyMs = 0;
+    std::function<qint64()> m_clock;
+};
+
+} // namespace ui

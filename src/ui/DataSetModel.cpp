@@ -1,0 +1,223 @@
+#include "DataSetModel.h"
+
+#include "store/DataSet.h"
+#include "store/DataSource.h"
+#include "store/Field.h"
+
+#include <QBrush>
+#include <QFont>
+
+namespace ui {
+
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
+
+DataSetModel::~DataSetModel()
+{
+    if (m_source)
+        m_source->removeLink(this);
+}
+
+void DataSetModel::setDataSource(store::DataSource *source)
+{
+    if (source == m_source)
+        return;
+    beginResetModel();
+    if (m_source)
+        m_source->removeLink(this);
+    m_source = source;
+    if (m_source)
+        m_source->addLink(this);
+    resolveFields();
+    m_rowCount = dataSet() ? dataSet()->recordCount() : 0;
+    m_lastRow = currentRow();
+    endResetModel();
+    emit currentRecordChanged();
+}
+
+store::DataSet *DataSetModel::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+void DataSetModel::setColumns(const QVector<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    resolveFields();
+    endResetModel();
+}
+
+void DataSetModel::resolveFields()
+{
+    m_fields.clear();
+    store::DataSet *ds = dataSet();
+    if (!ds)
+        return;
+    if (m_columns.isEmpty()) {
+        for (const auto &f : ds->fields())
+            m_fields.push_back(f.get());
+        return;
+    }
+    for (const GridColumn &c : m_columns)
+        m_fields.push_back(ds->findField(c.fieldName));
+}
+
+store::Field *DataSetModel::fieldAt(int column) const
+{
+    return column >= 0 && column < m_fields.size() ? m_fields[column] : nullptr;
+}
+
+int DataSetModel::currentRow() const
+{
+    store::DataSet *ds = dataSet();
+    return ds && ds->active() ? ds->recNo() : -1;
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    store::DataSet *ds = dataSet();
+    store::Field *field = fieldAt(index.column());
+    if (!ds || !field || !ds->active() || index.row() >= ds->recordCount())
+        return QVariant();
+    if (index.row() == ds->recNo())
+        return field->displayText(); // the record buffer, typed changes included
+    m_rowsRead.insert(index.row());
+    try {
+        return ds->rowDisplayText(index.row(), field->index());
+    } catch (const std::exception &) {
+        // A row that cannot be read paints blank; the failure surfaces on the
+        // next real operation, inside a handler.
+        return QVariant();
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole && section == currentRow()) {
+            // The indicator of the current record and its state.
+            switch (dataSet()->state()) {
+            case store::DataSetState::Edit:
+                return QStringLiteral("I");
+            case store::DataSetState::Insert:
+                return QStringLiteral("*");
+            default:
+                return QString(QChar(0x25B8));
+            }
+        }
+        if (role == Qt::DisplayRole)
+            return QString();
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return QVariant();
+    }
+    if (section < 0 || section >= m_fields.size())
+        return QVariant();
+    const GridColumn *column = section < m_columns.size() ? &m_columns[section] : nullptr;
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column && !column->title.isEmpty())
+            return column->title;
+        return m_fields[section] ? m_fields[section]->fieldName()
+                                 : (column ? column->fieldName : QString());
+    case Qt::ForegroundRole:
+        if (column && column->titleColor.isValid())
+            return QBrush(column->titleColor);
+        return QVariant();
+    case Qt::FontRole:
+        if (column && column->titleBold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (store::Field *field = fieldAt(index.column()); field && field->canModify())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void DataSetModel::fullReset()
+{
+    beginResetModel();
+    resolveFields();
+    m_rowCount = dataSet() ? dataSet()->recordCount() : 0;
+    m_lastRow = currentRow();
+    endResetModel();
+}
+
+void DataSetModel::rowChanged(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_fields.isEmpty())
+        return;
+    emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void DataSetModel::dataEvent(store::DataEvent event, store::Field *)
+{
+    using store::DataEvent;
+    store::DataSet *ds = dataSet();
+    switch (event) {
+    case DataEvent::UpdateData:
+        if (onUpdateData)
+            onUpdateData(); // may throw: the settle or post that asked stops
+        return;
+    case DataEvent::ActiveChanged:
+    case DataEvent::DataSetChanged:
+        fullReset();
+        emit currentRecordChanged();
+        return;
+    case DataEvent::RecordMoved: {
+        if (ds && ds->recordCount() != m_rowCount) {
+            fullReset();
+        } else {
+            const int previous = m_lastRow;
+            m_lastRow = currentRow();
+            rowChanged(previous);
+            rowChanged(m_lastRow);
+        }
+        emit currentRecordChanged();
+        return;
+    }
+    case DataEvent::RecordChanged:
+        rowChanged(currentRow());
+        return;
+    case DataEvent::StateChanged:
+        if (ds && ds->recordCount() != m_rowCount) {
+            fullReset();
+            emit currentRecordChanged();
+        } else {
+            rowChanged(currentRow());
+        }
+        emit stateChanged();
+        return;
+    }
+}
+
+} // namespace ui

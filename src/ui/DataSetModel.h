@@ -1,0 +1,91 @@
+#pragma once
+
+#include "store/DataLink.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QSet>
+#include <QVector>
+#include <functional>
+
+namespace store {
+class DataSet;
+class DataSource;
+class Field;
+} // namespace store
+
+namespace ui {
+
+// One column of a grid, as the window lays it out.
+struct GridColumn
+{
+    GridColumn() = default;
+    GridColumn(const QString &field, const QString &caption, int columnWidth,
+               const QColor &captionColor = QColor(), bool captionBold = false)
+        : fieldName(field), title(caption), width(columnWidth), titleColor(captionColor),
+          titleBold(captionBold)
+    {
+    }
+
+    QString fieldName;
+    QString title; // empty: the field's name
+    int width = 64;
+    QColor titleColor; // invalid: the header's own colour
+    bool titleBold = false;
+};
+
+// A virtual table model over the data set behind a data source: it asks the
+// data set only for the rows a view paints, so a million rows cost no more
+// than a hundred. The current record is told through currentRecordChanged.
+class DataSetModel : public QAbstractTableModel, public store::DataLink
+{
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject *parent = nullptr);
+    ~DataSetModel() override;
+
+    void setDataSource(store::DataSource *source);
+    store::DataSource *dataSource() const { return m_source; }
+    store::DataSet *dataSet() const;
+
+    // Empty: every field of the data set under its own name.
+    void setColumns(const QVector<GridColumn> &columns);
+    const QVector<GridColumn> &columns() const { return m_columns; }
+    store::Field *fieldAt(int column) const;
+    int currentRow() const; // the data set's current record, -1 when none
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void dataEvent(store::DataEvent event, store::Field *field) override;
+
+    // Called on UpdateData: the view writes the text typed and not yet stored.
+    std::function<void()> onUpdateData;
+
+    // Distinct rows read from the data set since the last reset (measured by
+    // the grid benchmark to show that only painted rows are read).
+    int rowsRead() const { return int(m_rowsRead.size()); }
+    void resetRowsRead() { m_rowsRead.clear(); }
+
+signals:
+    void currentRecordChanged();
+    void stateChanged();
+
+private:
+    void resolveFields();
+    void fullReset();
+    void rowChanged(int row);
+
+    store::DataSource *m_source = nullptr;
+    QVector<GridColumn> m_columns;
+    QVector<store::Field *> m_fields;
+    int m_rowCount = 0;
+    int m_lastRow = -1;
+    mutable QSet<int> m_rowsRead;
+};
+
+} // namespace ui

@@ -1,0 +1,720 @@
+// The application shell driven as the operator would: the operator check,
+// start-up, the main window, the about window, the calendar and the desk
+// services.
+#include "ProgramDir.h"
+#include "app/Startup.h"
+#include "app/UnitCalend.h"
+#include "app/UnitMenu.h"
+#include "app/UnitSenha.h"
+#include "app/UnitSobre.h"
+#include "store/Clock.h"
+#include "ui/HelpViewer.h"
+#include "ui/MessageBoxes.h"
+#include "ui/OperatorCode.h"
+#include "ui/Settings.h"
+
+#include <QCalendarWidget>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+// Runs action once the widget found is visible: modal windows are answered
+// from inside their own event loop. Gives up after about ten seconds.
+void whenShown(std::function<QWidget *()> find, std::function<void()> action)
+{
+    auto *timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ticks, find, action] {
+        QWidget *widget = find();
+        if (widget && widget->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action();
+        } else if (++*ticks > 1000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// Types a code as the operator does: the old text selected and replaced.
+void typeCode(QLineEdit *edit, const QString &code)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, code);
+}
+
+QStringList actionTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+const QDate startDay(2024, 2, 29);
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+public slots:
+    void openedUrl(const QUrl &url) { m_urls << url; }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void operatorCheckOutcomes_data();
+    void operatorCheckOutcomes();
+    void operatorCheckKeys();
+    void operatorCheckLayout();
+    void operatorCheckRefusesOnMalformedHash();
+    void overlongPastedCodeIsCut();
+
+    void startup_data();
+    void startup();
+
+    void mainWindowLayout();
+    void mainWindowMenus_data();
+    void mainWindowMenus();
+    void toolBar_data();
+    void toolBar();
+    void sairClosesMainWindow();
+
+    void splashWindow();
+    void aboutDialogAfterTheSteps();
+    void aboutLinksOpenAddresses();
+    void calendarOpensOnToday();
+    void helpOpensAtContents();
+    void calculatorStartsFromPath();
+
+private:
+    QList<QUrl> m_urls;
+    QList<ui::BoxRequest> m_boxes;
+};
+
+void TestShell::initTestCase()
+{
+    ui::installDefaultFont();
+}
+
+namespace {
+// The settings as shipped: the display defaults and the hash of "ZENDRA".
+const QString &shippedCodeHash()
+{
+    static const QString hash = ui::operatorCode::hash(QStringLiteral("ZENDRA"));
+    return hash;
+}
+QByteArray shippedIni()
+{
+    return "[Zendra]\nOperatorCodeHash=" + shippedCodeHash().toLatin1() + "\n";
+}
+} // namespace
+
+void TestShell::init()
+{
+    ui::Settings shipped = ui::Settings::defaults();
+    shipped.operatorCodeHash = shippedCodeHash();
+    ui::setSettings(shipped);
+    store::setToday(startDay);
+    m_boxes.clear();
+    m_urls.clear();
+    ui::setBoxHandler([this](const ui::BoxRequest &request) {
+        m_boxes << request;
+        return true;
+    });
+}
+
+void TestShell::cleanup()
+{
+    ui::setBoxHandler({});
+    store::setToday(QDate());
+}
+
+void TestShell::operatorCheckOutcomes_data()
+{
+    QTest::addColumn<QStringList>("attempts"); // each typed, then "&Confirmar"
+    QTest::addColumn<QString>("finally");      // what the operator does last
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right code") << QStringList{QStringLiteral("ZENDRA")} << QString() << true;
+    QTest::newRow("lower case then cancel")
+        << QStringList{QStringLiteral("zendra")} << QStringLiteral("cancel") << false;
+    QTest::newRow("trailing blank then close")
+        << QStringList{QStringLiteral("ZENDRA ")} << QStringLiteral("close") << false;
+    QTest::newRow("three wrong then right")
+        << QStringList{QStringLiteral("ZENDR"), QStringLiteral("zendra"), QStringLiteral(" ZENDRA"),
+                       QStringLiteral("ZENDRA")}
+        << QString() << true;
+    QTest::newRow("cancel") << QStringList() << QStringLiteral("cancel") << false;
+    QTest::newRow("right code typed, then cancel")
+        << QStringList() << QStringLiteral("type-then-cancel") << false;
+    QTest::newRow("close from the keyboard") << QStringList() << QStringLiteral("close") << false;
+}
+
+void TestShell::operatorCheckOutcomes()
+{
+    QFETCH(QStringList, attempts);
+    QFETCH(QString, finally);
+    QFETCH(bool, accepted);
+
+    TFrmSenha check;
+    QStringList keptTexts;
+    bool forced = false;
+    whenShown([&] { return &check; },
+              [&] {
+                  for (const QString &code : attempts) {
+                      typeCode(check.Edit1, code);
+                      QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
+                      if (!check.isVisible())
+                          break;
+                      keptTexts << check.Edit1->text();
+                  }
+                  if (finally == QLatin1String("cancel")) {
+                      QTest::mouseClick(check.BitBtn2, Qt::LeftButton);
+                  } else if (finally == QLatin1String("type-then-cancel")) {
+                      typeCode(check.Edit1, QStringLiteral("ZENDRA"));
+                      QTest::mouseClick(check.BitBtn2, Qt::LeftButton);
+                  } else if (finally == QLatin1String("close")) {
+                      // What the window manager sends on Alt+F4.
+                      check.close();
+                  }
+                  if (check.isVisible()) {
+                      forced = true;
+                      check.done(99);
+                  }
+              });
+    const int result = check.showModal();
+    QVERIFY2(!forced, "the dialog stayed open");
+    QCOMPARE(result == QDialog::Accepted, accepted);
+    // Every refused code stayed in the box, with no message shown.
+    const int refused = accepted ? int(attempts.size()) - 1 : int(attempts.size());
+    QCOMPARE(keptTexts, attempts.mid(0, refused));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestShell::operatorCheckKeys()
+{
+    TFrmSenha check;
+    bool stillOpenAfterKeys = false;
+    QString textAfterKeys;
+    whenShown([&] { return &check; },
+              [&] {
+                  QCOMPARE(QApplication::focusWidget(), check.Edit1);
+                  QTest::keyClicks(check.Edit1, QStringLiteral("ZENDRA"));
+                  // Enter and Esc do nothing, even with the right code typed.
+                  QTest::keyClick(check.Edit1, Qt::Key_Return);
+                  QTest::keyClick(check.Edit1, Qt::Key_Enter);
+                  QTest::keyClick(check.Edit1, Qt::Key_Escape);
+                  stillOpenAfterKeys = check.isVisible();
+                  textAfterKeys = check.Edit1->text();
+                  // Alt+C presses "&Confirmar", not "&Cancelar".
+                  QTest::keyClick(&check, Qt::Key_C, Qt::AltModifier);
+                  QTRY_VERIFY_WITH_TIMEOUT(!check.isVisible(), 2000);
+                  if (check.isVisible())
+                      check.done(99);
+              });
+    const int result = check.showModal();
+    QVERIFY(stillOpenAfterKeys);
+    QCOMPARE(textAfterKeys, QStringLiteral("ZENDRA"));
+    QCOMPARE(result, int(QDialog::Accepted));
+}
+
+void TestShell::operatorCheckLayout()
+{
+    TFrmSenha check;
+    QCOMPARE(check.windowTitle(), QStringLiteral("Zendra II Controle de Usuário"));
+    QCOMPARE(check.size(), QSize(250 - 8, 165 - 27));
+    const Qt::WindowFlags flags = check.windowFlags();
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags & Qt::WindowSystemMenuHint));
+    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+    QVERIFY(!(flags & Qt::WindowMinMaxButtonsHint));
+    QCOMPARE(check.Label5->text(), QStringLiteral("29/02/2024"));
+    QCOMPARE(check.Edit1->text(), QString());
+    QCOMPARE(check.Edit1->echoMode(), QLineEdit::Password);
+    QCOMPARE(check.Edit1->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), int('*'));
+    QCOMPARE(check.Edit1->geometry(), QRect(56, 48, 121, 21));
+    QCOMPARE(check.BitBtn1->geometry(), QRect(8, 104, 105, 25));
+    QCOMPARE(check.BitBtn2->geometry(), QRect(128, 104, 105, 25));
+    QCOMPARE(check.BitBtn1->text(), QStringLiteral("&Confirmar"));
+    QCOMPARE(check.BitBtn2->text(), QStringLiteral("&Cancelar"));
+    QVERIFY(!check.BitBtn1->isDefault() && !check.BitBtn1->autoDefault());
+    QVERIFY(!check.BitBtn2->isDefault() && !check.BitBtn2->autoDefault());
+    QCOMPARE(check.Image1->pixmap().size(), QSize(42, 38));
+    QCOMPARE(check.Label1->geometry(), QRect(56, 8, 69, 24));
+    QCOMPARE(check.Label2->geometry(), QRect(57, 7, 69, 24));
+    QVERIFY(check.Label2->y() < check.Label1->y() && check.Label2->x() > check.Label1->x());
+    const QFontMetrics title(check.Label1->font());
+    QVERIFY(title.height() <= 19 && title.height() >= 16);
+    QVERIFY(title.horizontalAdvance(check.Label1->text()) <= check.Label1->width());
+    // Tab order: Edit1, BitBtn1, BitBtn2.
+    QList<QWidget *> tabOrder;
+    QWidget *w = check.Edit1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            tabOrder << w;
+        w = w->nextInFocusChain();
+    } while (w != check.Edit1);
+    QCOMPARE(tabOrder, (QList<QWidget *>{check.Edit1, check.BitBtn1, check.BitBtn2}));
+}
+
+void TestShell::operatorCheckRefusesOnMalformedHash()
+{
+    ui::Settings s = ui::Settings::defaults();
+    s.operatorCodeHash = QStringLiteral("pbkdf2-sha256:100000:AAAA:BBBB");
+    ui::setSettings(s);
+    TFrmSenha check;
+    bool stayed = false;
+    whenShown([&] { return &check; },
+              [&] {
+                  for (const QString &code : {QStringLiteral("ZENDRA"), QString(),
+                                              QStringLiteral("pbkdf2-sha256:100000:AAAA:BBBB")}) {
+                      typeCode(check.Edit1, code);
+                      QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
+                  }
+                  stayed = check.isVisible();
+                  QTest::mouseClick(check.BitBtn2, Qt::LeftButton);
+              });
+    QCOMPARE(check.showModal(), int(QDialog::Rejected));
+    QVERIFY(stayed);
+}
+
+void TestShell::overlongPastedCodeIsCut()
+{
+    TFrmSenha check;
+    check.show();
+    const QString novel(100000, QLatin1Char('Z'));
+    check.Edit1->insert(novel); // as a paste does
+    QCOMPARE(check.Edit1->text().size(), qsizetype(ui::operatorCode::maximumLength));
+    QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
+    QVERIFY(check.isVisible());
+    // A code of the longest length still works.
+    ui::Settings s = ui::Settings::defaults();
+    const QString longest(ui::operatorCode::maximumLength, QLatin1Char('Q'));
+    s.operatorCodeHash = ui::operatorCode::hash(longest);
+    ui::setSettings(s);
+    check.Edit1->clear();
+    check.Edit1->insert(longest + QStringLiteral("QQQ"));
+    QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
+    QCOMPARE(check.result(), int(QDialog::Accepted));
+}
+
+void TestShell::startup_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // null: no settings file
+    QTest::addColumn<QString>("removedTable");
+    QTest::addColumn<QString>("code"); // typed, then "&Confirmar"; then "&Cancelar"
+    QTest::addColumn<bool>("reachesMainWindow");
+    QTest::addColumn<int>("errorBoxes");
+    QTest::newRow("shipped settings, right code")
+        << shippedIni() << QString() << QStringLiteral("ZENDRA") << true << 0;
+    QTest::newRow("wrong code, then cancel")
+        << shippedIni() << QString() << QStringLiteral("zendra") << false << 0;
+    // No built-in code: without a readable hash nothing opens the program.
+    QTest::newRow("no settings file") << QByteArray() << QString() << QStringLiteral("ZENDRA")
+                                      << false << 0;
+    QTest::newRow("empty settings file") << QByteArray("") << QString() << QStringLiteral("ZENDRA")
+                                         << false << 0;
+    QTest::newRow("malformed hash refuses the shipped code")
+        << QByteArray("[Zendra]\nOperatorCodeHash=pbkdf2-sha256:100000:xx:yy\n") << QString()
+        << QStringLiteral("ZENDRA") << false << 0;
+    QTest::newRow("missing rental table: one error, start-up goes on")
+        << shippedIni() << QStringLiteral("TblAlug.db") << QStringLiteral("ZENDRA") << true << 1;
+}
+
+void TestShell::startup()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, removedTable);
+    QFETCH(QString, code);
+    QFETCH(bool, reachesMainWindow);
+    QFETCH(int, errorBoxes);
+
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    StartupOptions options;
+    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
+    options.programDirectory = dir.path();
+    if (!ini.isNull()) {
+        QFile file(options.settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    if (!removedTable.isEmpty())
+        QVERIFY(QFile::remove(dir.file(removedTable)));
+
+    bool menuVisibleDuringCheck = true;
+    bool splashGone = false;
+    bool menuShown = false;
+    QString title;
+    QString statusText;
+    QSize menuSize;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  menuVisibleDuringCheck = FrmMenu->isVisible();
+                  splashGone = FrmSobre == nullptr;
+                  title = ui::applicationTitle();
+                  typeCode(FrmSenha->Edit1, code);
+                  QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
+                  if (FrmSenha->isVisible()) {
+                      QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
+                      return;
+                  }
+                  whenShown([] { return FrmMenu; },
+                            [&] {
+                                menuShown = true;
+                                menuSize = FrmMenu->size();
+                                statusText = FrmMenu->StatusPanel->text();
+                                FrmMenu->Sair1->trigger();
+                            });
+              });
+    QCOMPARE(runZendra(options), 0);
+
+    QVERIFY(!menuVisibleDuringCheck);
+    QVERIFY(splashGone);
+    QCOMPARE(menuShown, reachesMainWindow);
+    QCOMPARE(m_boxes.size(), errorBoxes);
+    for (const ui::BoxRequest &box : m_boxes)
+        QCOMPARE(box.kind, ui::BoxKind::StandardError);
+    // Display texts are the shipped ones whatever the state of the file.
+    QCOMPARE(title, QStringLiteral("Zendra II - controle de vídeo locadora - Por Equipe Zendra "
+                                   "www.zendra.example"));
+    if (reachesMainWindow) {
+        QCOMPARE(menuSize, QSize(600, 429));
+        QVERIFY(statusText.endsWith(QStringLiteral("www.zendra.example   -  "
+                                                   "contato@zendra.example")));
+    }
+    // Everything was destroyed when the program ended.
+    QVERIFY(FrmMenu == nullptr && FrmSenha == nullptr && FrmCalend == nullptr);
+    QVERIFY(DTModulo == nullptr);
+}
+
+void TestShell::mainWindowLayout()
+{
+    TFrmMenu menu;
+    QCOMPARE(menu.windowTitle(), QStringLiteral("Zendra II - Controle de vídeo locadora"));
+    QCOMPARE(menu.size(), QSize(608 - 8, 456 - 27));
+    QCOMPARE(menu.centralWidget()->palette().color(QPalette::Window), QColor(0, 128, 128));
+    QCOMPARE(menu.ToolBar1->geometry(), QRect(0, 0, 600, 65));
+
+    QCOMPARE(menu.Label1->geometry(), QRect(280, 200, 87, 29));
+    QCOMPARE(menu.Label2->geometry(), QRect(281, 199, 87, 29));
+    QCOMPARE(menu.Label1->text(), QStringLiteral("Zendra II"));
+    QCOMPARE(menu.Label2->text(), QStringLiteral("Zendra II"));
+    // 24-pixel characters, the whole caption inside the designed box.
+    for (QLabel *title : {menu.Label1, menu.Label2}) {
+        const QFontMetrics metrics(title->font());
+        QVERIFY(title->font().bold());
+        QVERIFY(metrics.height() <= 24 && metrics.height() >= 20);
+        QVERIFY(metrics.horizontalAdvance(title->text()) <= title->width());
+    }
+    QCOMPARE(menu.Label1->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+    QCOMPARE(menu.Label2->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QVERIFY(menu.Label1->isVisible() || !menu.isVisible());
+
+    // Word-wrapped credit: designed box, grown downwards when the text needs it.
+    QCOMPARE(menu.Label3->pos(), QPoint(263, 232));
+    QCOMPARE(menu.Label3->width(), 125);
+    QVERIFY(menu.Label3->height() >= 39);
+    QVERIFY(menu.Label3->heightForWidth(125) <= menu.Label3->height());
+    QCOMPARE(menu.Label3->text(), QStringLiteral("Por: Equipe de Desenvolvimento Zendra "
+                                                 "contato@zendra.example www.zendra.example"));
+    QVERIFY(menu.Label3->wordWrap());
+    QCOMPARE(menu.Label3->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(menu.Label4->geometry(), QRect(8, 80, 176, 78));
+    QVERIFY(menu.Label4->heightForWidth(176) <= 78);
+    QVERIFY(menu.Label4->text().endsWith(QStringLiteral("Consulte na Ajuda maiores informações.")));
+
+    QCOMPARE(menu.StatusBar1->height(), 19);
+    QCOMPARE(menu.StatusPanel->text(), QStringLiteral("Zendra II - Controle de vídeo locadora - "
+                                                      "www.zendra.example   -  "
+                                                      "contato@zendra.example"));
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QCOMPARE(menu.StatusBar1->geometry().bottom(), menu.height() - 1);
+    // The one panel spans the whole bar.
+    QVERIFY(menu.StatusPanel->width() > menu.StatusBar1->width() - 20);
+}
+
+void TestShell::mainWindowMenus_data()
+{
+    QTest::addColumn<QString>("menuName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("Cadastro") << QStringLiteral("Cadastro1") << QStringLiteral("&Cadastro")
+                              << QStringList{QStringLiteral("&Sócio"), QStringLiteral("&Filme"),
+                                             QStringLiteral("-"), QStringLiteral("Sair")};
+    QTest::newRow("Movimentação") << QStringLiteral("Movimentao1") << QStringLiteral("Movimentação")
+                                  << QStringList{QStringLiteral("&Aluguel"),
+                                                 QStringLiteral("&Devolução"), QStringLiteral("-"),
+                                                 QStringLiteral("Consultas...")};
+    QTest::newRow("Relatórios") << QStringLiteral("Relatrios1") << QStringLiteral("Relatórios")
+                                << QStringList{QStringLiteral("&Sócio"), QStringLiteral("&Filme")};
+    QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
+                           << QStringList{QStringLiteral("&Ajuda..."),
+                                          QStringLiteral("Sobre o Zendra II")};
+}
+
+void TestShell::mainWindowMenus()
+{
+    QFETCH(QString, menuName);
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    TFrmMenu menu;
+    QStringList titles;
+    for (QAction *action : menu.menuBar()->actions())
+        titles << action->text();
+    QCOMPARE(titles, (QStringList{QStringLiteral("&Cadastro"), QStringLiteral("Movimentação"),
+                                  QStringLiteral("Relatórios"), QStringLiteral("Ajuda")}));
+    auto *m = menu.findChild<QMenu *>(menuName);
+    QVERIFY(m);
+    QCOMPARE(m->title(), title);
+    QCOMPARE(actionTexts(m), items);
+    // No hints anywhere.
+    QVERIFY(!m->toolTipsVisible());
+    for (QAction *action : m->actions())
+        QVERIFY(action->statusTip().isEmpty());
+}
+
+void TestShell::toolBar_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("left");
+    QTest::newRow("Sócio") << QStringLiteral("ToolButton1") << QStringLiteral("&Sócio") << 0;
+    QTest::newRow("Filme") << QStringLiteral("ToolButton2") << QStringLiteral("&Filme") << 69;
+    QTest::newRow("Alugar") << QStringLiteral("ToolButton4") << QStringLiteral("&Alugar") << 146;
+    QTest::newRow("Devolver") << QStringLiteral("ToolButton5") << QStringLiteral("&Devolver")
+                              << 215;
+    QTest::newRow("Calculadora") << QStringLiteral("ToolButton7") << QStringLiteral("&Calculadora")
+                                 << 292;
+    QTest::newRow("Calendário") << QStringLiteral("ToolButton8") << QStringLiteral("C&alendário")
+                                << 361;
+    QTest::newRow("Ajuda") << QStringLiteral("ToolButton10") << QStringLiteral("Ajuda") << 438;
+}
+
+void TestShell::toolBar()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(int, left);
+    TFrmMenu menu;
+    auto *button = menu.ToolBar1->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->x(), left);
+    QCOMPARE(button->size(), QSize(69, 62));
+    QCOMPARE(button->iconSize(), QSize(42, 42));
+    QCOMPARE(button->icon().pixmap(42, 42).size(), QSize(42, 42));
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QVERIFY(button->autoRaise());
+    QVERIFY(button->toolTip().isEmpty());
+    QVERIFY(button->statusTip().isEmpty());
+    QCOMPARE(menu.ToolBar1->findChildren<QToolButton *>().size(), 7);
+}
+
+void TestShell::sairClosesMainWindow()
+{
+    TFrmMenu menu;
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    int closed = 0;
+    connect(&menu, &TFrmMenu::closed, this, [&closed] { ++closed; });
+    menu.Sair1->trigger();
+    QVERIFY(!menu.isVisible());
+    QCOMPARE(closed, 1);
+    // The close box does the same.
+    menu.show();
+    menu.close();
+    QCOMPARE(closed, 2);
+}
+
+void TestShell::splashWindow()
+{
+    TFrmSobre splash;
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash.size(), QSize(276, 158));
+    QCOMPARE(splash.palette().color(QPalette::Window), QColor(Qt::black));
+    QCOMPARE(splash.Panel1->geometry(), QRect(5, 6, 265, 145));
+    // The logo is decoded from the JPEG file beside the executable.
+    QCOMPARE(splash.Image1->pixmap().size(), QSize(151, 34));
+    QCOMPARE(splash.Label1->text(), QStringLiteral("Zendra Sistemas"));
+    QCOMPARE(splash.Label7->text(), QStringLiteral("Sistema para controle de vídeo locadora - "
+                                                   "Desenvolvido em C++ e Qt"));
+    QCOMPARE(splash.Label2->text(),
+             QStringLiteral("Programador: Equipe de Desenvolvimento Zendra"));
+    QCOMPARE(splash.Label3->text(), QStringLiteral("contato@zendra.example"));
+    QCOMPARE(splash.Label4->text(), QStringLiteral("www.zendra.example"));
+    QCOMPARE(splash.Label3->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(splash.Label7->pos(), QPoint(80, 64));
+    QCOMPARE(splash.Label7->size(), QSize(165, 26));
+    QVERIFY(splash.Label7->heightForWidth(165) <= 26);
+    splash.showAsSplash();
+    QVERIFY(splash.isVisible());
+    QVERIFY(!splash.BitBtn1->isVisible());
+}
+
+void TestShell::aboutDialogAfterTheSteps()
+{
+    TFrmMenu menu;
+    QSize client;
+    bool closeVisible = false;
+    Qt::WindowFlags flags;
+    QString caption;
+    QRect close;
+    whenShown([] { return FrmSobre; },
+              [&] {
+                  client = FrmSobre->size();
+                  closeVisible = FrmSobre->BitBtn1->isVisible();
+                  flags = FrmSobre->windowFlags();
+                  caption = FrmSobre->windowTitle();
+                  close = FrmSobre->BitBtn1->geometry();
+                  // Esc does not close it: the close button is no cancel button.
+                  QTest::keyClick(FrmSobre, Qt::Key_Escape);
+                  if (FrmSobre->isVisible())
+                      QTest::mouseClick(FrmSobre->BitBtn1, Qt::LeftButton);
+              });
+    menu.ToolButton10->click(); // the tool bar's "Ajuda" opens the about window
+    QCOMPARE(client, QSize(284 - 8, 185 - 27));
+    QVERIFY(closeVisible);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
+    QCOMPARE(caption, QStringLiteral("Zendra II - Controle de vídeo locadora"));
+    QCOMPARE(close, QRect(173, 112, 88, 30));
+    // Destroyed on closing; the tool bar's "Ajuda" opened no help.
+    QVERIFY(FrmSobre == nullptr);
+    QVERIFY(ui::HelpViewer::viewerOf(&menu) == nullptr);
+
+    // The menu item does the same, a fresh window each time.
+    bool opened = false;
+    whenShown([] { return FrmSobre; },
+              [&] {
+                  opened = true;
+                  FrmSobre->close();
+              });
+    menu.SobreoZendraII1->trigger();
+    QVERIFY(opened);
+    QVERIFY(FrmSobre == nullptr);
+}
+
+void TestShell::aboutLinksOpenAddresses()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openedUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedUrl");
+    {
+        TFrmSobre about;
+        about.show();
+        QTest::mouseClick(about.Label3, Qt::LeftButton);
+        QTest::mouseClick(about.Label4, Qt::LeftButton);
+        QTest::mouseClick(about.Label2, Qt::LeftButton); // not a link
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(m_urls, (QList<QUrl>{QUrl(QStringLiteral("mailto:contato@zendra.example")),
+                                  QUrl(QStringLiteral("http://www.zendra.example"))}));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestShell::calendarOpensOnToday()
+{
+    TFrmCalend calendar;
+    QCOMPARE(calendar.windowTitle(), QStringLiteral("Zendra II - Calendário"));
+    QCOMPARE(calendar.size(), QSize(201 - 8, 228 - 27));
+    QCOMPARE(calendar.MonthCalendar1->geometry(), QRect(8, 8, 176, 153));
+    QCOMPARE(calendar.BitBtn1->geometry(), QRect(48, 168, 99, 25));
+    QCOMPARE(calendar.BitBtn1->text(), QStringLiteral("&Ok"));
+    QCOMPARE(calendar.MonthCalendar1->selectedDate(), startDay);
+    QCOMPARE(calendar.MonthCalendar1->monthShown(), 2);
+    QCOMPARE(calendar.MonthCalendar1->yearShown(), 2024);
+    QCOMPARE(calendar.MonthCalendar1->firstDayOfWeek(), QLocale::system().firstDayOfWeek());
+    QVERIFY(calendar.MonthCalendar1->dateTextFormat(startDay).fontWeight() == QFont::Bold);
+
+    // "&Ok" closes; reopened, it shows the month it was left on.
+    FrmCalend = &calendar;
+    whenShown([] { return FrmCalend; },
+              [&] {
+                  calendar.MonthCalendar1->setCurrentPage(2024, 7);
+                  QTest::mouseClick(calendar.BitBtn1, Qt::LeftButton);
+              });
+    TFrmMenu menu;
+    menu.ToolButton8->click();
+    QVERIFY(!calendar.isVisible());
+    int month = 0;
+    whenShown([] { return FrmCalend; },
+              [&] {
+                  month = calendar.MonthCalendar1->monthShown();
+                  calendar.close();
+              });
+    menu.ToolButton8->click();
+    FrmCalend = nullptr;
+    QCOMPARE(month, 7);
+}
+
+void TestShell::helpOpensAtContents()
+{
+    TFrmMenu menu;
+    menu.Ajuda2->trigger();
+    ui::HelpViewer *viewer = ui::HelpViewer::viewerOf(&menu);
+    QVERIFY2(viewer, "help not found beside the executable");
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->browser()->source().toLocalFile().endsWith(
+        QStringLiteral("HelpZendraII/index.html")));
+    QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Cadastro de sócios")));
+    // Follow a page, then ask again: the same viewer, back at the contents.
+    viewer->browser()->setSource(QUrl(QStringLiteral("aluguel.html")));
+    QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Incluir")));
+    menu.Ajuda2->trigger();
+    QCOMPARE(ui::HelpViewer::viewerOf(&menu), viewer);
+    QVERIFY(viewer->browser()->source().toLocalFile().endsWith(QStringLiteral("index.html")));
+}
+
+void TestShell::calculatorStartsFromPath()
+{
+    QTemporaryDir bin;
+    const QString mark = bin.filePath(QStringLiteral("started"));
+    {
+        QFile script(bin.filePath(QStringLiteral("galculator")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" > \"" + mark.toLocal8Bit() + "\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    TFrmMenu menu;
+    qputenv("PATH", bin.path().toLocal8Bit());
+    menu.ToolButton7->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 5000);
+    // No calculator on the PATH: nothing happens, nothing is shown.
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    menu.ToolButton7->click();
+    qputenv("PATH", path);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

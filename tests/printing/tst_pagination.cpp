@@ -1,0 +1,307 @@
+// The report engine's pure parts: pagination, the saved-pages file, drawing.
+
+#include "printing/PageRenderer.h"
+#include "printing/PagesFile.h"
+#include "printing/Pagination.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace printing;
+
+namespace {
+constexpr double titleHeight = 24.08;
+constexpr double headerHeight = 12.17;
+constexpr double detailHeight = 5.29;
+constexpr double footerHeight = 33.34;
+
+// Rows on each page of a report of `records` details, as the walk places them.
+QList<int> rowsPerPage(double paperLength, int records)
+{
+    Pagination p(paperLength, 10, 10, footerHeight);
+    p.place(titleHeight);
+    p.place(headerHeight);
+    QList<int> rows{0};
+    for (int i = 0; i < records; ++i) {
+        if (!p.fits(detailHeight)) {
+            p.newPage();
+            p.place(headerHeight);
+            rows << 0;
+        }
+        p.place(detailHeight);
+        ++rows.last();
+    }
+    return rows;
+}
+
+PreparedPages sampleDocument()
+{
+    PreparedPages doc;
+    doc.paper = QSizeF(210, 297);
+    doc.title = QStringLiteral("Zendra II - Relatório de Sócio");
+    const quint16 times = doc.fontIndex({QStringLiteral("Times New Roman"), 13, true, true});
+    const quint16 arial = doc.fontIndex({QStringLiteral("Arial"), 10, false, false});
+    for (int p = 0; p < 3; ++p) {
+        PreparedPage page;
+        PageItem heading;
+        heading.anchor = Anchor::Centre;
+        heading.font = times;
+        heading.color = 0xff000080;
+        heading.x = 110.54;
+        heading.y = 20.58;
+        heading.text = QStringLiteral("Relação de Clientes Cadastrados");
+        page.items.push_back(heading);
+        PageItem line;
+        line.kind = ItemKind::Line;
+        line.x = 10.26;
+        line.x2 = 23.75;
+        line.y = line.y2 = 44.42;
+        line.lineWidth = mmPerPoint;
+        page.items.push_back(line);
+        PageItem number;
+        number.anchor = Anchor::Right;
+        number.font = arial;
+        number.x = 200;
+        number.y = 253.7;
+        number.text = QStringLiteral("Página %1").arg(p + 1);
+        page.items.push_back(number);
+        doc.pages.push_back(page);
+    }
+    return doc;
+}
+
+// Darkest pixel of a region of an image, 0 black .. 255 white.
+int darkest(const QImage &image, const QRect &region)
+{
+    int d = 255;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            d = std::min(d, qGray(image.pixel(x, y)));
+    return d;
+}
+} // namespace
+
+class TestPagination : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsPerPage_data();
+    void rowsPerPage();
+    void fitTestInTenths_data();
+    void fitTestInTenths();
+    void advancesByRoundedHeights();
+    void footerTop_data();
+    void footerTop();
+
+    void pagesFileRoundTrip();
+    void pagesFileRefusesBadInput_data();
+    void pagesFileRefusesBadInput();
+    void pagesFileRefusesEveryTruncation();
+    void pagesFileSurvivesRandomDamage();
+    void pagesFileNamesMissingFile();
+
+    void rendererAnchorsText();
+    void rendererDrawsCaptionLine();
+};
+
+void TestPagination::rowsPerPage_data()
+{
+    QTest::addColumn<double>("paperLength");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("A4: 39 rows fill page 1") << 297.0 << 39 << QList<int>{39};
+    QTest::newRow("A4: the 40th row starts page 2") << 297.0 << 40 << QList<int>{39, 1};
+    QTest::newRow("A4: 43 rows on page 2") << 297.0 << 82 << QList<int>{39, 43};
+    QTest::newRow("A4: and on page 3") << 297.0 << 126 << QList<int>{39, 43, 43, 1};
+    QTest::newRow("Letter: 35 rows on page 1") << 279.4 << 35 << QList<int>{35};
+    QTest::newRow("Letter: the 36th starts page 2") << 279.4 << 36 << QList<int>{35, 1};
+    QTest::newRow("Letter: 40 on later pages") << 279.4 << 116 << QList<int>{35, 40, 40, 1};
+}
+
+void TestPagination::rowsPerPage()
+{
+    QFETCH(double, paperLength);
+    QFETCH(int, records);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(::rowsPerPage(paperLength, records), expected);
+}
+
+void TestPagination::fitTestInTenths_data()
+{
+    // Limit on A4: 297 - 10 - 33.34 = 253.66, i.e. 2536.6 tenths.
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("room to spare") << 200.0 << 5.29 << true;
+    QTest::newRow("exactly the room, rounded up") << 248.4 << 5.29 << true;   // 52.6 -> 53 >= 53
+    QTest::newRow("a tenth short") << 248.5 << 5.29 << false;                 // 51.6 -> 52 < 53
+    QTest::newRow("height rounds down") << 248.4 << 5.34 << true;            // 53 >= 53
+    QTest::newRow("height rounds up") << 248.4 << 5.35 << false;             // 53 < 54
+    QTest::newRow("nothing left") << 253.7 << 0.1 << false;
+}
+
+void TestPagination::fitTestInTenths()
+{
+    QFETCH(double, y);
+    QFETCH(double, height);
+    QFETCH(bool, fits);
+    Pagination p(297, 0, 10, footerHeight);
+    p.place(y);
+    QCOMPARE(p.fits(height), fits);
+}
+
+void TestPagination::advancesByRoundedHeights()
+{
+    Pagination p(297, 10, 10, footerHeight);
+    QCOMPARE(p.place(titleHeight), 10.0);
+    QCOMPARE(p.place(headerHeight), 34.1);
+    QCOMPARE(p.place(detailHeight), 46.3);
+    QCOMPARE(p.place(detailHeight), 51.6);
+    QCOMPARE(p.page(), 1);
+    p.newPage();
+    QCOMPARE(p.page(), 2);
+    QCOMPARE(p.place(headerHeight), 10.0);
+    QCOMPARE(p.y(), 22.2);
+}
+
+void TestPagination::footerTop_data()
+{
+    QTest::addColumn<double>("paperLength");
+    QTest::addColumn<double>("top");
+    QTest::newRow("A4") << 297.0 << 253.7;
+    QTest::newRow("Letter") << 279.4 << 236.1;
+}
+
+void TestPagination::footerTop()
+{
+    QFETCH(double, paperLength);
+    QFETCH(double, top);
+    QCOMPARE(Pagination(paperLength, 10, 10, footerHeight).footerTop(), top);
+}
+
+void TestPagination::pagesFileRoundTrip()
+{
+    const PreparedPages doc = sampleDocument();
+    const QByteArray bytes = pagesfile::encode(doc);
+    const PreparedPages back = pagesfile::decode(bytes, QStringLiteral("x.zpg"));
+    QVERIFY(back == doc);
+    QCOMPARE(back.pages.size(), size_t(3));
+    QCOMPARE(back.pages[2].items[2].text, QStringLiteral("Página 3"));
+
+    PreparedPages empty;
+    empty.paper = QSizeF(215.9, 279.4);
+    QVERIFY(pagesfile::decode(pagesfile::encode(empty), QStringLiteral("e")) == empty);
+}
+
+void TestPagination::pagesFileRefusesBadInput_data()
+{
+    const QByteArray good = pagesfile::encode(sampleDocument());
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty file") << QByteArray() << "não é um arquivo de páginas";
+    QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01 garbage bytes here", 24)
+                             << "não é um arquivo de páginas";
+    QByteArray otherVersion = good;
+    otherVersion[8] = 2;
+    QTest::newRow("other version") << otherVersion << "versão 2";
+    QTest::newRow("magic only") << good.left(8) << "incompleto ou danificado";
+    QTest::newRow("cut in the middle") << good.left(good.size() / 2) << "incompleto ou danificado";
+    QTest::newRow("one byte short") << good.left(good.size() - 1) << "incompleto ou danificado";
+    QTest::newRow("trailing bytes") << good + QByteArray("xx") << "incompleto ou danificado";
+    QByteArray flipped = good;
+    flipped[40] = char(flipped[40] ^ 0x55);
+    QTest::newRow("damaged byte") << flipped << "incompleto ou danificado";
+}
+
+void TestPagination::pagesFileRefusesBadInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    try {
+        pagesfile::decode(bytes, QStringLiteral("pages.zpg"));
+        QFAIL("bad input was accepted");
+    } catch (const PrintError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QStringLiteral("pages.zpg")));
+    }
+}
+
+void TestPagination::pagesFileRefusesEveryTruncation()
+{
+    const QByteArray good = pagesfile::encode(sampleDocument());
+    for (qsizetype n = 0; n < good.size(); ++n)
+        QVERIFY_THROWS_EXCEPTION(PrintError, pagesfile::decode(good.left(n), QStringLiteral("t")));
+}
+
+// Counts and lengths are checked before use, so damage (with the checksum
+// made to match) is refused or read, but never crashes or allocates wildly.
+void TestPagination::pagesFileSurvivesRandomDamage()
+{
+    const QByteArray good = pagesfile::encode(sampleDocument());
+    QRandomGenerator random(20261220);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bad = good;
+        const int flips = 1 + int(random.bounded(4));
+        for (int i = 0; i < flips; ++i) {
+            const int at = 12 + int(random.bounded(int(bad.size()) - 14));
+            bad[at] = char(random.bounded(256));
+        }
+        const quint16 sum = qChecksum(QByteArrayView(bad.constData(), bad.size() - 2));
+        bad[bad.size() - 2] = char(sum & 0xff);
+        bad[bad.size() - 1] = char(sum >> 8);
+        try {
+            pagesfile::decode(bad, QStringLiteral("r"));
+        } catch (const PrintError &) {
+        }
+    }
+}
+
+void TestPagination::pagesFileNamesMissingFile()
+{
+    try {
+        pagesfile::load(QStringLiteral("/nonexistent/dir/pages.zpg"));
+        QFAIL("a missing file was read");
+    } catch (const PrintError &e) {
+        QVERIFY(e.message().startsWith(QStringLiteral("Não foi possível abrir")));
+    }
+}
+
+void TestPagination::rendererAnchorsText()
+{
+    // At 4 px per mm, centred at x 110.54 and right-aligned at x 200.
+    const PreparedPages doc = sampleDocument();
+    QImage image(840, 1188, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer(painter, doc, 4.0).drawPage(doc.pages[0]);
+    }
+    const int headingY = int(20.58 * 4) + 10;
+    // The heading spreads on both sides of its centre...
+    QVERIFY(darkest(image, QRect(int(110.54 * 4) - 150, headingY - 8, 40, 30)) < 128);
+    QVERIFY(darkest(image, QRect(int(110.54 * 4) + 110, headingY - 8, 40, 30)) < 128);
+    // ... and the page number ends at the right margin.
+    const int numberY = int(253.7 * 4);
+    QVERIFY(darkest(image, QRect(800 - 20, numberY, 20, 16)) < 160);
+    QCOMPARE(darkest(image, QRect(801, numberY, 30, 16)), 255);
+}
+
+void TestPagination::rendererDrawsCaptionLine()
+{
+    const PreparedPages doc = sampleDocument();
+    QImage image(840, 1188, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer(painter, doc, 4.0).drawPage(doc.pages[0]);
+    }
+    const int y = int(44.42 * 4);
+    QVERIFY(darkest(image, QRect(int(10.26 * 4) + 2, y - 1, int(13.49 * 4) - 4, 3)) < 100);
+    QCOMPARE(darkest(image, QRect(int(23.75 * 4) + 3, y - 1, 20, 3)), 255);
+}
+
+QTEST_MAIN(TestPagination)
+#include "tst_pagination.moc"

@@ -1,0 +1,440 @@
+// The preview window driven as a person would: keys, status bar, closing,
+// saving and loading pages, printing to a file.
+
+#include "ProgramDir.h"
+#include "printing/Notice.h"
+#include "printing/PagesFile.h"
+#include "printing/PreviewWindow.h"
+#include "printing/PrintProgressDialog.h"
+#include "printing/Report.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace printing;
+
+namespace {
+
+// A one-field list over the member table, enough to drive the preview.
+class MemberList : public Report
+{
+public:
+    store::DataSet *dataSet() const override { return &DTModulo->TblSocio1; }
+
+protected:
+    ReportLayout layout() const override
+    {
+        const FontSpec arial{QStringLiteral("Arial"), 10, false, false};
+        ReportLayout l;
+        l.caption = QStringLiteral("Lista de teste");
+        l.title.height = 24.08;
+        l.title.controls.push_back(label(QStringLiteral("Sócios"), 105, 10.58, arial, 0xff000080,
+                                         Anchor::Centre));
+        l.columnHeader.height = 12.17;
+        l.columnHeader.controls.push_back(
+            captionBox(QStringLiteral("Nome"), 24.29, 5.82, 76.99, 4.5, arial, 0xff000080));
+        l.detail.height = 5.29;
+        l.detail.controls.push_back(fieldText(QStringLiteral("Nome"), 24.82, 0, arial, 0xff000000));
+        l.pageFooter.height = 33.34;
+        l.pageFooter.controls.push_back(pageNumber(QStringLiteral("Página "), 0, arial, 0xff000000));
+        return l;
+    }
+};
+
+void addMembers(ProgramDir &dir, int count)
+{
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("INSERT INTO TblSocio (Nome) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                            "ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "SELECT printf('SOCIO %05d', i) FROM n")
+                 .arg(count));
+}
+
+bool waitBuilt(PreviewWindow *w)
+{
+    if (w->isComplete())
+        return true;
+    QSignalSpy done(w, &PreviewWindow::buildFinished);
+    return done.wait(60000);
+}
+
+QString pdfInfo(const QString &path, const QString &key)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished();
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    return QString();
+}
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensBeforeFirstPageAndBuildsOnEventLoop();
+    void statusBarShowsProgressAndPage();
+    void keysMovePages_data();
+    void keysMovePages();
+    void escapeCloses();
+    void zoomModes();
+    void closingStopsBuild();
+    void previewWaitsAndLeavesCursorOnLast();
+    void secondRequestBringsOpenPreviewForward();
+    void saveThenLoadGivesSamePages();
+    void badSavedFileRefusedPagesKept_data();
+    void badSavedFileRefusedPagesKept();
+    void exportPdf();
+    void noPrinterSaysSo();
+    void printRebuildsFromDataSet();
+    void printCancelStops();
+
+private:
+    std::unique_ptr<ProgramDir> m_dir;
+    std::unique_ptr<MemberList> m_report;
+    QStringList m_notices;
+};
+
+void TestPreview::init()
+{
+    m_dir = std::make_unique<ProgramDir>();
+    QVERIFY(m_dir->ok());
+    m_report = std::make_unique<MemberList>();
+    m_notices.clear();
+    setNoticeHandler([this](const QString &text, const QString &) { m_notices << text; });
+}
+
+void TestPreview::cleanup()
+{
+    m_report.reset();
+    m_dir.reset();
+    setNoticeHandler({});
+}
+
+void TestPreview::opensBeforeFirstPageAndBuildsOnEventLoop()
+{
+    addMembers(*m_dir, 100);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Lista de teste"));
+    QCOMPARE(w->pageCount(), 0); // nothing is built until the event loop runs
+    QVERIFY(!w->action("Print")->isEnabled());
+    QVERIFY(!w->action("PrinterSetup")->isEnabled());
+    QVERIFY(waitBuilt(w));
+    QCOMPARE(w->pageCount(), 3); // 39 + 43 + 18
+    QVERIFY(w->action("Print")->isEnabled());
+    QVERIFY(w->action("PrinterSetup")->isEnabled());
+    QCOMPARE(w->document().pages[2].items.back().text, QStringLiteral("Página 3"));
+    w->close();
+}
+
+void TestPreview::statusBarShowsProgressAndPage()
+{
+    addMembers(*m_dir, 200);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QStringList progress;
+    QStringList pages;
+    connect(w, &PreviewWindow::pageAdded, this, [&] {
+        progress << w->progressText();
+        pages << w->pageStatusText();
+    });
+    QVERIFY(waitBuilt(w));
+    QCOMPARE(pages.first(), QStringLiteral("Page 1 of 1"));
+    QCOMPARE(pages.at(2), QStringLiteral("Page 1 of 3"));
+    const QRegularExpression inSteps(QStringLiteral("^Preparando páginas: (\\d+) %$"));
+    int last = -1;
+    for (const QString &text : progress.mid(0, progress.size() - 1)) {
+        const auto m = inSteps.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const int percent = m.captured(1).toInt();
+        QCOMPARE(percent % 5, 0);
+        QVERIFY(percent >= last);
+        last = percent;
+    }
+    QVERIFY(last > 0);
+    QCOMPARE(w->pageStatusText(), QStringLiteral("Page 1 of 5"));
+    QCOMPARE(w->progressText(), QString()); // done
+    w->close();
+}
+
+void TestPreview::keysMovePages_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key | modifiers
+    QTest::addColumn<QList<int>>("pages");
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("page down and up")
+        << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp} << QList<int>{2, 3, 2};
+    QTest::newRow("end and home") << QList<int>{Qt::Key_End, Qt::Key_Home} << QList<int>{5, 1};
+    QTest::newRow("ctrl+page down and up")
+        << QList<int>{ctrl | Qt::Key_PageDown, ctrl | Qt::Key_PageUp} << QList<int>{5, 1};
+    QTest::newRow("stops at both ends")
+        << QList<int>{Qt::Key_PageUp, Qt::Key_End, Qt::Key_PageDown} << QList<int>{1, 5, 5};
+}
+
+void TestPreview::keysMovePages()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, pages);
+    addMembers(*m_dir, 200);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (int i = 0; i < keys.size(); ++i) {
+        const auto modifiers = Qt::KeyboardModifiers(keys[i] & int(Qt::KeyboardModifierMask));
+        QTest::keyClick(w, Qt::Key(keys[i] & ~int(Qt::KeyboardModifierMask)), modifiers);
+        QCOMPARE(w->currentPage(), pages[i]);
+        QCOMPARE(w->pageStatusText(), QStringLiteral("Page %1 of 5").arg(pages[i]));
+    }
+    w->close();
+}
+
+void TestPreview::escapeCloses()
+{
+    addMembers(*m_dir, 3);
+    m_dir->openModule();
+    QPointer<PreviewWindow> w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QSignalSpy closed(w.data(), &PreviewWindow::closed);
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCOMPARE(closed.size(), 1);
+    QTRY_VERIFY(w.isNull()); // deleted once closed
+    QVERIFY(!m_report->previewWindow());
+}
+
+void TestPreview::zoomModes()
+{
+    addMembers(*m_dir, 3);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    w->resize(1000, 800);
+    QTest::qWait(1);
+    QCOMPARE(w->zoomMode(), PreviewWindow::ZoomMode::Width); // the initial mode
+    auto *scroll = w->findChild<QAbstractScrollArea *>(QStringLiteral("PreviewScroll"));
+    QVERIFY(scroll);
+    const double dotsPerMm = w->logicalDpiX() / 25.4;
+    const QSize area = scroll->viewport()->size();
+    QVERIFY(qAbs(210 * dotsPerMm * w->zoom() - 0.90 * area.width()) < 1);
+    w->action("Zoom100")->trigger();
+    QCOMPARE(w->zoom(), 1.0);
+    w->action("ZoomFit")->trigger();
+    const QSize fitArea = scroll->viewport()->size();
+    const double paperH = 297 * dotsPerMm * w->zoom();
+    const double paperW = 210 * dotsPerMm * w->zoom();
+    QVERIFY(paperH <= 0.95 * fitArea.height() + 1 && paperW <= 0.95 * fitArea.width() + 1);
+    QVERIFY(qAbs(paperH - 0.95 * fitArea.height()) < 1 || qAbs(paperW - 0.95 * fitArea.width()) < 1);
+    w->close();
+}
+
+void TestPreview::closingStopsBuild()
+{
+    addMembers(*m_dir, 3000);
+    TDTModulo &module = m_dir->openModule();
+    QPointer<PreviewWindow> w = m_report->openPreview();
+    QSignalSpy pages(w.data(), &PreviewWindow::pageAdded);
+    QVERIFY(pages.wait(10000));
+    QVERIFY(!w->isComplete());
+    w->close();
+    const int stoppedAt = module.TblSocio1.recNo();
+    QTest::qWait(100);
+    QCOMPARE(module.TblSocio1.recNo(), stoppedAt); // the walk went no further
+    QVERIFY(stoppedAt < 2999);
+    QVERIFY(w.isNull() || !w->isBuilding());
+}
+
+void TestPreview::previewWaitsAndLeavesCursorOnLast()
+{
+    addMembers(*m_dir, 50);
+    TDTModulo &module = m_dir->openModule();
+    // A pending change is settled (posted) before printing.
+    module.TblSocio1.insert();
+    module.TblSocio1.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("AAA NOVO"));
+    bool built = false;
+    QTimer::singleShot(0, this, [&] {
+        PreviewWindow *w = m_report->previewWindow();
+        QVERIFY(w);
+        built = waitBuilt(w);
+        w->close();
+    });
+    m_report->Preview(); // returns once the preview has closed
+    QVERIFY(built);
+    QVERIFY(!m_report->previewWindow());
+    // Posted, the new member took its place in code order: the last.
+    QCOMPARE(module.TblSocio1.recNo(), 50);
+    QCOMPARE(module.TblSocio1.fieldByName(QStringLiteral("Nome")).asString(),
+             QStringLiteral("AAA NOVO"));
+    QCOMPARE(m_dir->rows(QStringLiteral("TblSocio")).size(), 51);
+}
+
+void TestPreview::secondRequestBringsOpenPreviewForward()
+{
+    addMembers(*m_dir, 10);
+    m_dir->openModule();
+    PreviewWindow *first = m_report->openPreview();
+    QVERIFY(waitBuilt(first));
+    int windows = 0;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            windows += qobject_cast<PreviewWindow *>(top) && top->isVisible() ? 1 : 0;
+    });
+    m_report->Preview(); // returns at once: the preview is already open
+    QCOMPARE(m_report->previewWindow(), first);
+    QTest::qWait(1);
+    QCOMPARE(windows, 1);
+    first->close();
+}
+
+void TestPreview::saveThenLoadGivesSamePages()
+{
+    addMembers(*m_dir, 130);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    const PreparedPages built = w->document();
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("socios.zpg"));
+    w->savePages(path);
+    w->close();
+
+    PreviewWindow other;
+    other.loadPages(path);
+    QVERIFY(other.document() == built);
+    QCOMPARE(other.pageCount(), 4);
+    QCOMPARE(other.pageStatusText(), QStringLiteral("Page 1 of 4"));
+    QVERIFY(other.action("Print")->isEnabled());
+}
+
+void TestPreview::badSavedFileRefusedPagesKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    PreparedPages doc;
+    doc.paper = QSizeF(210, 297);
+    doc.pages.resize(2);
+    const QByteArray good = pagesfile::encode(doc);
+    QTest::newRow("truncated") << good.left(good.size() - 3);
+    QByteArray v9 = good;
+    v9[8] = 9;
+    QTest::newRow("other version") << v9;
+    QTest::newRow("garbage") << QByteArray(300, '\xa5');
+}
+
+void TestPreview::badSavedFileRefusedPagesKept()
+{
+    QFETCH(QByteArray, bytes);
+    addMembers(*m_dir, 45);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("bad.zpg"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(PrintError, w->loadPages(path));
+    QCOMPARE(w->pageCount(), 2);
+    QCOMPARE(w->pageStatusText(), QStringLiteral("Page 1 of 2"));
+    w->close();
+}
+
+void TestPreview::exportPdf()
+{
+    addMembers(*m_dir, 90);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("socios.pdf"));
+    w->exportPdf(path);
+    w->close();
+    QCOMPARE(pdfInfo(path, QStringLiteral("Pages")), QStringLiteral("3"));
+    QVERIFY(pdfInfo(path, QStringLiteral("Page size")).contains(QStringLiteral("(A4)")));
+    QCOMPARE(pdfInfo(path, QStringLiteral("Title")), QStringLiteral("Lista de teste"));
+    QVERIFY_THROWS_EXCEPTION(PrintError, w->exportPdf(QStringLiteral("/nonexistent/dir/x.pdf")));
+}
+
+void TestPreview::noPrinterSaysSo()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("a printer is installed on this machine");
+    addMembers(*m_dir, 5);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    w->action("PrinterSetup")->trigger();
+    w->action("Print")->trigger();
+    QCOMPARE(m_notices.size(), 2);
+    QVERIFY(m_notices[0].contains(QStringLiteral("Não há nenhuma impressora instalada")));
+    QCOMPARE(m_notices[1], m_notices[0]);
+    w->close();
+}
+
+void TestPreview::printRebuildsFromDataSet()
+{
+    addMembers(*m_dir, 60);
+    TDTModulo &module = m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("impresso.pdf"));
+    m_report->printer().setOutputFormat(QPrinter::PdfFormat);
+    m_report->printer().setOutputFileName(path);
+    module.TblSocio1.first();
+    QString progressTitle;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            progressTitle = d->windowTitle();
+    });
+    w->action("Print")->trigger();
+    QVERIFY(m_notices.isEmpty());
+    QCOMPARE(progressTitle, QStringLiteral("Printing progress"));
+    QCOMPARE(module.TblSocio1.recNo(), 59); // walked again
+    QCOMPARE(pdfInfo(path, QStringLiteral("Pages")), QStringLiteral("2"));
+    w->close();
+}
+
+void TestPreview::printCancelStops()
+{
+    addMembers(*m_dir, 3000);
+    TDTModulo &module = m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    m_report->printer().setOutputFormat(QPrinter::PdfFormat);
+    m_report->printer().setOutputFileName(tmp.filePath(QStringLiteral("cancelado.pdf")));
+    QTimer::singleShot(20, this, [&] {
+        auto *d = QApplication::activeModalWidget();
+        QVERIFY(d);
+        auto *cancel = d->findChild<QPushButton *>(QStringLiteral("Cancel"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    w->action("Print")->trigger();
+    QVERIFY(module.TblSocio1.recNo() < 2999);
+    w->close();
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"

@@ -1,0 +1,614 @@
+// The three lists: positions on the prepared pages (millimetres), pagination,
+// the walk of the shared cursor, the rental query window and zendra-print.
+
+#include "ProgramDir.h"
+#include "printing/PreviewWindow.h"
+#include "printing/ReportBuilder.h"
+#include "reports/UnitConsultas.h"
+#include "reports/UnitQR_ConsAlug.h"
+#include "reports/UnitRltFilme.h"
+#include "reports/UnitRltSocio.h"
+#include "store/Clock.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Settings.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/DBGrid.h"
+#include "ui/SpeedButton.h"
+
+using printing::Anchor;
+using printing::ItemKind;
+using printing::PageItem;
+using printing::PreparedPages;
+
+namespace {
+
+PreparedPages build(printing::Report &report)
+{
+    PreparedPages doc;
+    printing::ReportBuilder builder(report.effectiveLayout(), report.dataSet(),
+                                    [&doc](printing::PreparedPage &&p) {
+                                        doc.pages.push_back(std::move(p));
+                                    });
+    builder.run();
+    doc.paper = builder.document().paper;
+    doc.title = builder.document().title;
+    doc.fonts = builder.document().fonts;
+    return doc;
+}
+
+const PageItem *findText(const PreparedPages &doc, int page, const QString &text)
+{
+    for (const PageItem &item : doc.pages.at(size_t(page - 1)).items)
+        if (item.kind == ItemKind::Text && item.text == text)
+            return &item;
+    return nullptr;
+}
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 0.005;
+}
+
+// The rows of detail bands on a page: texts at the detail font, grouped by y.
+QList<QStringList> detailRows(const PreparedPages &doc, int page)
+{
+    QMap<int, QStringList> rows;
+    for (const PageItem &item : doc.pages.at(size_t(page - 1)).items) {
+        if (item.kind != ItemKind::Text || item.color != 0xff000000)
+            continue;
+        const printing::FontSpec &font = doc.fonts.at(item.font);
+        if (font.family != QLatin1String("Arial") || font.pointSize != 10)
+            continue;
+        rows[qRound(item.y * 100)] << item.text;
+    }
+    return rows.values();
+}
+
+QList<QStringList> allDetailRows(const PreparedPages &doc)
+{
+    QList<QStringList> all;
+    for (int p = 1; p <= int(doc.pages.size()); ++p)
+        all += detailRows(doc, p);
+    return all;
+}
+
+void addMembers(ProgramDir &dir, int count)
+{
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("INSERT INTO TblSocio (Nome, Data, CPF, Cidade) "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) "
+                            "SELECT printf('SOCIO %03d', i), printf('1980-01-%02d', 1 + i % 28), "
+                            "printf('123.456.789-%02d', i % 100), 'SANTOS' FROM n")
+                 .arg(count));
+}
+
+void addRentals(ProgramDir &dir, int count)
+{
+    dir.exec(QStringLiteral("TblAlug"),
+             QStringLiteral("INSERT INTO TblAlug (Socio, Data, DataPrev) "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) "
+                            "SELECT 'SOCIO ' || i, '2026-03-01', '2026-03-02' FROM n")
+                 .arg(count));
+}
+
+// Six rentals, seen on 15/03/2026.
+void addMixedRentals(ProgramDir &dir)
+{
+    dir.exec(QStringLiteral("TblAlug"),
+             QStringLiteral(
+                 "INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
+                 "('ANA', '2026-03-01', '2026-03-02', '2026-03-02'),"  // returned
+                 "('BRUNO', '2026-03-10', '2026-03-11', NULL),"        // overdue
+                 "('CARLA', '2026-03-14', '2026-03-15', NULL),"        // due today
+                 "('DIEGO', '2026-03-12', '2026-03-13', '2026-03-16')," // returned late
+                 "('ELISA', NULL, NULL, NULL),"                        // blank dates
+                 "('FABIO', '2026-03-15', '2026-03-20', NULL)"));      // pending
+}
+
+QList<QStringList> gridRows(ui::DBGrid *grid)
+{
+    QList<QStringList> rows;
+    QAbstractItemModel *m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << m->data(m->index(r, c)).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+QString toolPath()
+{
+    return qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/zendra-print");
+}
+
+struct ToolRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(toolPath(), args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("timeout")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString runOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void memberListPositions_data();
+    void memberListPositions();
+    void rowsPerPage_data();
+    void rowsPerPage();
+    void emptyReport();
+    void walkSettlesAndLeavesCursorOnLast();
+    void captionsAndPapers();
+    void rentalFieldsPrintDisplayText();
+
+    void queryWindowLayout();
+    void rentalReportPrintsGridRows_data();
+    void rentalReportPrintsGridRows();
+    void queryRunsAgainOnShowing();
+
+    void toolWritesPdf_data();
+    void toolWritesPdf();
+    void toolRefusesBadInput_data();
+    void toolRefusesBadInput();
+
+private:
+    std::unique_ptr<ProgramDir> m_dir;
+};
+
+void TestReports::init()
+{
+    m_dir = std::make_unique<ProgramDir>();
+    QVERIFY(m_dir->ok());
+    store::setToday(QDate(2026, 3, 15));
+    ui::setBoxHandler([](const ui::BoxRequest &r) {
+        qWarning("unexpected box: %s", qPrintable(r.text));
+        return true;
+    });
+}
+
+void TestReports::cleanup()
+{
+    m_dir.reset();
+    store::setToday(QDate());
+    ui::setBoxHandler({});
+}
+
+void TestReports::memberListPositions_data()
+{
+    const ui::Settings &s = ui::settings();
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("anchor");
+
+    const int left = int(Anchor::Left);
+    QTest::newRow("heading") << 1 << "Relação de Clientes Cadastrados" << 110.54 << 20.58
+                             << int(Anchor::Centre);
+    QTest::newRow("credit line") << 1
+                                 << QStringLiteral("Zendra II - Controle de vídeo locadora - ") +
+                                        s.authorName + QLatin1Char(' ') + s.authorWebAddress
+                                 << 10.0 << 10.0 << left;
+    QTest::newRow("caption Código") << 1 << "Código" << 10.26 << 39.92 << left;
+    QTest::newRow("caption Nome") << 1 << "Nome" << 24.29 << 39.92 << left;
+    QTest::newRow("caption Data de Nasc.") << 1 << "Data de Nasc." << 111.60 << 39.92 << left;
+    QTest::newRow("caption CPF") << 1 << "CPF" << 150.76 << 39.92 << left;
+    QTest::newRow("first code") << 1 << "1" << 10.0 << 46.3 << left;
+    QTest::newRow("first name") << 1 << "SOCIO 001" << 24.82 << 46.3 << left;
+    QTest::newRow("first birth date") << 1 << "02/01/1980" << 112.39 << 46.3 << left;
+    QTest::newRow("first CPF") << 1 << "123.456.789-01" << 150.49 << 46.3 << left;
+    QTest::newRow("39th row, last of page 1") << 1 << "SOCIO 039" << 24.82 << 247.7 << left;
+    QTest::newRow("page number 1") << 1 << "Página 1" << 200.0 << 253.7 << int(Anchor::Right);
+    QTest::newRow("firm") << 1 << s.firmName + QStringLiteral(" Ltda") << 10.0 << 253.7 << left;
+    QTest::newRow("firm address") << 1 << s.firmAddressLine << 10.0 << 256.61 << left;
+    QTest::newRow("page 2 caption at the top margin") << 2 << "Nome" << 24.29 << 15.82 << left;
+    QTest::newRow("40th row under it") << 2 << "SOCIO 040" << 24.82 << 22.2 << left;
+    QTest::newRow("its code") << 2 << "40" << 10.0 << 22.2 << left;
+    QTest::newRow("page number 2") << 2 << "Página 2" << 200.0 << 253.7 << int(Anchor::Right);
+    QTest::newRow("page 2 firm") << 2 << s.firmName + QStringLiteral(" Ltda") << 10.0 << 253.7
+                                 << left;
+}
+
+void TestReports::memberListPositions()
+{
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(int, anchor);
+    addMembers(*m_dir, 45);
+    m_dir->openModule();
+    TRltSocio report;
+    const PreparedPages doc = build(report);
+    QCOMPARE(doc.pages.size(), size_t(2));
+    const PageItem *item = findText(doc, page, text);
+    QVERIFY2(item, qPrintable(text));
+    QVERIFY2(near(item->x, x), qPrintable(QString::number(item->x)));
+    QVERIFY2(near(item->y, y), qPrintable(QString::number(item->y)));
+    QCOMPARE(int(item->anchor), anchor);
+}
+
+void TestReports::rowsPerPage_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("39 members fill page 1") << "socio" << 39 << QList<int>{39};
+    QTest::newRow("the 40th member starts page 2") << "socio" << 40 << QList<int>{39, 1};
+    QTest::newRow("43 members on page 2") << "socio" << 82 << QList<int>{39, 43};
+    QTest::newRow("83 members: page 3") << "socio" << 83 << QList<int>{39, 43, 1};
+    QTest::newRow("Letter: 35 rentals on page 1") << "aluguel" << 35 << QList<int>{35};
+    QTest::newRow("Letter: the 36th starts page 2") << "aluguel" << 36 << QList<int>{35, 1};
+    QTest::newRow("Letter: 40 on page 2") << "aluguel" << 75 << QList<int>{35, 40};
+    QTest::newRow("Letter: 76 rentals") << "aluguel" << 76 << QList<int>{35, 40, 1};
+}
+
+void TestReports::rowsPerPage()
+{
+    QFETCH(QString, report);
+    QFETCH(int, records);
+    QFETCH(QList<int>, rows);
+    std::unique_ptr<printing::Report> r;
+    if (report == QLatin1String("socio")) {
+        addMembers(*m_dir, records);
+        r = std::make_unique<TRltSocio>();
+    } else {
+        addRentals(*m_dir, records);
+        r = std::make_unique<TRltConsAlug>();
+    }
+    m_dir->openModule();
+    const PreparedPages doc = build(*r);
+    QList<int> counted;
+    for (int p = 1; p <= int(doc.pages.size()); ++p) {
+        counted << int(detailRows(doc, p).size());
+        // Every page has its column header and its footer.
+        const PageItem *caption = findText(doc, p, QStringLiteral("Código"));
+        if (report == QLatin1String("aluguel"))
+            caption = findText(doc, p, QStringLiteral("Controle"));
+        QVERIFY(caption);
+        QVERIFY(near(caption->y, (p == 1 ? 34.1 : 10.0) + 5.82));
+        QVERIFY(findText(doc, p, QStringLiteral("Página %1").arg(p)));
+    }
+    QCOMPARE(counted, rows);
+    // The last row of a full page ends above the footer.
+    const double footerTop = report == QLatin1String("socio") ? 253.7 : 236.1;
+    const auto pageOne = doc.pages[0].items;
+    const double lastY = std::max_element(pageOne.begin(), pageOne.end(), [](auto &a, auto &b) {
+                             return (a.y < 200 || a.y >= 236) ? true
+                                    : (b.y < 200 || b.y >= 236) ? false
+                                                                : a.y < b.y;
+                         })->y;
+    QVERIFY(lastY + 5.29 <= footerTop);
+}
+
+void TestReports::emptyReport()
+{
+    m_dir->openModule();
+    TRltFilme report;
+    const PreparedPages doc = build(report);
+    QCOMPARE(doc.pages.size(), size_t(1));
+    QVERIFY(findText(doc, 1, QStringLiteral("Relação de Filmes")));
+    QVERIFY(!findText(doc, 1, QStringLiteral("Título"))); // no column header
+    for (const PageItem &item : doc.pages[0].items)
+        QVERIFY(item.kind != ItemKind::Line);
+    // One detail band with empty fields, directly under the title.
+    const QList<QStringList> rows = detailRows(doc, 1);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0], QStringList(4, QString()));
+    bool atTitleEnd = false;
+    for (const PageItem &item : doc.pages[0].items)
+        atTitleEnd |= item.text.isEmpty() && near(item.y, 34.1) && near(item.x, 10.0);
+    QVERIFY(atTitleEnd);
+    QVERIFY(findText(doc, 1, QStringLiteral("Página 1")));
+}
+
+void TestReports::walkSettlesAndLeavesCursorOnLast()
+{
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                               "('ALFA', 'COMUM', 'DRAMA'), ('BETA', 'PROMOÇÃO', 'AÇÃO'),"
+                               "('GAMA', 'LANÇAMENTO', 'COMÉDIA')"));
+    TDTModulo &module = m_dir->openModule();
+    module.TblFilme1.first();
+    // A pending change is posted by the walk's first move.
+    module.TblFilme1.edit();
+    module.TblFilme1.fieldByName(QStringLiteral("Titulo")).setAsString(QStringLiteral("ALFA 2"));
+    TRltFilme report;
+    const PreparedPages doc = build(report);
+    QCOMPARE(module.TblFilme1.state(), store::DataSetState::Browse);
+    QCOMPARE(module.TblFilme1.recNo(), 2);
+    QCOMPARE(module.TblFilme1.fieldByName(QStringLiteral("Titulo")).asString(),
+             QStringLiteral("GAMA"));
+    QCOMPARE(m_dir->rows(QStringLiteral("TblFilme"), QStringLiteral("Codigo"))[0][1].toString(),
+             QStringLiteral("ALFA 2"));
+    const QList<QStringList> rows = detailRows(doc, 1);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], (QStringList{"1", "ALFA 2", "COMUM", "DRAMA"}));
+    QCOMPARE(rows[1], (QStringList{"2", "BETA", "PROMOÇÃO", "AÇÃO"}));
+}
+
+void TestReports::captionsAndPapers()
+{
+    m_dir->openModule();
+    TRltSocio socio;
+    TRltFilme filme;
+    TRltConsAlug aluguel;
+    QCOMPARE(socio.effectiveLayout().caption, QStringLiteral("Zendra II - Relatório de Sócio"));
+    QCOMPARE(filme.effectiveLayout().caption, QStringLiteral("Zendra II - Relação de Filmes"));
+    QCOMPARE(aluguel.effectiveLayout().caption, QString());
+    QCOMPARE(socio.effectiveLayout().paper, QSizeF(210, 297));
+    QCOMPARE(aluguel.effectiveLayout().paper, QSizeF(215.9, 279.4));
+    // The rental list's preview keeps the engine's own caption.
+    RltConsAlug = &aluguel;
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        printing::PreviewWindow *w = aluguel.previewWindow();
+        title = w->windowTitle();
+        w->close();
+    });
+    aluguel.Preview();
+    RltConsAlug = nullptr;
+    QCOMPARE(title, QStringLiteral("Print Preview"));
+
+    const PreparedPages doc = build(socio);
+    const PageItem *heading = findText(doc, 1, QStringLiteral("Relação de Clientes Cadastrados"));
+    QVERIFY(heading);
+    QCOMPARE(doc.fonts[heading->font],
+             (printing::FontSpec{QStringLiteral("Times New Roman"), 13, true, true}));
+    QCOMPARE(heading->color, QRgb(0xff000080));
+}
+
+void TestReports::rentalFieldsPrintDisplayText()
+{
+    addMixedRentals(*m_dir);
+    m_dir->openModule();
+    TRltConsAlug report;
+    const QList<QStringList> rows = allDetailRows(build(report));
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows[0], (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
+    QCOMPARE(rows[1], (QStringList{"2", "BRUNO", "10/03/2026", "11/03/2026", ""}));
+    QCOMPARE(rows[4], (QStringList{"5", "ELISA", "", "", ""}));
+}
+
+void TestReports::queryWindowLayout()
+{
+    m_dir->openModule();
+    TFrmQryConsult w;
+    QCOMPARE(w.size(), QSize(515 - 8, 441 - 27));
+    QCOMPARE(w.windowTitle(), QStringLiteral("ZendraII - Consultas por ") +
+                                  ui::settings().authorSignature + QLatin1Char(' ') +
+                                  ui::settings().authorWebAddress);
+    QCOMPARE(w.RadioGroup1->geometry(), QRect(8, 8, 161, 89));
+    QCOMPARE(w.RadioGroup1->title(), QStringLiteral("Alugueis"));
+    const QStringList items{"Todos", "Devolvidos", "Pendentes", "Atrassados"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(w.RadioGroup1Items[i]->text(), items[i]);
+    QCOMPARE(w.itemIndex(), 0);
+    QCOMPARE(w.Panel1->geometry(), QRect(178, 13, 321, 33));
+    QCOMPARE(w.Panel1->text(), QStringLiteral("Consulta Dinâmica de Alugueis"));
+    QCOMPARE(w.SpeedButton1->geometry(), QRect(178, 67, 113, 30));
+    QCOMPARE(w.SpeedButton1->text(), QStringLiteral("&Imprimir"));
+    QVERIFY(!w.SpeedButton1->icon().isNull());
+    QCOMPARE(w.DBGrid1->geometry(), QRect(8, 104, 491, 297));
+    const QStringList titles{"Controle", "Sócio", "Data do Aluguel", "Data Prevista", "Data da Dev"};
+    const QList<int> widths{46, 169, 85, 81, 71};
+    QCOMPARE(w.DBGrid1->model()->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        QCOMPARE(w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QCOMPARE(w.DBGrid1->horizontalHeader()->sectionSize(c), widths[c]);
+    }
+}
+
+void TestReports::rentalReportPrintsGridRows_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("controls");
+    QTest::newRow("Todos") << 0 << QStringList{"1", "2", "3", "4", "5", "6"};
+    QTest::newRow("Devolvidos") << 1 << QStringList{"1", "4"};
+    QTest::newRow("Pendentes") << 2 << QStringList{"2", "3", "5", "6"};
+    QTest::newRow("Atrassados") << 3 << QStringList{"2"};
+}
+
+void TestReports::rentalReportPrintsGridRows()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, controls);
+    addMixedRentals(*m_dir);
+    TDTModulo &module = m_dir->openModule();
+    TRltConsAlug report;
+    RltConsAlug = &report;
+    TFrmQryConsult w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (choice != 0)
+        QTest::mouseClick(w.RadioGroup1Items[choice], Qt::LeftButton, {}, QPoint(6, 8));
+    QCOMPARE(w.itemIndex(), choice);
+    const QList<QStringList> grid = gridRows(w.DBGrid1);
+    QStringList gridControls;
+    for (const QStringList &row : grid)
+        gridControls << row[0];
+    QCOMPARE(gridControls, controls);
+
+    // "&Imprimir" previews the rental list; it prints the grid's rows in its order.
+    PreparedPages printed;
+    QTimer::singleShot(0, this, [&] {
+        printing::PreviewWindow *p = report.previewWindow();
+        QVERIFY(p);
+        if (!p->isComplete()) {
+            QEventLoop loop;
+            connect(p, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        printed = p->document();
+        p->close();
+    });
+    QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+    RltConsAlug = nullptr;
+    QCOMPARE(allDetailRows(printed), grid);
+    // The grid followed the walk and is left on the last rental.
+    QCOMPARE(module.QryAluguel.recNo(), int(grid.size()) - 1);
+    QCOMPARE(w.DBGrid1->currentIndex().row(), int(grid.size()) - 1);
+}
+
+void TestReports::queryRunsAgainOnShowing()
+{
+    addMixedRentals(*m_dir);
+    TDTModulo &module = m_dir->openModule();
+    TFrmQryConsult w;
+    w.show();
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 6);
+    w.hide();
+    module.TblAlug1.insert();
+    module.TblAlug1.fieldByName(QStringLiteral("Socio")).setAsString(QStringLiteral("GIL"));
+    module.TblAlug1.post();
+    w.show();
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 7);
+    QCOMPARE(gridRows(w.DBGrid1).last()[1], QStringLiteral("GIL"));
+}
+
+void TestReports::toolWritesPdf_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("member list")
+        << QStringList{"socio"} << "2" << "595 x 842 pts (A4)"
+        << QStringList{"Relação de Clientes Cadastrados", "Código", "Nome", "Data de Nasc.", "CPF",
+                       "SOCIO 001", "SOCIO 050", "Página 1", "Página 2", "Zendra Sistemas Ltda"}
+        << QStringList{"Página 3"};
+    QTest::newRow("film list") << QStringList{"filme"} << "1" << "595 x 842 pts (A4)"
+                               << QStringList{"Relação de Filmes", "Título", "Categoria",
+                                              "Gênero", "O ÚLTIMO VOO", "LANÇAMENTO", "Página 1"}
+                               << QStringList{"Página 2"};
+    QTest::newRow("rentals, pending")
+        << QStringList{"aluguel", "--filtro", "pendentes"} << "1" << "612 x 792 pts (letter)"
+        << QStringList{"Consulta Dinâmica de Aluguel", "Controle", "Sócio", "Data Aluguel",
+                       "Data Prev. Dev.", "Data da Devolução", "BRUNO", "FABIO"}
+        << QStringList{"ANA", "DIEGO"};
+    QTest::newRow("rentals, all") << QStringList{"aluguel"} << "1" << "612 x 792 pts (letter)"
+                                  << QStringList{"ANA", "DIEGO", "02/03/2026"} << QStringList{};
+}
+
+void TestReports::toolWritesPdf()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, pages);
+    QFETCH(QString, paper);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, absent);
+    addMembers(*m_dir, 50);
+    addMixedRentals(*m_dir);
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                               "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO')"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
+    const ToolRun run = runTool(args << m_dir->path() << pdf);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(run.out.contains(QStringLiteral("Relatório gravado")));
+    const QString info = runOutput(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+") + pages + QStringLiteral("\\n"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("Page size:       ") + paper), qPrintable(info));
+    const QString text = runOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
+                                                                 QStringLiteral("-")});
+    for (const QString &t : texts)
+        QVERIFY2(text.contains(t), qPrintable(t));
+    for (const QString &t : absent)
+        QVERIFY2(!text.contains(t), qPrintable(t));
+}
+
+void TestReports::toolRefusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no arguments") << QStringList{} << 2 << "Uso: zendra-print";
+    QTest::newRow("unknown report") << QStringList{"clientes", "@DIR", "@OUT"} << 2
+                                    << "Relatório desconhecido: \"clientes\"";
+    QTest::newRow("unknown filter") << QStringList{"aluguel", "--filtro", "velhos", "@DIR", "@OUT"}
+                                    << 2 << "Filtro desconhecido: \"velhos\"";
+    QTest::newRow("filter on members")
+        << QStringList{"socio", "--filtro", "todos", "@DIR", "@OUT"} << 2
+        << "só vale para o relatório \"aluguel\"";
+    QTest::newRow("filter without value") << QStringList{"aluguel", "@DIR", "@OUT", "--filtro"}
+                                          << 2 << "Falta o valor de --filtro";
+    QTest::newRow("too few arguments") << QStringList{"socio", "@DIR"} << 2
+                                       << "Número de argumentos errado";
+    QTest::newRow("missing directory") << QStringList{"socio", "/nonexistent/zendra", "@OUT"} << 1
+                                       << "A pasta \"/nonexistent/zendra\" não existe";
+    QTest::newRow("directory without tables") << QStringList{"socio", "@EMPTY", "@OUT"} << 1
+                                              << "Não foi possível abrir as tabelas";
+    QTest::newRow("output cannot be written")
+        << QStringList{"socio", "@DIR", "/nonexistent/dir/x.pdf"} << 1
+        << "Não foi possível criar o arquivo PDF";
+}
+
+void TestReports::toolRefusesBadInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir empty;
+    QTemporaryDir out;
+    for (QString &a : args) {
+        if (a == QLatin1String("@DIR"))
+            a = m_dir->path();
+        else if (a == QLatin1String("@EMPTY"))
+            a = empty.path();
+        else if (a == QLatin1String("@OUT"))
+            a = out.filePath(QStringLiteral("x.pdf"));
+    }
+    const ToolRun run = runTool(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("x.pdf"))));
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
