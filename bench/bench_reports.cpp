@@ -96,10 +96,9 @@ void BM_BuildMemberReport(benchmark::State &state)
     size_t pages = 0;
     for (auto _ : state) {
         std::vector<printing::PreparedPage> built;
-        printing::ReportBuilder builder(report.effectiveLayout(), report.dataSet(),
-                                        [&](printing::PreparedPage &&p) {
-                                            built.push_back(std::move(p));
-                                        });
+        printing::ReportBuilder builder(
+            report.effectiveLayout(), report.dataSet(),
+            [&](printing::PreparedPage &&p) { built.push_back(std::move(p)); });
         builder.run();
         pages = built.size();
         benchmark::DoNotOptimize(built.data());

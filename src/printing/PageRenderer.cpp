@@ -124,8 +124,8 @@ PdfPageWriter::PdfPageWriter(const QString &path, const PreparedPages &document)
 {
     m_writer = std::make_unique<QPdfWriter>(path);
     m_writer->setResolution(pdfResolution());
-    m_writer->setPageSize(QPageSize(document.paper, QPageSize::Millimeter, QString(),
-                                    QPageSize::ExactMatch));
+    m_writer->setPageSize(
+        QPageSize(document.paper, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     m_writer->setTitle(document.title);
     m_writer->setCreator(QStringLiteral("Zendra II"));
@@ -156,9 +156,9 @@ void PdfPageWriter::finish()
     if (!m_painter->isActive())
         return;
     if (!m_painter->end())
-        throw PrintError(QCoreApplication::translate(
-                             "printing", "Não foi possível gravar o arquivo PDF \"%1\".")
-                             .arg(m_path));
+        throw PrintError(
+            QCoreApplication::translate("printing", "Não foi possível gravar o arquivo PDF \"%1\".")
+                .arg(m_path));
 }
 
 void writePdf(const PreparedPages &document, const QString &path)

@@ -65,7 +65,8 @@ private:
 class PdfPageWriter
 {
 public:
-    PdfPageWriter(const QString &path, const PreparedPages &document); // PrintError when the file cannot be made
+    PdfPageWriter(const QString &path,
+                  const PreparedPages &document); // PrintError when the file cannot be made
     ~PdfPageWriter();
 
     void addPage(const PreparedPage &page);

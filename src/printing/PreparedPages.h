@@ -20,10 +20,19 @@ struct FontSpec
     bool operator==(const FontSpec &other) const = default;
 };
 
-enum class ItemKind : quint8 { Text, Line };
+enum class ItemKind : quint8
+{
+    Text,
+    Line
+};
 
 // Where a text's x lies: its left edge, its centre or its right edge.
-enum class Anchor : quint8 { Left, Centre, Right };
+enum class Anchor : quint8
+{
+    Left,
+    Centre,
+    Right
+};
 
 // One thing drawn on a prepared page. Positions are millimetres from the
 // paper's top-left corner; a text's y is the top of its line.

@@ -10,12 +10,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -60,8 +62,8 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
     bar->setObjectName(QStringLiteral("PreviewTools"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addAction(addCommand("ZoomFit", tr("Página inteira"), tr("Ajustar a página à janela"),
-                              {}, &PreviewWindow::zoomFit));
+    bar->addAction(addCommand("ZoomFit", tr("Página inteira"), tr("Ajustar a página à janela"), {},
+                              &PreviewWindow::zoomFit));
     bar->addAction(addCommand("Zoom100", QStringLiteral("100 %"), tr("Tamanho real"), {},
                               &PreviewWindow::zoomActual));
     bar->addAction(addCommand("ZoomWidth", tr("Largura"), tr("Ajustar à largura da janela"), {},
@@ -74,14 +76,15 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
                               {QKeySequence(Qt::Key_PageUp)}, &PreviewWindow::priorPage));
     bar->addAction(addCommand("NextPage", QStringLiteral(">"), tr("Próxima página"),
                               {QKeySequence(Qt::Key_PageDown)}, &PreviewWindow::nextPage));
-    bar->addAction(addCommand("LastPage", QStringLiteral(">|"), tr("Última página"),
-                              {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-                              &PreviewWindow::lastPage));
+    bar->addAction(
+        addCommand("LastPage", QStringLiteral(">|"), tr("Última página"),
+                   {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                   &PreviewWindow::lastPage));
     bar->addSeparator();
     bar->addAction(addCommand("PrinterSetup", tr("Configurar"), tr("Configurar a impressora"), {},
                               &PreviewWindow::printerSetup));
-    bar->addAction(
-        addCommand("Print", tr("Imprimir"), tr("Imprimir o relatório"), {}, &PreviewWindow::printCommand));
+    bar->addAction(addCommand("Print", tr("Imprimir"), tr("Imprimir o relatório"), {},
+                              &PreviewWindow::printCommand));
     bar->addSeparator();
     bar->addAction(addCommand("SavePages", tr("Salvar"), tr("Salvar as páginas preparadas"), {},
                               &PreviewWindow::savePagesCommand));
@@ -103,6 +106,9 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
     statusBar()->addWidget(m_pageLabel, 1);
     statusBar()->addPermanentWidget(m_progressLabel);
 
+    // Where no window manager maximises, the window still covers the desktop.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     updateActions();
     updateStatus();
 }
@@ -363,8 +369,7 @@ bool PreviewWindow::printerReady(const QString &title)
     if (!m_printer)
         return false;
     // A printer writing to a file needs no installed printer.
-    if (!m_printer->outputFileName().isEmpty() ||
-        !QPrinterInfo::availablePrinterNames().isEmpty())
+    if (!m_printer->outputFileName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty())
         return true;
     notice(tr("Não há nenhuma impressora instalada neste computador. Instale uma impressora "
               "para configurar e imprimir; enquanto isso, use \"Export PDF\" para gravar o "
@@ -415,8 +420,15 @@ void preparePrinter(QPrinter &printer, const PreparedPages &doc)
 {
     printer.setFullPage(true);
     printer.setDocName(doc.title);
-    printer.setPageSize(
-        QPageSize(doc.paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    // The printer keeps its own paper and orientation when the pages were
+    // made for them; a report that imposes another paper sets it.
+    const QSizeF current = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    if (qAbs(current.width() - doc.paper.width()) > 0.5 ||
+        qAbs(current.height() - doc.paper.height()) > 0.5) {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageSize(
+            QPageSize(doc.paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    }
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 

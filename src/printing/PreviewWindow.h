@@ -25,7 +25,12 @@ class PreviewWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum class ZoomMode { Fit, Actual, Width };
+    enum class ZoomMode
+    {
+        Fit,
+        Actual,
+        Width
+    };
     // Makes a builder whose pages go to the given sink (the preview's build and print's rebuild).
     using BuilderFactory = std::function<std::unique_ptr<ReportBuilder>(ReportBuilder::PageSink)>;
 

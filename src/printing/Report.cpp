@@ -27,8 +27,10 @@ QPrinter &Report::printer()
 {
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setPageSize(QPageSize(layout().paper, QPageSize::Millimeter, QString(),
-                                         QPageSize::FuzzyMatch));
+        // A report that imposes no paper takes the printer's current one.
+        if (imposesPaper())
+            m_printer->setPageSize(
+                QPageSize(layout().paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     }
     return *m_printer;
 }

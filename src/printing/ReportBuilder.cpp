@@ -37,7 +37,8 @@ void ReportBuilder::start()
     if (m_started)
         return;
     if (!m_dataSet)
-        throw PrintError(QCoreApplication::translate("printing", "Os dados do relatório não estão abertos."));
+        throw PrintError(
+            QCoreApplication::translate("printing", "Os dados do relatório não estão abertos."));
     // Settles a pending change before anything is printed.
     m_dataSet->first();
     m_title = resolve(m_layout.title, false);

@@ -8,7 +8,8 @@
 
 namespace printing {
 
-enum class ControlKind {
+enum class ControlKind
+{
     Label,      // fixed text
     FieldText,  // the display text of a field of the current record
     PageNumber, // text followed by the page's number, right-aligned on the right margin

@@ -8,7 +8,13 @@ class Query;
 }
 
 // The rental query window's choices, in the radio group's order.
-enum class RentalFilter { All, Returned, Pending, Overdue };
+enum class RentalFilter
+{
+    All,
+    Returned,
+    Pending,
+    Overdue
+};
 
 // Puts the choice's condition on the rental query and runs it again.
 // Overdue compares the due date with today's date (store::today()).

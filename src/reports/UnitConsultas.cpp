@@ -43,7 +43,11 @@ TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
         RadioGroup1Items[i] = item;
     }
     RadioGroup1Items[0]->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this, ui::guard(this, &TFrmQryConsult::RadioGroup1Click));
+    // Any change of the selection, by mouse or arrow keys, runs the query again.
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ui::guarded([this] { RadioGroup1Click(); });
+    });
 
     Panel1 = new QLabel(QStringLiteral("Consulta Dinâmica de Alugueis"), this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -266,9 +266,7 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
                 stored = value.toDate();
             break;
         case FieldType::Text: {
-            QString t = value.toString();
-            if (field.size() > 0 && t.size() > field.size())
-                t.truncate(field.size());
+            const QString t = cutToSize(value.toString(), field.size());
             if (!t.isEmpty())
                 stored = t;
             break;

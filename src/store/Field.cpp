@@ -44,6 +44,15 @@ void Field::setAsString(const QString &text)
     setValue(parse(text));
 }
 
+QString cutToSize(const QString &text, int size)
+{
+    if (size <= 0 || text.size() <= size)
+        return text;
+    // Never split a character made of two UTF-16 units.
+    const int cut = text.at(size - 1).isHighSurrogate() ? size - 1 : size;
+    return text.left(cut);
+}
+
 QString Field::displayText(FieldType type, const QVariant &value)
 {
     if (value.isNull())
@@ -94,9 +103,7 @@ QVariant Field::parse(const QString &text) const
     case FieldType::Text:
         break;
     }
-    QString t = text;
-    if (m_size > 0 && t.size() > m_size)
-        t.truncate(m_size);
+    const QString t = cutToSize(text, m_size);
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 

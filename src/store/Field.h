@@ -8,6 +8,9 @@ namespace store {
 
 class DataSet;
 
+// Text cut to at most size UTF-16 units, never inside a character.
+QString cutToSize(const QString &text, int size);
+
 enum class FieldType { AutoInc, Integer, Text, Date };
 
 // Static description of a stored column.

@@ -18,6 +18,41 @@ bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+
+// A refused value keeps the focus in its box, so the click that tried to take
+// the focus away must not go on to press the button: swallow its press and
+// release, once.
+class SwallowClick : public QObject
+{
+public:
+    explicit SwallowClick(QWidget *target) : QObject(target) { target->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseButtonRelease:
+            done(target);
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::FocusIn:
+            done(target);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void done(QObject *target)
+    {
+        target->removeEventFilter(this);
+        deleteLater();
+    }
+};
 } // namespace
 
 bool keyChangesText(const QKeyEvent *event)
@@ -177,8 +212,12 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
     // Leaving the window (another window, a menu, a message box) writes nothing.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (m_link.modified())
-        guarded([&] { m_link.updateRecord(); });
+    if (!m_link.modified())
+        return;
+    QWidget *taker = QApplication::focusWidget();
+    const bool written = guarded([&] { m_link.updateRecord(); });
+    if (!written && event->reason() == Qt::MouseFocusReason && taker && taker != this)
+        new SwallowClick(taker);
 }
 
 void DBEdit::writeField()

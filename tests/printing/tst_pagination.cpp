@@ -104,6 +104,7 @@ private slots:
 
     void rendererAnchorsText();
     void rendererDrawsCaptionLine();
+    void rendererFallsBackForMissingGlyphs();
 };
 
 void TestPagination::rowsPerPage_data()
@@ -135,10 +136,10 @@ void TestPagination::fitTestInTenths_data()
     QTest::addColumn<double>("height");
     QTest::addColumn<bool>("fits");
     QTest::newRow("room to spare") << 200.0 << 5.29 << true;
-    QTest::newRow("exactly the room, rounded up") << 248.4 << 5.29 << true;   // 52.6 -> 53 >= 53
-    QTest::newRow("a tenth short") << 248.5 << 5.29 << false;                 // 51.6 -> 52 < 53
-    QTest::newRow("height rounds down") << 248.4 << 5.34 << true;            // 53 >= 53
-    QTest::newRow("height rounds up") << 248.4 << 5.35 << false;             // 53 < 54
+    QTest::newRow("exactly the room, rounded up") << 248.4 << 5.29 << true; // 52.6 -> 53 >= 53
+    QTest::newRow("a tenth short") << 248.5 << 5.29 << false;               // 51.6 -> 52 < 53
+    QTest::newRow("height rounds down") << 248.4 << 5.34 << true;           // 53 >= 53
+    QTest::newRow("height rounds up") << 248.4 << 5.35 << false;            // 53 < 54
     QTest::newRow("nothing left") << 253.7 << 0.1 << false;
 }
 
@@ -202,7 +203,9 @@ void TestPagination::pagesFileRefusesBadInput_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("empty file") << QByteArray() << "não é um arquivo de páginas";
-    QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01 garbage bytes here", 24)
+    QTest::newRow("garbage") << QByteArray("\x7f"
+                                           "ELF\x02\x01\x01 garbage bytes here",
+                                           24)
                              << "não é um arquivo de páginas";
     QByteArray otherVersion = good;
     otherVersion[8] = 2;
@@ -301,6 +304,30 @@ void TestPagination::rendererDrawsCaptionLine()
     const int y = int(44.42 * 4);
     QVERIFY(darkest(image, QRect(int(10.26 * 4) + 2, y - 1, int(13.49 * 4) - 4, 3)) < 100);
     QCOMPARE(darkest(image, QRect(int(23.75 * 4) + 3, y - 1, 20, 3)), 255);
+}
+
+// Text the report font cannot show still prints, through font fallback.
+void TestPagination::rendererFallsBackForMissingGlyphs()
+{
+    PreparedPages doc;
+    doc.paper = QSizeF(210, 297);
+    const quint16 arial = doc.fontIndex({QStringLiteral("Arial"), 10, false, false});
+    PreparedPage page;
+    PageItem item;
+    item.font = arial;
+    item.anchor = Anchor::Right;
+    item.x = 200;
+    item.y = 100;
+    item.text = QStringLiteral("\u2603\u2603\u2603\u2603"); // snowmen: not in the report font
+    page.items.push_back(item);
+    QImage image(840, 1188, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer(painter, doc, 4.0).drawPage(page);
+    }
+    QVERIFY(darkest(image, QRect(600, 400, 200, 30)) < 200);
+    QCOMPARE(darkest(image, QRect(801, 400, 39, 30)), 255);
 }
 
 QTEST_MAIN(TestPagination)

@@ -7,6 +7,7 @@
 #include "printing/PreviewWindow.h"
 #include "printing/PrintProgressDialog.h"
 #include "printing/Report.h"
+#include "store/DatasetError.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -38,15 +39,16 @@ protected:
         ReportLayout l;
         l.caption = QStringLiteral("Lista de teste");
         l.title.height = 24.08;
-        l.title.controls.push_back(label(QStringLiteral("Sócios"), 105, 10.58, arial, 0xff000080,
-                                         Anchor::Centre));
+        l.title.controls.push_back(
+            label(QStringLiteral("Sócios"), 105, 10.58, arial, 0xff000080, Anchor::Centre));
         l.columnHeader.height = 12.17;
         l.columnHeader.controls.push_back(
             captionBox(QStringLiteral("Nome"), 24.29, 5.82, 76.99, 4.5, arial, 0xff000080));
         l.detail.height = 5.29;
         l.detail.controls.push_back(fieldText(QStringLiteral("Nome"), 24.82, 0, arial, 0xff000000));
         l.pageFooter.height = 33.34;
-        l.pageFooter.controls.push_back(pageNumber(QStringLiteral("Página "), 0, arial, 0xff000000));
+        l.pageFooter.controls.push_back(
+            pageNumber(QStringLiteral("Página "), 0, arial, 0xff000000));
         return l;
     }
 };
@@ -73,7 +75,8 @@ QString pdfInfo(const QString &path, const QString &key)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     p.waitForFinished();
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+    for (const QString &line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (line.startsWith(key + QLatin1Char(':')))
             return line.mid(key.size() + 1).trimmed();
     return QString();
@@ -96,6 +99,7 @@ private slots:
     void zoomModes();
     void closingStopsBuild();
     void previewWaitsAndLeavesCursorOnLast();
+    void failureToStartReachesCaller();
     void secondRequestBringsOpenPreviewForward();
     void saveThenLoadGivesSamePages();
     void badSavedFileRefusedPagesKept_data();
@@ -199,9 +203,14 @@ void TestPreview::keysMovePages()
     PreviewWindow *w = m_report->openPreview();
     QVERIFY(waitBuilt(w));
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Keys go to the page area, which would scroll with them if the commands did not take them.
+    auto *area = w->findChild<QAbstractScrollArea *>(QStringLiteral("PreviewScroll"));
+    QVERIFY(area);
+    area->setFocus();
     for (int i = 0; i < keys.size(); ++i) {
         const auto modifiers = Qt::KeyboardModifiers(keys[i] & int(Qt::KeyboardModifierMask));
-        QTest::keyClick(w, Qt::Key(keys[i] & ~int(Qt::KeyboardModifierMask)), modifiers);
+        QTest::keyClick(area->viewport(), Qt::Key(keys[i] & ~int(Qt::KeyboardModifierMask)),
+                        modifiers);
         QCOMPARE(w->currentPage(), pages[i]);
         QCOMPARE(w->pageStatusText(), QStringLiteral("Page %1 of 5").arg(pages[i]));
     }
@@ -243,7 +252,8 @@ void TestPreview::zoomModes()
     const double paperH = 297 * dotsPerMm * w->zoom();
     const double paperW = 210 * dotsPerMm * w->zoom();
     QVERIFY(paperH <= 0.95 * fitArea.height() + 1 && paperW <= 0.95 * fitArea.width() + 1);
-    QVERIFY(qAbs(paperH - 0.95 * fitArea.height()) < 1 || qAbs(paperW - 0.95 * fitArea.width()) < 1);
+    QVERIFY(qAbs(paperH - 0.95 * fitArea.height()) < 1 ||
+            qAbs(paperW - 0.95 * fitArea.width()) < 1);
     w->close();
 }
 
@@ -285,6 +295,26 @@ void TestPreview::previewWaitsAndLeavesCursorOnLast()
     QCOMPARE(module.TblSocio1.fieldByName(QStringLiteral("Nome")).asString(),
              QStringLiteral("AAA NOVO"));
     QCOMPARE(m_dir->rows(QStringLiteral("TblSocio")).size(), 51);
+}
+
+void TestPreview::failureToStartReachesCaller()
+{
+    // A data module whose tables never opened: the walk's first move fails.
+    TDTModulo closed;
+    TDTModulo *saved = DTModulo;
+    DTModulo = &closed;
+    try {
+        m_report->Preview();
+        QFAIL("a closed data set was printed");
+    } catch (const store::DatasetError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("TblSocio1: Cannot perform this operation on a closed dataset"));
+    }
+    DTModulo = saved;
+    QVERIFY(!m_report->previewWindow());
+    QTest::qWait(1);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<PreviewWindow *>(top) && top->isVisible()));
 }
 
 void TestPreview::secondRequestBringsOpenPreviewForward()

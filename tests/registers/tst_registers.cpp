@@ -81,7 +81,8 @@ void TestRegisters::init()
 {
     boxes.clear();
     ui::setBoxHandler([this](const ui::BoxRequest &r) {
-        boxes << r.text;
+        // Only the standard error box is expected; anything else shows up marked.
+        boxes << (r.kind == ui::BoxKind::StandardError ? r.text : QStringLiteral("?") + r.text);
         return true;
     });
     dir = std::make_unique<ProgramDir>();

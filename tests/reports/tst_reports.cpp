@@ -35,10 +35,9 @@ namespace {
 PreparedPages build(printing::Report &report)
 {
     PreparedPages doc;
-    printing::ReportBuilder builder(report.effectiveLayout(), report.dataSet(),
-                                    [&doc](printing::PreparedPage &&p) {
-                                        doc.pages.push_back(std::move(p));
-                                    });
+    printing::ReportBuilder builder(
+        report.effectiveLayout(), report.dataSet(),
+        [&doc](printing::PreparedPage &&p) { doc.pages.push_back(std::move(p)); });
     builder.run();
     doc.paper = builder.document().paper;
     doc.title = builder.document().title;
@@ -107,14 +106,13 @@ void addRentals(ProgramDir &dir, int count)
 void addMixedRentals(ProgramDir &dir)
 {
     dir.exec(QStringLiteral("TblAlug"),
-             QStringLiteral(
-                 "INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
-                 "('ANA', '2026-03-01', '2026-03-02', '2026-03-02'),"  // returned
-                 "('BRUNO', '2026-03-10', '2026-03-11', NULL),"        // overdue
-                 "('CARLA', '2026-03-14', '2026-03-15', NULL),"        // due today
-                 "('DIEGO', '2026-03-12', '2026-03-13', '2026-03-16')," // returned late
-                 "('ELISA', NULL, NULL, NULL),"                        // blank dates
-                 "('FABIO', '2026-03-15', '2026-03-20', NULL)"));      // pending
+             QStringLiteral("INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
+                            "('ANA', '2026-03-01', '2026-03-02', '2026-03-02'),"   // returned
+                            "('BRUNO', '2026-03-10', '2026-03-11', NULL),"         // overdue
+                            "('CARLA', '2026-03-14', '2026-03-15', NULL),"         // due today
+                            "('DIEGO', '2026-03-12', '2026-03-13', '2026-03-16')," // returned late
+                            "('ELISA', NULL, NULL, NULL),"                         // blank dates
+                            "('FABIO', '2026-03-15', '2026-03-20', NULL)"));       // pending
 }
 
 QList<QStringList> gridRows(ui::DBGrid *grid)
@@ -188,6 +186,7 @@ private slots:
     void rentalReportPrintsGridRows_data();
     void rentalReportPrintsGridRows();
     void queryRunsAgainOnShowing();
+    void arrowKeysChooseFilter();
 
     void toolWritesPdf_data();
     void toolWritesPdf();
@@ -316,11 +315,10 @@ void TestReports::rowsPerPage()
     // The last row of a full page ends above the footer.
     const double footerTop = report == QLatin1String("socio") ? 253.7 : 236.1;
     const auto pageOne = doc.pages[0].items;
-    const double lastY = std::max_element(pageOne.begin(), pageOne.end(), [](auto &a, auto &b) {
-                             return (a.y < 200 || a.y >= 236) ? true
-                                    : (b.y < 200 || b.y >= 236) ? false
-                                                                : a.y < b.y;
-                         })->y;
+    const double lastY =
+        std::max_element(pageOne.begin(), pageOne.end(), [](auto &a, auto &b) {
+            return (a.y < 200 || a.y >= 236) ? true : (b.y < 200 || b.y >= 236) ? false : a.y < b.y;
+        })->y;
     QVERIFY(lastY + 5.29 <= footerTop);
 }
 
@@ -433,7 +431,8 @@ void TestReports::queryWindowLayout()
     QCOMPARE(w.SpeedButton1->text(), QStringLiteral("&Imprimir"));
     QVERIFY(!w.SpeedButton1->icon().isNull());
     QCOMPARE(w.DBGrid1->geometry(), QRect(8, 104, 491, 297));
-    const QStringList titles{"Controle", "Sócio", "Data do Aluguel", "Data Prevista", "Data da Dev"};
+    const QStringList titles{"Controle", "Sócio", "Data do Aluguel", "Data Prevista",
+                             "Data da Dev"};
     const QList<int> widths{46, 169, 85, 81, 71};
     QCOMPARE(w.DBGrid1->model()->columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
@@ -509,6 +508,24 @@ void TestReports::queryRunsAgainOnShowing()
     QCOMPARE(gridRows(w.DBGrid1).last()[1], QStringLiteral("GIL"));
 }
 
+void TestReports::arrowKeysChooseFilter()
+{
+    addMixedRentals(*m_dir);
+    m_dir->openModule();
+    TFrmQryConsult w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.RadioGroup1Items[0]->setFocus();
+    QTest::keyClick(w.RadioGroup1Items[0], Qt::Key_Down);
+    QCOMPARE(w.itemIndex(), 1);
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 2); // returned rentals
+    QTest::keyClick(w.RadioGroup1Items[1], Qt::Key_Down);
+    QTest::keyClick(w.RadioGroup1Items[2], Qt::Key_Down);
+    QCOMPARE(w.itemIndex(), 3);
+    QCOMPARE(gridRows(w.DBGrid1),
+             (QList<QStringList>{{"2", "BRUNO", "10/03/2026", "11/03/2026", ""}}));
+}
+
 void TestReports::toolWritesPdf_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -516,21 +533,39 @@ void TestReports::toolWritesPdf_data()
     QTest::addColumn<QString>("paper");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("member list")
-        << QStringList{"socio"} << "2" << "595 x 842 pts (A4)"
-        << QStringList{"Relação de Clientes Cadastrados", "Código", "Nome", "Data de Nasc.", "CPF",
-                       "SOCIO 001", "SOCIO 050", "Página 1", "Página 2", "Zendra Sistemas Ltda"}
-        << QStringList{"Página 3"};
-    QTest::newRow("film list") << QStringList{"filme"} << "1" << "595 x 842 pts (A4)"
-                               << QStringList{"Relação de Filmes", "Título", "Categoria",
-                                              "Gênero", "O ÚLTIMO VOO", "LANÇAMENTO", "Página 1"}
+    QTest::newRow("member list") << QStringList{"socio"} << "2"
+                                 << "595 x 842 pts (A4)"
+                                 << QStringList{"Relação de Clientes Cadastrados",
+                                                "Código",
+                                                "Nome",
+                                                "Data de Nasc.",
+                                                "CPF",
+                                                "SOCIO 001",
+                                                "SOCIO 050",
+                                                "Página 1",
+                                                "Página 2",
+                                                "Zendra Sistemas Ltda"}
+                                 << QStringList{"Página 3"};
+    QTest::newRow("film list") << QStringList{"filme"} << "1"
+                               << "595 x 842 pts (A4)"
+                               << QStringList{"Relação de Filmes", "Título",
+                                              "Categoria",         "Gênero",
+                                              "O ÚLTIMO VOO",      "LANÇAMENTO",
+                                              "Página 1"}
                                << QStringList{"Página 2"};
-    QTest::newRow("rentals, pending")
-        << QStringList{"aluguel", "--filtro", "pendentes"} << "1" << "612 x 792 pts (letter)"
-        << QStringList{"Consulta Dinâmica de Aluguel", "Controle", "Sócio", "Data Aluguel",
-                       "Data Prev. Dev.", "Data da Devolução", "BRUNO", "FABIO"}
-        << QStringList{"ANA", "DIEGO"};
-    QTest::newRow("rentals, all") << QStringList{"aluguel"} << "1" << "612 x 792 pts (letter)"
+    QTest::newRow("rentals, pending") << QStringList{"aluguel", "--filtro", "pendentes"} << "1"
+                                      << "612 x 792 pts (letter)"
+                                      << QStringList{"Consulta Dinâmica de Aluguel",
+                                                     "Controle",
+                                                     "Sócio",
+                                                     "Data Aluguel",
+                                                     "Data Prev. Dev.",
+                                                     "Data da Devolução",
+                                                     "BRUNO",
+                                                     "FABIO"}
+                                      << QStringList{"ANA", "DIEGO"};
+    QTest::newRow("rentals, all") << QStringList{"aluguel"} << "1"
+                                  << "612 x 792 pts (letter)"
                                   << QStringList{"ANA", "DIEGO", "02/03/2026"} << QStringList{};
 }
 
@@ -552,11 +587,12 @@ void TestReports::toolWritesPdf()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Relatório gravado")));
     const QString info = runOutput(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+") + pages + QStringLiteral("\\n"))),
+    QVERIFY2(info.contains(
+                 QRegularExpression(QStringLiteral("Pages:\\s+") + pages + QStringLiteral("\\n"))),
              qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("Page size:       ") + paper), qPrintable(info));
-    const QString text = runOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                                 QStringLiteral("-")});
+    const QString text = runOutput(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     for (const QString &t : texts)
         QVERIFY2(text.contains(t), qPrintable(t));
     for (const QString &t : absent)
@@ -569,21 +605,20 @@ void TestReports::toolRefusesBadInput_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
     QTest::newRow("no arguments") << QStringList{} << 2 << "Uso: zendra-print";
-    QTest::newRow("unknown report") << QStringList{"clientes", "@DIR", "@OUT"} << 2
-                                    << "Relatório desconhecido: \"clientes\"";
+    QTest::newRow("unknown report")
+        << QStringList{"clientes", "@DIR", "@OUT"} << 2 << "Relatório desconhecido: \"clientes\"";
     QTest::newRow("unknown filter") << QStringList{"aluguel", "--filtro", "velhos", "@DIR", "@OUT"}
                                     << 2 << "Filtro desconhecido: \"velhos\"";
-    QTest::newRow("filter on members")
-        << QStringList{"socio", "--filtro", "todos", "@DIR", "@OUT"} << 2
-        << "só vale para o relatório \"aluguel\"";
-    QTest::newRow("filter without value") << QStringList{"aluguel", "@DIR", "@OUT", "--filtro"}
-                                          << 2 << "Falta o valor de --filtro";
-    QTest::newRow("too few arguments") << QStringList{"socio", "@DIR"} << 2
-                                       << "Número de argumentos errado";
+    QTest::newRow("filter on members") << QStringList{"socio", "--filtro", "todos", "@DIR", "@OUT"}
+                                       << 2 << "só vale para o relatório \"aluguel\"";
+    QTest::newRow("filter without value")
+        << QStringList{"aluguel", "@DIR", "@OUT", "--filtro"} << 2 << "Falta o valor de --filtro";
+    QTest::newRow("too few arguments")
+        << QStringList{"socio", "@DIR"} << 2 << "Número de argumentos errado";
     QTest::newRow("missing directory") << QStringList{"socio", "/nonexistent/zendra", "@OUT"} << 1
                                        << "A pasta \"/nonexistent/zendra\" não existe";
-    QTest::newRow("directory without tables") << QStringList{"socio", "@EMPTY", "@OUT"} << 1
-                                              << "Não foi possível abrir as tabelas";
+    QTest::newRow("directory without tables")
+        << QStringList{"socio", "@EMPTY", "@OUT"} << 1 << "Não foi possível abrir as tabelas";
     QTest::newRow("output cannot be written")
         << QStringList{"socio", "@DIR", "/nonexistent/dir/x.pdf"} << 1
         << "Não foi possível criar o arquivo PDF";

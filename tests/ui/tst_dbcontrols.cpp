@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -30,6 +31,8 @@ struct Panel : QWidget
     ui::DBEdit codeEdit{this};
     ui::DBNavigator navigator{this};
     ui::SpeedButton button{this};
+    QPushButton pushButton{QStringLiteral("Ok"), this}; // takes the focus
+    int pushed = 0;
     ui::DBEdit title{this};
     ui::DBComboBox category{this};
 
@@ -59,6 +62,8 @@ struct Panel : QWidget
         navigator.setGeometry(8, 144, 224, 25);
         button.setText(QStringLiteral("Nada"));
         button.setGeometry(240, 144, 60, 25);
+        pushButton.setGeometry(240, 24, 60, 25);
+        QObject::connect(&pushButton, &QPushButton::clicked, [this] { ++pushed; });
         title.setDataSource(&m.DtsFilme1);
         title.setDataField(QStringLiteral("Titulo"));
         place(title, 170);
@@ -88,6 +93,7 @@ private slots:
     void maskedValues();
     void clearedDateIsRefused();
     void refusalOnLeavingKeepsFocus();
+    void refusalOnClickingAButtonStopsTheClick();
     void pastes_data();
     void pastes();
     void comboTakesAnyText();
@@ -110,7 +116,8 @@ void TestDBControls::init()
 {
     boxes.clear();
     ui::setBoxHandler([this](const ui::BoxRequest &r) {
-        boxes << r.text;
+        // Only the standard error box is expected; anything else shows up marked.
+        boxes << (r.kind == ui::BoxKind::StandardError ? r.text : QStringLiteral("?") + r.text);
         return true;
     });
     dir = std::make_unique<ProgramDir>();
@@ -218,8 +225,12 @@ void TestDBControls::unchangeableFieldTakesNoTyping_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("auto-increment code") << "DtsSocio1" << "Codigo" << "1";
-    QTest::newRow("query field") << "DtsQryAlug" << "Socio" << "ANA";
+    QTest::newRow("auto-increment code") << "DtsSocio1"
+                                         << "Codigo"
+                                         << "1";
+    QTest::newRow("query field") << "DtsQryAlug"
+                                 << "Socio"
+                                 << "ANA";
 }
 
 void TestDBControls::unchangeableFieldTakesNoTyping()
@@ -368,6 +379,29 @@ void TestDBControls::refusalOnLeavingKeepsFocus()
     QCOMPARE(boxes.size(), 1);
     QVERIFY(!panel->birth.hasFocus());
     QCOMPARE(DTModulo->TblSocio1.fieldByName(QStringLiteral("Data")).asDate(), QDate(1999, 3, 1));
+}
+
+void TestDBControls::refusalOnClickingAButtonStopsTheClick()
+{
+    showPanel();
+    panel->birth.setFocus();
+    QTest::keyClicks(&panel->birth, QStringLiteral("3102"));
+    QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
+    // Refused once, when the focus tried to leave; the button was not pressed.
+    QCOMPARE(boxes, QStringList{"Invalid input value.  Use escape key to abandon changes."});
+    QCOMPARE(panel->pushed, 0);
+    QVERIFY(panel->birth.hasFocus());
+    // The next click, with the date mended, goes through.
+    QTest::keyClicks(&panel->birth, QStringLiteral("2024"));
+    QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.last(), QStringLiteral("'31/02/2024' is not a valid date."));
+    QCOMPARE(panel->pushed, 0);
+    panel->birth.selectAll();
+    QTest::keyClicks(&panel->birth, QStringLiteral("29022024"));
+    QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
+    QCOMPARE(panel->pushed, 1);
+    QCOMPARE(boxes.size(), 2);
 }
 
 void TestDBControls::pastes_data()

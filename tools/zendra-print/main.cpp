@@ -1,11 +1,11 @@
 // zendra-print: builds one of the shop's lists from the tables in a directory
 // straight into a PDF file, without a window (it runs with no display).
 
+#include "printing/PageRenderer.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
-#include "printing/PageRenderer.h"
 #include "store/DatasetError.h"
 #include "store/UnitModulo.h"
 #include "ui/Form.h"
