@@ -48,6 +48,7 @@ QLabel *titleLabel(QWidget *parent, int left, int top, const QColor &colour)
 
 TFrmSenha::TFrmSenha(QWidget *parent) : ui::Form(parent)
 {
+    setEnterIgnored(true);
     setObjectName(QStringLiteral("FrmSenha"));
     setWindowTitle(QStringLiteral("Zendra II Controle de Usuário"));
     // A title bar and a sizing frame, but no system menu and no boxes.
@@ -143,16 +144,3 @@ void TFrmSenha::resizeEvent(QResizeEvent *event)
     ui::Form::resizeEvent(event);
 }
 
-void TFrmSenha::keyPressEvent(QKeyEvent *event)
-{
-    // Enter and Esc do nothing here; the dialog would otherwise close on Esc.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        ui::Form::keyPressEvent(event);
-    }
-}

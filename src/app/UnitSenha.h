@@ -30,7 +30,6 @@ public:
     void BitBtn2Click();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -48,6 +48,7 @@ QPixmap logoFromFile()
 
 TFrmSobre::TFrmSobre(QWidget *parent) : ui::Form(parent)
 {
+    setEnterIgnored(true);
     const ui::Settings &s = ui::settings();
     setObjectName(QStringLiteral("FrmSobre"));
     setWindowTitle(QStringLiteral("Zendra II - Controle de vídeo locadora"));
@@ -166,16 +167,3 @@ bool TFrmSobre::eventFilter(QObject *watched, QEvent *event)
     return ui::Form::eventFilter(watched, event);
 }
 
-void TFrmSobre::keyPressEvent(QKeyEvent *event)
-{
-    // The close button is neither default nor cancel: Enter and Esc do nothing.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
-        ui::Form::keyPressEvent(event);
-    }
-}

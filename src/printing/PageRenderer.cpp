@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 
 namespace printing {
 
@@ -100,23 +101,34 @@ void PageRenderer::drawText(const PageItem &item, QPointF at)
     }
     const QList<QPointF> advances =
         m.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    double width = 0;
+    for (const QPointF &advance : advances)
+        width += advance.x();
+    double x = at.x();
+    if (item.anchor == Anchor::Centre)
+        x -= width / 2;
+    else if (item.anchor == Anchor::Right)
+        x -= width;
+    double y = at.y() + m.raw.ascent();
+    // On printers and PDF a device pixel is a few hundredths of a millimetre:
+    // whole pixels lose nothing visible and make the PDF's text much smaller.
+    const bool snap = m_scale >= 20;
+    if (snap) {
+        x = std::round(x);
+        y = std::round(y);
+    }
     QList<QPointF> positions;
     positions.reserve(glyphs.size());
     double pen = 0;
     for (const QPointF &advance : advances) {
-        positions.push_back(QPointF(pen, 0));
+        positions.push_back(QPointF(snap ? std::round(x + pen) - x : pen, 0));
         pen += advance.x();
     }
-    double x = at.x();
-    if (item.anchor == Anchor::Centre)
-        x -= pen / 2;
-    else if (item.anchor == Anchor::Right)
-        x -= pen;
     QGlyphRun run;
     run.setRawFont(m.raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    m_painter.drawGlyphRun(QPointF(x, at.y() + m.raw.ascent()), run);
+    m_painter.drawGlyphRun(QPointF(x, y), run);
 }
 
 PdfPageWriter::PdfPageWriter(const QString &path, const PreparedPages &document)

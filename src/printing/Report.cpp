@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "PageRenderer.h"
+#include "PdfExport.h"
 #include "PreviewWindow.h"
 #include "ReportBuilder.h"
 
@@ -95,16 +96,13 @@ void Report::Preview()
 
 int Report::exportPdf(const QString &path)
 {
-    std::unique_ptr<PdfPageWriter> writer;
+    std::unique_ptr<BackgroundPdfWriter> writer;
     ReportBuilder builder(effectiveLayout(), dataSet(),
-                          [&](PreparedPage &&page) { writer->addPage(page); });
+                          [&](PreparedPage &&page) { writer->addPage(std::move(page)); });
     // The file first, so that a bad path leaves the cursor where it was.
-    writer = std::make_unique<PdfPageWriter>(path, builder.document());
-    builder.start();
-    while (builder.step()) {
-    }
-    writer->finish();
-    return writer->pageCount();
+    writer = std::make_unique<BackgroundPdfWriter>(path, builder.document());
+    builder.run();
+    return writer->finish();
 }
 
 } // namespace printing

@@ -2,6 +2,7 @@
 
 #include "PageRenderer.h"
 #include "store/DataSet.h"
+#include "store/DatasetError.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,11 @@ ReportBuilder::ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageS
 {
     m_doc.paper = m_layout.paper;
     m_doc.title = m_layout.caption;
+    // The font table is complete before the first page, so that a writer can start at once.
+    for (const Band *band :
+         {&m_layout.title, &m_layout.columnHeader, &m_layout.detail, &m_layout.pageFooter})
+        for (const ReportControl &c : band->controls)
+            m_doc.fontIndex(c.font);
 }
 
 std::vector<ReportBuilder::ResolvedControl> ReportBuilder::resolve(const Band &band,
@@ -60,6 +66,10 @@ bool ReportBuilder::step()
         start();
     if (m_finished)
         return false;
+    // Closed under the walk (the walk yields between records): a cut-short
+    // report must not pass for a whole one.
+    if (!m_dataSet->active())
+        throw store::DatasetError(m_dataSet->name(), QLatin1String(store::msg::closedDataset));
     const bool empty = m_recordsDone == 0 && m_dataSet->eof();
     if (m_dataSet->eof() && !empty) {
         endPage();

@@ -42,7 +42,8 @@ public:
     int percent() const;
     int pagesDone() const { return m_pagesDone; }
 
-    // Paper, title and fonts of the pages (no pages: those go to the sink).
+    // Paper, title and fonts of the pages (no pages: those go to the sink);
+    // complete from construction.
     const PreparedPages &document() const { return m_doc; }
     const ReportLayout &layout() const { return m_layout; }
 

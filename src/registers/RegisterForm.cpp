@@ -133,12 +133,3 @@ void RegisterForm::showEvent(QShowEvent *event)
     ui::Form::showEvent(event);
 }
 
-void RegisterForm::keyPressEvent(QKeyEvent *event)
-{
-    // No button answers Esc here: it must not close the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    ui::Form::keyPressEvent(event);
-}

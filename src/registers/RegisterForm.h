@@ -69,7 +69,6 @@ protected:
     void finishLayout(const std::vector<QWidget *> &tabOrder);
 
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TableMember m_table;

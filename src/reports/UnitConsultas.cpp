@@ -125,7 +125,8 @@ void TFrmQryConsult::runQuery()
 
 void TFrmQryConsult::SpeedButton1Click()
 {
-    RltConsAlug->Preview();
+    if (RltConsAlug)
+        RltConsAlug->Preview();
 }
 
 void TFrmQryConsult::RadioGroup1Click()

@@ -30,13 +30,16 @@ public:
     QLabel *addLabel(const QString &text, int left, int top, int width = -1, int height = -1);
 
     static constexpr int frameWidth = 8;
+    static constexpr int frameHeight = 27;
 
 protected:
     // Esc does not close the program's windows; only their buttons and close box do.
+    // Where no button is the default, Enter does nothing either.
     void keyPressEvent(QKeyEvent *event) override;
+    void setEnterIgnored(bool ignored) { m_enterIgnored = ignored; }
 
-public:
-    static constexpr int frameHeight = 27;
+private:
+    bool m_enterIgnored = false;
 };
 
 // The program's default font ("MS Sans Serif" 8 pt, substituted where absent).

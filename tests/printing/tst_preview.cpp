@@ -100,6 +100,7 @@ private slots:
     void closingStopsBuild();
     void previewWaitsAndLeavesCursorOnLast();
     void failureToStartReachesCaller();
+    void failureWhileBuildingReachesCaller();
     void secondRequestBringsOpenPreviewForward();
     void saveThenLoadGivesSamePages();
     void badSavedFileRefusedPagesKept_data();
@@ -107,6 +108,7 @@ private slots:
     void exportPdf();
     void noPrinterSaysSo();
     void printRebuildsFromDataSet();
+    void printHonoursPageRange();
     void printCancelStops();
 
 private:
@@ -317,6 +319,30 @@ void TestPreview::failureToStartReachesCaller()
         QVERIFY(!(qobject_cast<PreviewWindow *>(top) && top->isVisible()));
 }
 
+// A failure on the event loop stops the build and reaches Preview's caller,
+// never the event loop.
+void TestPreview::failureWhileBuildingReachesCaller()
+{
+    addMembers(*m_dir, 500);
+    TDTModulo &module = m_dir->openModule();
+    QTimer::singleShot(0, this, [&] {
+        PreviewWindow *w = m_report->previewWindow();
+        QVERIFY(w);
+        QSignalSpy pages(w, &PreviewWindow::pageAdded);
+        QVERIFY(pages.wait(10000));
+        module.TblSocio1.close();
+        QTimer::singleShot(10000, w, &QWidget::close); // never hang the run
+    });
+    try {
+        m_report->Preview();
+        QFAIL("the failure was lost");
+    } catch (const store::DatasetError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("TblSocio1: Cannot perform this operation on a closed dataset"));
+    }
+    QVERIFY(!m_report->previewWindow());
+}
+
 void TestPreview::secondRequestBringsOpenPreviewForward()
 {
     addMembers(*m_dir, 10);
@@ -441,6 +467,32 @@ void TestPreview::printRebuildsFromDataSet()
     QCOMPARE(progressTitle, QStringLiteral("Printing progress"));
     QCOMPARE(module.TblSocio1.recNo(), 59); // walked again
     QCOMPARE(pdfInfo(path, QStringLiteral("Pages")), QStringLiteral("2"));
+    w->close();
+}
+
+void TestPreview::printHonoursPageRange()
+{
+    addMembers(*m_dir, 130); // 4 pages
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("paginas.pdf"));
+    QPrinter &printer = m_report->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    w->print();
+    QCOMPARE(pdfInfo(path, QStringLiteral("Pages")), QStringLiteral("2"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    text.waitForFinished();
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(printed.contains(QStringLiteral("Página 2")) &&
+            printed.contains(QStringLiteral("Página 3")));
+    QVERIFY(!printed.contains(QStringLiteral("Página 1")) &&
+            !printed.contains(QStringLiteral("Página 4")));
     w->close();
 }
 

@@ -16,8 +16,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -181,6 +184,7 @@ private slots:
     void walkSettlesAndLeavesCursorOnLast();
     void captionsAndPapers();
     void rentalFieldsPrintDisplayText();
+    void paperFromPrinterOrImposed();
 
     void queryWindowLayout();
     void rentalReportPrintsGridRows_data();
@@ -409,6 +413,39 @@ void TestReports::rentalFieldsPrintDisplayText()
     QCOMPARE(rows[0], (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
     QCOMPARE(rows[1], (QStringList{"2", "BRUNO", "10/03/2026", "11/03/2026", ""}));
     QCOMPARE(rows[4], (QStringList{"5", "ELISA", "", "", ""}));
+}
+
+// The member list takes the printer's current paper; the rental list imposes Letter.
+void TestReports::paperFromPrinterOrImposed()
+{
+    addMembers(*m_dir, 40);
+    addRentals(*m_dir, 40);
+    m_dir->openModule();
+    TRltSocio socio;
+    socio.printer().setPageSize(QPageSize(QPageSize::Letter));
+    QCOMPARE(socio.effectiveLayout().paper.toSize(), QSize(216, 279));
+    QCOMPARE(detailRows(build(socio), 1).size(), 35); // Letter's figure
+
+    TRltConsAlug aluguel;
+    aluguel.printer().setPageSize(QPageSize(QPageSize::A4));
+    QCOMPARE(aluguel.effectiveLayout().paper, QSizeF(215.9, 279.4));
+    printing::PreviewWindow *w = aluguel.openPreview();
+    if (!w->isComplete()) {
+        QEventLoop loop;
+        connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("alugueis.pdf"));
+    aluguel.printer().setOutputFormat(QPrinter::PdfFormat);
+    aluguel.printer().setOutputFileName(path);
+    w->print();
+    w->close();
+    const QString info = runOutput(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QStringLiteral("612 x 792 pts (letter)")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
+    QVERIFY(!info.contains(QStringLiteral("Title:")) ||
+            info.contains(QRegularExpression(QStringLiteral("Title:\\s*\\n"))));
 }
 
 void TestReports::queryWindowLayout()
