@@ -2,6 +2,8 @@
 
 #include "PageRenderer.h"
 
+#include <QFile>
+
 namespace printing {
 
 namespace {
@@ -28,6 +30,7 @@ BackgroundPdfWriter::~BackgroundPdfWriter()
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
+        m_abandoned = !m_finishing;
         m_queue.clear();
     }
     m_changed.notify_all();
@@ -60,6 +63,9 @@ void BackgroundPdfWriter::run(QString path)
         writer.finish();
         std::lock_guard lock(m_mutex);
         m_pages = writer.pageCount();
+        // A report cut short leaves no file that could pass for the whole one.
+        if (m_abandoned)
+            QFile::remove(path);
     } catch (...) {
         std::lock_guard lock(m_mutex);
         m_failure = std::current_exception();
@@ -87,6 +93,7 @@ int BackgroundPdfWriter::finish()
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
+        m_finishing = true;
     }
     m_changed.notify_all();
     if (m_thread.joinable())

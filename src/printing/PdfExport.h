@@ -19,7 +19,7 @@ class BackgroundPdfWriter
 public:
     // Returns once the file is open; PrintError when it cannot be made.
     BackgroundPdfWriter(const QString &path, const PreparedPages &header);
-    ~BackgroundPdfWriter(); // abandons the file when finish() was not reached
+    ~BackgroundPdfWriter(); // removes the file when finish() was not reached
     BackgroundPdfWriter(const BackgroundPdfWriter &) = delete;
     BackgroundPdfWriter &operator=(const BackgroundPdfWriter &) = delete;
 
@@ -38,6 +38,8 @@ private:
     std::deque<PreparedPage> m_queue;
     bool m_open = false;
     bool m_closing = false;
+    bool m_finishing = false;
+    bool m_abandoned = false;
     bool m_stopped = false;
     int m_pages = 0;
     std::exception_ptr m_failure;

@@ -53,6 +53,19 @@ protected:
     }
 };
 
+// A design naming a field the table does not have.
+class BrokenList : public MemberList
+{
+protected:
+    ReportLayout layout() const override
+    {
+        ReportLayout l = MemberList::layout();
+        l.detail.controls.push_back(
+            fieldText(QStringLiteral("Apelido"), 150, 0, l.detail.controls[0].font, 0xff000000));
+        return l;
+    }
+};
+
 void addMembers(ProgramDir &dir, int count)
 {
     dir.exec(QStringLiteral("TblSocio"),
@@ -106,6 +119,7 @@ private slots:
     void badSavedFileRefusedPagesKept_data();
     void badSavedFileRefusedPagesKept();
     void exportPdf();
+    void reportToPdfLeavesNoFileOnFailure();
     void noPrinterSaysSo();
     void printRebuildsFromDataSet();
     void printHonoursPageRange();
@@ -428,6 +442,21 @@ void TestPreview::exportPdf()
     QVERIFY(pdfInfo(path, QStringLiteral("Page size")).contains(QStringLiteral("(A4)")));
     QCOMPARE(pdfInfo(path, QStringLiteral("Title")), QStringLiteral("Lista de teste"));
     QVERIFY_THROWS_EXCEPTION(PrintError, w->exportPdf(QStringLiteral("/nonexistent/dir/x.pdf")));
+}
+
+void TestPreview::reportToPdfLeavesNoFileOnFailure()
+{
+    addMembers(*m_dir, 100);
+    m_dir->openModule();
+    QTemporaryDir tmp;
+    const QString good = tmp.filePath(QStringLiteral("bom.pdf"));
+    QCOMPARE(m_report->exportPdf(good), 3);
+    QCOMPARE(pdfInfo(good, QStringLiteral("Pages")), QStringLiteral("3"));
+
+    const QString bad = tmp.filePath(QStringLiteral("ruim.pdf"));
+    BrokenList broken;
+    QVERIFY_THROWS_EXCEPTION(store::DataError, broken.exportPdf(bad));
+    QVERIFY(!QFile::exists(bad));
 }
 
 void TestPreview::noPrinterSaysSo()
