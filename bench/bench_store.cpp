@@ -52,7 +52,9 @@ QString benchDirectory(int rows)
     auto text = [](sqlite3_stmt *st, int col, const std::string &s) {
         sqlite3_bind_text(st, col, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
     };
-    fill("TblSocio.db", "INSERT INTO TblSocio (Nome, Data, CPF, Endereco, Cidade, Estado, Cep) VALUES (?,?,?,?,?,?,?)",
+    fill("TblSocio.db",
+         "INSERT INTO TblSocio (Nome, Data, CPF, Endereco, Cidade, Estado, Cep) VALUES "
+         "(?,?,?,?,?,?,?)",
          [&](sqlite3_stmt *st, int i) {
              text(st, 1, "SOCIO NUMERO " + std::to_string(i));
              text(st, 2, "1980-01-01");
@@ -62,7 +64,9 @@ QString benchDirectory(int rows)
              text(st, 6, "SP");
              text(st, 7, "13010-050");
          });
-    fill("TblFilme.db", "INSERT INTO TblFilme (Titulo, Data, Duracao, Distribuidora, Categoria, Genero) VALUES (?,?,?,?,?,?)",
+    fill("TblFilme.db",
+         "INSERT INTO TblFilme (Titulo, Data, Duracao, Distribuidora, Categoria, Genero) VALUES "
+         "(?,?,?,?,?,?)",
          [&](sqlite3_stmt *st, int i) {
              text(st, 1, "FILME NUMERO " + std::to_string(i));
              text(st, 2, "2001-01-01");
@@ -138,10 +142,7 @@ void BM_BareKeyLoop(benchmark::State &state)
 
 struct OpenModule
 {
-    explicit OpenModule(int rows)
-    {
-        module.DataModuleCreate(benchDirectory(rows));
-    }
+    explicit OpenModule(int rows) { module.DataModuleCreate(benchDirectory(rows)); }
     TDTModulo module;
 };
 
@@ -207,7 +208,11 @@ BENCHMARK(BM_OpenTable) SIZES;
 BENCHMARK(BM_BareKeyLoop) SIZES;
 BENCHMARK(BM_WalkFirstToLast) SIZES->Iterations(1);
 BENCHMARK(BM_MoveToRandomRow)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RentalMoveRefilter)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RentalMoveRefilter)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModuleMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

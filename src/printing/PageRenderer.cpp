@@ -30,15 +30,15 @@ PageRenderer::Metrics &PageRenderer::metrics(quint16 index)
         // same millimetres on screen, paper and PDF.
         QPaintDevice *device = m_painter.device();
         const double dpi = device ? device->logicalDpiY() : 96;
-        for (const FontSpec &spec : m_doc.fonts) {
-            QFont f(spec.family);
-            f.setPointSizeF(std::max(0.1, spec.pointSize * m_scale * 25.4 / dpi));
-            f.setBold(spec.bold);
-            f.setItalic(spec.italic);
+        for (const FontSpec &face : m_doc.fonts) {
+            QFont f(face.family);
+            f.setPointSizeF(std::max(0.1, face.pointSize * m_scale * 25.4 / dpi));
+            f.setBold(face.bold);
+            f.setItalic(face.italic);
             f.setHintingPreference(QFont::PreferNoHinting);
             QRawFont raw = QRawFont::fromFont(f);
             // Pixels on this device: points to millimetres to device pixels.
-            raw.setPixelSize(spec.pointSize * mmPerPoint * m_scale);
+            raw.setPixelSize(face.pointSize * mmPerPoint * m_scale);
             m_fonts.push_back({f, device ? QFontMetricsF(f, device) : QFontMetricsF(f), raw});
         }
         if (m_fonts.empty())

@@ -12,9 +12,10 @@ namespace store {
 using Row = QVector<QVariant>;
 using Key = qint64;
 
-enum class MatchMode {
-    Exact,            // whole value equal
-    PrefixNoCase,     // begins with, ignoring case
+enum class MatchMode
+{
+    Exact,                // whole value equal
+    PrefixNoCase,         // begins with, ignoring case
     PrefixNoCaseNoAccent, // begins with, ignoring case and accents
 };
 

@@ -7,7 +7,8 @@ class Field;
 
 // Everything a data set announces to whoever shows it. There is one path:
 // DataSet -> DataSource -> DataLink.
-enum class DataEvent {
+enum class DataEvent
+{
     ActiveChanged,  // opened or closed
     DataSetChanged, // rows added, removed or refiltered: redraw everything
     RecordMoved,    // another record became current

@@ -9,9 +9,11 @@ namespace store {
 namespace {
 constexpr std::size_t cacheCapacity = 256;
 constexpr int readAhead = 64;
-}
+} // namespace
 
-DataSet::DataSet(const QString &name) : m_name(name) {}
+DataSet::DataSet(const QString &name) : m_name(name)
+{
+}
 
 DataSet::~DataSet()
 {

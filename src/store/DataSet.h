@@ -13,7 +13,13 @@
 
 namespace store {
 
-enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class DataSetState
+{
+    Inactive,
+    Browse,
+    Edit,
+    Insert
+};
 
 // A table or query with one current record, a state and a modified flag.
 // Every rule the windows rely on (settling, insert in front of the current
@@ -34,7 +40,10 @@ public:
     void close(); // closes without posting: a pending change is lost
     bool active() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
-    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool isEditing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
     bool modified() const { return m_modified; }
     bool readOnly() const;
 

@@ -26,7 +26,9 @@ void prefixFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 } // namespace
 
-Database::Database(const QString &directory) : m_directory(directory) {}
+Database::Database(const QString &directory) : m_directory(directory)
+{
+}
 
 Database::~Database()
 {
@@ -40,9 +42,8 @@ sqlite3 *Database::handle()
         return m_db;
     // The connection itself lives in memory; every table file is attached.
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? sqlite::errorText(db) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -63,8 +64,7 @@ bool Database::attach(const QString &fileName, const QString &schema)
     if (!info.exists() || !info.isFile())
         throw DataError(QStringLiteral("Table does not exist: %1").arg(path));
     // A file nobody may write (or one we cannot write) is opened for reading only.
-    const QFile::Permissions writeBits =
-        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const bool writeProtected = !(info.permissions() & writeBits) || !info.isWritable();
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));

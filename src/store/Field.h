@@ -11,15 +11,21 @@ class DataSet;
 // Text cut to at most size UTF-16 units, never inside a character.
 QString cutToSize(const QString &text, int size);
 
-enum class FieldType { AutoInc, Integer, Text, Date };
+enum class FieldType
+{
+    AutoInc,
+    Integer,
+    Text,
+    Date
+};
 
 // Static description of a stored column.
 struct FieldDef
 {
     const char *name;
     FieldType type;
-    int size = 0;               // text: maximum number of characters
-    const char *editMask = "";  // e.g. "00/00/0000;1;_"
+    int size = 0;              // text: maximum number of characters
+    const char *editMask = ""; // e.g. "00/00/0000;1;_"
 };
 
 // A field of a data set; values are those of the data set's current record.

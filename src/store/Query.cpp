@@ -5,7 +5,8 @@
 
 namespace store {
 
-Query::Query(const QString &name, const QString &sql, std::vector<FieldDef> fields, QString keyField)
+Query::Query(const QString &name, const QString &sql, std::vector<FieldDef> fields,
+             QString keyField)
     : DataSet(name), m_sql(sql), m_fields(std::move(fields)), m_keyField(std::move(keyField))
 {
     buildFields();

@@ -51,7 +51,8 @@ void createOne(const QString &path, const TableDef &def)
     try {
         QStringList columns;
         for (const FieldDef &f : def.fields)
-            columns << sqlite::ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') + columnType(f.type);
+            columns << sqlite::ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') +
+                           columnType(f.type);
         sqlite::exec(db, QStringLiteral("BEGIN"));
         sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)")
                              .arg(sqlite::ident(QString::fromLatin1(def.tableName)),

@@ -13,8 +13,8 @@ struct TableDef
     const char *tableName; // also the SQLite schema and table name
     const char *fileName;  // file in the program's directory
     std::vector<FieldDef> fields;
-    const char *orderField;  // index order
-    const char *indexName;   // named index the table must carry ("" for none)
+    const char *orderField; // index order
+    const char *indexName;  // named index the table must carry ("" for none)
 };
 
 namespace schema {

@@ -37,7 +37,8 @@ QString SqlBackend::whereClause() const
         parts << QLatin1Char('(') + m_config.condition + QLatin1Char(')');
     if (m_linked)
         parts << ident(m_linkColumn) + QStringLiteral(" = ?");
-    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
 int SqlBackend::bindWhere(Statement &st) const
@@ -92,10 +93,11 @@ std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last)
     if (!m_fetchRange) {
         QString where = whereClause();
         const QString range = m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?");
-        where = where.isEmpty() ? QStringLiteral(" WHERE ") + range : where + QStringLiteral(" AND ") + range;
+        where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
+                                : where + QStringLiteral(" AND ") + range;
         m_fetchRange = std::make_unique<Statement>(
-            db(), QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") + m_columns +
-                      QStringLiteral(" FROM ") + m_config.source + where);
+            db(), QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") +
+                      m_columns + QStringLiteral(" FROM ") + m_config.source + where);
     }
     m_fetchRange->reset();
     const int next = bindWhere(*m_fetchRange);
@@ -127,8 +129,8 @@ Key SqlBackend::insert(const Row &row)
     if (names.isEmpty())
         sql += QStringLiteral(" DEFAULT VALUES");
     else
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     Statement st(db(), sql);
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
@@ -143,7 +145,8 @@ void SqlBackend::update(Key key, const Row &row)
     for (int i = 0; i < int(m_config.fields.size()); ++i) {
         if (i == m_config.autoIncColumn)
             continue;
-        sets << ident(QString::fromLatin1(m_config.fields[std::size_t(i)].name)) + QStringLiteral(" = ?");
+        sets << ident(QString::fromLatin1(m_config.fields[std::size_t(i)].name)) +
+                    QStringLiteral(" = ?");
         values << row.value(i);
     }
     if (sets.isEmpty())
@@ -160,8 +163,8 @@ void SqlBackend::update(Key key, const Row &row)
 
 void SqlBackend::remove(Key key)
 {
-    Statement st(db(), QStringLiteral("DELETE FROM ") + m_config.source + QStringLiteral(" WHERE ") +
-                           m_config.keyColumn + QStringLiteral(" = ?"));
+    Statement st(db(), QStringLiteral("DELETE FROM ") + m_config.source +
+                           QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = ?"));
     st.bind(1, QVariant::fromValue(key));
     st.run();
 }
@@ -178,7 +181,8 @@ std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, Matc
     switch (mode) {
     case MatchMode::Exact:
         test = name + QStringLiteral(" = ?");
-        if (m_config.fields[std::size_t(column)].type == FieldType::Date && value.canConvert<QDate>())
+        if (m_config.fields[std::size_t(column)].type == FieldType::Date &&
+            value.canConvert<QDate>())
             bound = value.toDate();
         break;
     case MatchMode::PrefixNoCase:
@@ -191,7 +195,8 @@ std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, Matc
         break;
     }
     QString where = whereClause();
-    where = where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+    where =
+        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
     QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
                   m_config.source + where;
     if (!m_config.order.isEmpty())

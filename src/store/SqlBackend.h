@@ -20,12 +20,12 @@ public:
         DatabasePtr database;
         QString source;
         QString keyColumn;
-        QString order;           // ORDER BY text, empty for the source's own order
+        QString order; // ORDER BY text, empty for the source's own order
         std::vector<FieldDef> fields;
-        int autoIncColumn = -1;  // not written on insert
+        int autoIncColumn = -1; // not written on insert
         bool readOnly = false;
-        QString schemaToDetach;  // detached when the backend goes
-        QString condition;       // extra WHERE text (program constant)
+        QString schemaToDetach; // detached when the backend goes
+        QString condition;      // extra WHERE text (program constant)
         QVariantList conditionValues;
     };
 

@@ -56,7 +56,8 @@ void Statement::bind(int index, const QVariant &value)
         }
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(m_st, index, utf8.constData(), int(utf8.size()),
+                                   SQLITE_TRANSIENT);
             break;
         }
         }

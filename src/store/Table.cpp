@@ -16,7 +16,8 @@ namespace {
 bool hasIndexOver(sqlite3 *db, const QString &schema, const QString &table, const QString &column)
 {
     {
-        Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
+        Statement info(db,
+                       QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
         int pkColumns = 0;
         bool columnIsIntegerPk = false;
         while (info.step()) {
@@ -35,7 +36,8 @@ bool hasIndexOver(sqlite3 *db, const QString &schema, const QString &table, cons
     while (list.step())
         indexes << list.text(1);
     for (const QString &index : indexes) {
-        Statement cols(db, QStringLiteral("PRAGMA %1.index_info(%2)").arg(ident(schema), ident(index)));
+        Statement cols(db,
+                       QStringLiteral("PRAGMA %1.index_info(%2)").arg(ident(schema), ident(index)));
         if (cols.step() && cols.text(2).compare(column, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -64,7 +66,8 @@ void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
                              .arg(ident(schema)));
     exists.bind(1, table);
     if (!exists.step())
-        throw DataError(QStringLiteral("Table %1 not found in %2").arg(table, QString::fromLatin1(def.fileName)));
+        throw DataError(QStringLiteral("Table %1 not found in %2")
+                            .arg(table, QString::fromLatin1(def.fileName)));
     QSet<QString> present;
     Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
     while (info.step())
@@ -99,7 +102,8 @@ std::unique_ptr<Backend> Table::createBackend()
         const QString order = QString::fromLatin1(m_def.orderField);
         if (*m_def.indexName) {
             if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(m_def.indexName), order))
-                throw DataError(QStringLiteral("Index not found: %1").arg(QString::fromLatin1(m_def.indexName)));
+                throw DataError(QStringLiteral("Index not found: %1")
+                                    .arg(QString::fromLatin1(m_def.indexName)));
         } else if (!hasIndexOver(db, schema, table, order)) {
             throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
         }

@@ -14,7 +14,12 @@ class Form : public QDialog
 {
     Q_OBJECT
 public:
-    enum class BorderIcons { CloseOnly, CloseMinMax, None };
+    enum class BorderIcons
+    {
+        CloseOnly,
+        CloseMinMax,
+        None
+    };
 
     explicit Form(QWidget *parent = nullptr);
 

@@ -23,7 +23,8 @@ template <typename F> bool guarded(F &&handler)
     return false;
 }
 
-// Wraps a member-function handler for connect(): connect(b, &X::clicked, this, guard(this, &T::BitBtn1Click)).
+// Wraps a member-function handler for connect(): connect(b, &X::clicked, this, guard(this,
+// &T::BitBtn1Click)).
 template <typename T> auto guard(T *object, void (T::*handler)())
 {
     return [object, handler] { guarded([&] { (object->*handler)(); }); };

@@ -74,7 +74,8 @@ void standardErrorBox(const QString &message)
 
 bool deleteRecordBox()
 {
-    return ask({BoxKind::DeleteRecord, QStringLiteral("Delete record?"), QStringLiteral("Confirm")});
+    return ask(
+        {BoxKind::DeleteRecord, QStringLiteral("Delete record?"), QStringLiteral("Confirm")});
 }
 
 void warningBox(const QString &text, const QString &title)

@@ -8,12 +8,13 @@ class QWidget;
 namespace ui {
 
 // The program's message boxes, behind one seam that tests answer.
-enum class BoxKind {
-    Confirmation, // stop icon, Yes/No, caller's text and title
-    Information,  // information icon, "Information", OK (Enter and Esc)
-    StandardError,// application title, stop icon, OK
-    DeleteRecord, // "Delete record?", "Confirm", question icon, OK/Cancel
-    Warning,      // a plain notice of our own (e.g. no printer)
+enum class BoxKind
+{
+    Confirmation,  // stop icon, Yes/No, caller's text and title
+    Information,   // information icon, "Information", OK (Enter and Esc)
+    StandardError, // application title, stop icon, OK
+    DeleteRecord,  // "Delete record?", "Confirm", question icon, OK/Cancel
+    Warning,       // a plain notice of our own (e.g. no printer)
 };
 
 struct BoxRequest

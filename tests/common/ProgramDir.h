@@ -15,7 +15,7 @@ public:
     ProgramDir();
     ~ProgramDir();
 
-    QString path() const;     // with trailing separator
+    QString path() const; // with trailing separator
     QString file(const QString &name) const;
     bool ok() const { return m_ok; }
 

@@ -284,7 +284,8 @@ void TestStore::errorsOfStateAndEmptySet_data()
     QTest::addColumn<int>("which");
     QTest::addColumn<QString>("message");
     QTest::newRow("post in browse") << 0 << "TblSocio1: Dataset not in edit or insert mode";
-    QTest::newRow("delete on empty") << 1 << "TblAlugFilm1: Cannot perform this operation on an empty dataset";
+    QTest::newRow("delete on empty")
+        << 1 << "TblAlugFilm1: Cannot perform this operation on an empty dataset";
     QTest::newRow("write in browse") << 2 << "TblFilme1: Dataset not in edit or insert mode";
     QTest::newRow("write auto-increment") << 3 << "Field 'Codigo' cannot be modified";
     QTest::newRow("unknown field") << 4 << "TblSocio1: Field 'Nada' not found";
@@ -395,17 +396,38 @@ void TestStore::fieldsTextAndParsing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown"); // or the error text
-    QTest::newRow("date") << "Data" << "05/03/2024" << "05/03/2024";
-    QTest::newRow("date 29/02 of a leap year") << "Data" << "29/02/2024" << "29/02/2024";
-    QTest::newRow("date 29/02 of a common year") << "Data" << "29/02/2023" << "'29/02/2023' is not a valid date";
-    QTest::newRow("date 31/02") << "Data" << "31/02/2024" << "'31/02/2024' is not a valid date";
-    QTest::newRow("date month 13") << "Data" << "01/13/2024" << "'01/13/2024' is not a valid date";
-    QTest::newRow("date day 00") << "Data" << "00/01/2024" << "'00/01/2024' is not a valid date";
-    QTest::newRow("date with letters") << "Data" << "ab/cd/efgh" << "'ab/cd/efgh' is not a valid date";
-    QTest::newRow("blank date") << "Data" << "" << "";
-    QTest::newRow("integer") << "CodFil" << "42" << "42";
-    QTest::newRow("not an integer") << "CodFil" << "4x" << "'4x' is not a valid integer value for field 'CodFil'";
-    QTest::newRow("text cut to size") << "TituFil" << QString(50, QLatin1Char('T')) << QString(40, QLatin1Char('T'));
+    QTest::newRow("date") << "Data"
+                          << "05/03/2024"
+                          << "05/03/2024";
+    QTest::newRow("date 29/02 of a leap year") << "Data"
+                                               << "29/02/2024"
+                                               << "29/02/2024";
+    QTest::newRow("date 29/02 of a common year") << "Data"
+                                                 << "29/02/2023"
+                                                 << "'29/02/2023' is not a valid date";
+    QTest::newRow("date 31/02") << "Data"
+                                << "31/02/2024"
+                                << "'31/02/2024' is not a valid date";
+    QTest::newRow("date month 13") << "Data"
+                                   << "01/13/2024"
+                                   << "'01/13/2024' is not a valid date";
+    QTest::newRow("date day 00") << "Data"
+                                 << "00/01/2024"
+                                 << "'00/01/2024' is not a valid date";
+    QTest::newRow("date with letters") << "Data"
+                                       << "ab/cd/efgh"
+                                       << "'ab/cd/efgh' is not a valid date";
+    QTest::newRow("blank date") << "Data"
+                                << ""
+                                << "";
+    QTest::newRow("integer") << "CodFil"
+                             << "42"
+                             << "42";
+    QTest::newRow("not an integer") << "CodFil"
+                                    << "4x"
+                                    << "'4x' is not a valid integer value for field 'CodFil'";
+    QTest::newRow("text cut to size")
+        << "TituFil" << QString(50, QLatin1Char('T')) << QString(40, QLatin1Char('T'));
 }
 
 void TestStore::fieldsTextAndParsing()
@@ -417,8 +439,8 @@ void TestStore::fieldsTextAndParsing()
     TDTModulo &m = dir.openModule();
     m.TblAlug1.append();
     m.TblAlug1.post();
-    store::DataSet &ds = field == QLatin1String("Data") ? static_cast<store::DataSet &>(m.TblAlug1)
-                                                        : m.TblAlugFilm1;
+    store::DataSet &ds =
+        field == QLatin1String("Data") ? static_cast<store::DataSet &>(m.TblAlug1) : m.TblAlugFilm1;
     ds.edit();
     store::Field &f = ds.fieldByName(field);
     const QString failure = failureOf([&] { f.setAsString(typed); });
@@ -449,11 +471,14 @@ void TestStore::locate()
     QCOMPARE(m.TblSocio1.recNo(), 3);
     QVERIFY(!m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("andré")));
     QCOMPARE(m.TblSocio1.recNo(), 3); // no match: no move
-    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("AN"), MatchMode::PrefixNoCase));
+    QVERIFY(
+        m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("AN"), MatchMode::PrefixNoCase));
     QCOMPARE(nameAt(m), QStringLiteral("ana"));
-    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCaseNoAccent));
+    QVERIFY(m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"),
+                               MatchMode::PrefixNoCaseNoAccent));
     QCOMPARE(nameAt(m), QStringLiteral("ÁLVARO"));
-    QVERIFY(!m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCase));
+    QVERIFY(
+        !m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCase));
 }
 
 void TestStore::rentalQuery()
@@ -484,17 +509,30 @@ void TestStore::openingFailures_data()
     QTest::addColumn<QString>("damage"); // SQL on the table's file, or "garbage"
     QTest::addColumn<QString>("failedSet");
     QTest::addColumn<QString>("messageStart");
-    QTest::newRow("garbage bytes") << "TblFilme" << "garbage" << "TblFilme1" << "TblFilme1: TblFilme.db: ";
+    QTest::newRow("garbage bytes") << "TblFilme"
+                                   << "garbage"
+                                   << "TblFilme1"
+                                   << "TblFilme1: TblFilme.db: ";
     QTest::newRow("missing column")
-        << "TblSocio" << "DROP TABLE TblSocio; CREATE TABLE TblSocio (Codigo INTEGER PRIMARY KEY, Nome TEXT)"
-        << "TblSocio1" << "TblSocio1: Field 'Data' not found";
+        << "TblSocio"
+        << "DROP TABLE TblSocio; CREATE TABLE TblSocio (Codigo INTEGER PRIMARY KEY, Nome TEXT)"
+        << "TblSocio1"
+        << "TblSocio1: Field 'Data' not found";
     QTest::newRow("rentals without index over Controle")
-        << "TblAlug" << "DROP TABLE TblAlug; CREATE TABLE TblAlug (Controle INTEGER, Socio TEXT, Data TEXT, DataPrev TEXT, DataDevol TEXT)"
-        << "TblAlug1" << "TblAlug1: No index for fields 'Controle'";
+        << "TblAlug"
+        << "DROP TABLE TblAlug; CREATE TABLE TblAlug (Controle INTEGER, Socio TEXT, Data TEXT, "
+           "DataPrev TEXT, DataDevol TEXT)"
+        << "TblAlug1"
+        << "TblAlug1: No index for fields 'Controle'";
     QTest::newRow("rental films without index Controle")
-        << "TblAlugFilme" << "DROP INDEX Controle" << "TblAlugFilm1" << "TblAlugFilm1: Index not found: Controle";
-    QTest::newRow("no such table")
-        << "TblAlug" << "DROP TABLE TblAlug" << "TblAlug1" << "TblAlug1: Table TblAlug not found";
+        << "TblAlugFilme"
+        << "DROP INDEX Controle"
+        << "TblAlugFilm1"
+        << "TblAlugFilm1: Index not found: Controle";
+    QTest::newRow("no such table") << "TblAlug"
+                                   << "DROP TABLE TblAlug"
+                                   << "TblAlug1"
+                                   << "TblAlug1: Table TblAlug not found";
 }
 
 void TestStore::openingFailures()
@@ -515,7 +553,8 @@ void TestStore::openingFailures()
     QCOMPARE(dir.openErrors.size(), 1);
     QVERIFY2(dir.openErrors[0].startsWith(messageStart), qPrintable(dir.openErrors[0]));
     // The opening stopped there: that set and every one after it stay closed.
-    store::DataSet *order[] = {&m.TblSocio1, &m.TblFilme1, &m.TblAlug1, &m.TblAlugFilm1, &m.QryAluguel};
+    store::DataSet *order[] = {&m.TblSocio1, &m.TblFilme1, &m.TblAlug1, &m.TblAlugFilm1,
+                               &m.QryAluguel};
     bool reached = false;
     for (store::DataSet *ds : order) {
         reached = reached || ds->name() == failedSet;
@@ -570,12 +609,13 @@ void TestStore::closedDataSetRefusesEverything()
     ProgramDir dir;
     TDTModulo &m = dir.openModule();
     m.TblFilme1.close();
-    const QString closed = QStringLiteral("TblFilme1: Cannot perform this operation on a closed dataset");
+    const QString closed =
+        QStringLiteral("TblFilme1: Cannot perform this operation on a closed dataset");
     const std::function<void()> actions[] = {
-        [&] { m.TblFilme1.first(); },     [&] { m.TblFilme1.next(); },
-        [&] { m.TblFilme1.insert(); },    [&] { m.TblFilme1.edit(); },
-        [&] { m.TblFilme1.post(); },      [&] { m.TblFilme1.deleteRecord(); },
-        [&] { m.TblFilme1.cancel(); },    [&] { m.TblFilme1.moveTo(0); },
+        [&] { m.TblFilme1.first(); },  [&] { m.TblFilme1.next(); },
+        [&] { m.TblFilme1.insert(); }, [&] { m.TblFilme1.edit(); },
+        [&] { m.TblFilme1.post(); },   [&] { m.TblFilme1.deleteRecord(); },
+        [&] { m.TblFilme1.cancel(); }, [&] { m.TblFilme1.moveTo(0); },
     };
     for (const auto &action : actions)
         QCOMPARE(failureOf(action), closed);

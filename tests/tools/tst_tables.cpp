@@ -67,7 +67,8 @@ private slots:
     void refusesToTouchExistingFiles()
     {
         ProgramDir dir;
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('KEEP')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('KEEP')"));
         QFile::remove(dir.file(QStringLiteral("TblAlug.db")));
         QByteArray err;
         QCOMPARE(runTool({dir.path()}, &err), 1);
