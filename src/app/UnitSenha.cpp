@@ -98,8 +98,6 @@ TFrmSenha::TFrmSenha(QWidget *parent) : ui::Form(parent)
     BitBtn1 = new QPushButton(QStringLiteral("&Confirmar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(8, 104, 105, 25);
-    BitBtn1->setIcon(ui::buttonIcon(ui::Picture::Confirm));
-    BitBtn1->setIconSize(ui::pictureSize(ui::Picture::Confirm));
     BitBtn2 = new QPushButton(QStringLiteral("&Cancelar"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(128, 104, 105, 25);
@@ -143,4 +141,3 @@ void TFrmSenha::resizeEvent(QResizeEvent *event)
     m_bevel->setGeometry(rect());
     ui::Form::resizeEvent(event);
 }
-

@@ -166,4 +166,3 @@ bool TFrmSobre::eventFilter(QObject *watched, QEvent *event)
     }
     return ui::Form::eventFilter(watched, event);
 }
-

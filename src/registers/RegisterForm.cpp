@@ -132,4 +132,3 @@ void RegisterForm::showEvent(QShowEvent *event)
     bindDataSource();
     ui::Form::showEvent(event);
 }
-

@@ -260,6 +260,8 @@ void TestShell::operatorCheckLayout()
     QCOMPARE(check.BitBtn2->geometry(), QRect(128, 104, 105, 25));
     QCOMPARE(check.BitBtn1->text(), QStringLiteral("&Confirmar"));
     QCOMPARE(check.BitBtn2->text(), QStringLiteral("&Cancelar"));
+    // Plain buttons: neither carries a picture.
+    QVERIFY(check.BitBtn1->icon().isNull() && check.BitBtn2->icon().isNull());
     QVERIFY(!check.BitBtn1->isDefault() && !check.BitBtn1->autoDefault());
     QVERIFY(!check.BitBtn2->isDefault() && !check.BitBtn2->autoDefault());
     QCOMPARE(check.Image1->pixmap().size(), QSize(42, 38));
@@ -333,10 +335,10 @@ void TestShell::startup_data()
     QTest::newRow("wrong code, then cancel")
         << shippedIni() << QString() << QStringLiteral("zendra") << false << 0;
     // No built-in code: without a readable hash nothing opens the program.
-    QTest::newRow("no settings file") << QByteArray() << QString() << QStringLiteral("ZENDRA")
-                                      << false << 0;
-    QTest::newRow("empty settings file") << QByteArray("") << QString() << QStringLiteral("ZENDRA")
-                                         << false << 0;
+    QTest::newRow("no settings file")
+        << QByteArray() << QString() << QStringLiteral("ZENDRA") << false << 0;
+    QTest::newRow("empty settings file")
+        << QByteArray("") << QString() << QStringLiteral("ZENDRA") << false << 0;
     QTest::newRow("malformed hash refuses the shipped code")
         << QByteArray("[Zendra]\nOperatorCodeHash=pbkdf2-sha256:100000:xx:yy\n") << QString()
         << QStringLiteral("ZENDRA") << false << 0;

@@ -37,6 +37,8 @@ private slots:
     void memberTableFollowsTheRentals();
     void windowsAreLaidOut_data();
     void windowsAreLaidOut();
+    void tabKeyFollowsTabOrder_data();
+    void tabKeyFollowsTabOrder();
     void screenshots();
 };
 
@@ -571,6 +573,46 @@ void TestRentals::windowsAreLaidOut()
     else
         QCOMPARE(w->geometry(), geometry);
     QCOMPARE(captionOf(w), caption);
+}
+
+void TestRentals::tabKeyFollowsTabOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("FrmAlug") << "FrmAlug"
+                             << QStringList{"DBGrid1", "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"};
+    QTest::newRow("FrmCstFilme") << "FrmCstFilme"
+                                 << QStringList{"Edit1", "DBGrid1", "BitBtn2", "BitBtn3"};
+    QTest::newRow("FrmAluguel") << "FrmAluguel"
+                                << QStringList{"DBLookupComboBox1", "BitBtn1", "BitBtn2",
+                                               "DBGrid1",           "DBEdit1", "DBEdit2",
+                                               "BitBtn3",           "BitBtn4"};
+    QTest::newRow("FrmCstDevoluc")
+        << "FrmCstDevoluc" << QStringList{"DBGrid1", "BitBtn1", "BitBtn2"};
+    QTest::newRow("FrmDevoluc") << "FrmDevoluc"
+                                << QStringList{"DBGrid1", "Edit1", "BitBtn1", "BitBtn2", "Edit2"};
+}
+
+// Tab from the first control visits the rest in order and comes back round.
+void TestRentals::tabKeyFollowsTabOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    RentalDesk desk;
+    desk.start();
+    ui::Form *form = windowNamed(window);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QWidget *first = form->findChild<QWidget *>(order.first());
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i <= order.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, order + QStringList{order.first()});
+    form->hide();
 }
 
 // Pictures of the five windows with a few rows in them, for comparing with

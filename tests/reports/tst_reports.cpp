@@ -476,6 +476,20 @@ void TestReports::queryWindowLayout()
         QCOMPARE(w.DBGrid1->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(w.DBGrid1->horizontalHeader()->sectionSize(c), widths[c]);
     }
+    QCOMPARE(w.windowFlags() & Qt::WindowMinMaxButtonsHint, Qt::WindowFlags());
+    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+
+    // Tab goes from the radio group to the grid and back; the panel and the
+    // flat button take no focus.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.RadioGroup1Items[0]->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, (QStringList{"RadioGroup1Item0", "DBGrid1", "RadioGroup1Item0"}));
 }
 
 void TestReports::rentalReportPrintsGridRows_data()
