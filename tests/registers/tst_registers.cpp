@@ -1,3 +1,4 @@
+#include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "Typing.h"
 #include "registers/UnitFilme.h"
@@ -74,17 +75,12 @@ private:
     std::unique_ptr<ProgramDir> dir;
     std::unique_ptr<TFrmSocio> socio;
     std::unique_ptr<TFrmFilme> filme;
-    QStringList boxes;
+    std::unique_ptr<BoxRecorder> recorder;
 };
 
 void TestRegisters::init()
 {
-    boxes.clear();
-    ui::setBoxHandler([this](const ui::BoxRequest &r) {
-        // Only the standard error box is expected; anything else shows up marked.
-        boxes << (r.kind == ui::BoxKind::StandardError ? r.text : QStringLiteral("?") + r.text);
-        return true;
-    });
+    recorder = std::make_unique<BoxRecorder>();
     dir = std::make_unique<ProgramDir>();
     QVERIFY(dir->ok());
 }
@@ -96,7 +92,7 @@ void TestRegisters::cleanup()
     FrmSocio = nullptr;
     FrmFilme = nullptr;
     dir.reset();
-    ui::setBoxHandler({});
+    recorder.reset();
 }
 
 RegisterForm *TestRegisters::open(const QString &which)
@@ -297,7 +293,7 @@ void TestRegisters::memberLifeCycle()
     QCOMPARE(QApplication::focusWidget(), socio->DBEdit7);
     QVERIFY(socios().isEmpty());
     click(socio->SpeedButton3);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+    QVERIFY2(recorder->texts.isEmpty(), qPrintable(recorder->texts.join('|')));
     QCOMPARE(socios(),
              QList<QVariantList>{row({1, QString::fromUtf8("MARIA JOSÉ"), "1980-03-05",
                                       "123.456.789-01", QString::fromUtf8("RUA SÃO JOÃO, 10"),
@@ -317,7 +313,7 @@ void TestRegisters::memberLifeCycle()
     QVERIFY(socios().isEmpty());
     QCOMPARE(socio->DBEdit1->text(), QString());
     QCOMPARE(socio->DBText1->text(), QString());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestRegisters::filmLifeCycle()
@@ -344,7 +340,7 @@ void TestRegisters::filmLifeCycle()
     QTest::keyClick(filme->DBComboBox1, Qt::Key_Tab);
     typeText(QApplication::focusWidget(), QStringLiteral("Policial"));
     click(filme->SpeedButton3);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+    QVERIFY2(recorder->texts.isEmpty(), qPrintable(recorder->texts.join('|')));
     QCOMPARE(filmes(),
              QList<QVariantList>{row({1, "CIDADE DE DEUS", "2002-08-30", "01:45", "LUMIERE",
                                       QString::fromUtf8("LANÇAMENTO"), "Policial"})});
@@ -357,7 +353,7 @@ void TestRegisters::filmLifeCycle()
 
     click(filme->SpeedButton2);
     QVERIFY(filmes().isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestRegisters::newTwiceLeavesOneNewRecord_data()
@@ -414,7 +410,7 @@ void TestRegisters::deleteAfterNewAbandons()
     QVERIFY(form);
     click(form->SpeedButton1);
     click(form->SpeedButton2);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
     QCOMPARE(dir->rows(table).size(), 1);
     QCOMPARE(dir->rows(table)[0][1], QVariant("GUARDADO"));
     QCOMPARE(form->DBText1->text(), QStringLiteral("1"));
@@ -437,7 +433,7 @@ void TestRegisters::deleteOnEmptyTable()
     RegisterForm *form = open(window);
     QVERIFY(form);
     click(form->SpeedButton2);
-    QCOMPARE(boxes, QStringList{message});
+    QCOMPARE(recorder->texts, QStringList{message});
     QVERIFY(form->isVisible());
 }
 
@@ -451,7 +447,7 @@ void TestRegisters::confirmWithoutTyping()
     click(socio->SpeedButton3);
     QCOMPARE(socios().size(), 1);
     QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Browse);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestRegisters::deletingLastRecordShowsNewLast()
@@ -511,7 +507,7 @@ void TestRegisters::maskRefusals()
     edit->home(false);
     typeText(edit, keys);
     click(form->SpeedButton3);
-    QCOMPARE(boxes, QStringList{message});
+    QCOMPARE(recorder->texts, QStringList{message});
     QCOMPARE(DTModulo->TblSocio1.state() == DataSetState::Insert ||
                  DTModulo->TblFilme1.state() == DataSetState::Insert,
              true);
@@ -520,15 +516,15 @@ void TestRegisters::maskRefusals()
     QVERIFY(dir->rows("TblFilme").isEmpty());
 
     // Moving to another box refuses it the same way and keeps the focus.
-    boxes.clear();
+    recorder->texts.clear();
     QTest::keyClick(edit, Qt::Key_Tab);
-    QCOMPARE(boxes, QStringList{message});
+    QCOMPARE(recorder->texts, QStringList{message});
     QCOMPARE(QApplication::focusWidget(), edit);
     // Esc abandons the typing; the record can then be confirmed.
     QTest::keyClick(edit, Qt::Key_Escape);
-    boxes.clear();
+    recorder->texts.clear();
     click(form->SpeedButton3);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
     QCOMPARE(dir->rows(window == QLatin1String("socio") ? "TblSocio" : "TblFilme").size(), 1);
 }
 
@@ -541,12 +537,12 @@ void TestRegisters::refusedValueStopsNavigator()
     QVERIFY(!filme->DBNavigator1->button(ui::DBNavigator::First)->isEnabled());
     retype(filme->DBEdit3, QStringLiteral("1"));
     click(filme->DBNavigator1->button(ui::DBNavigator::Next));
-    QCOMPARE(boxes, QStringList{invalidInput});
+    QCOMPARE(recorder->texts, QStringList{invalidInput});
     QCOMPARE(filme->DBEdit1->text(), QStringLiteral("A"));
     QCOMPARE(DTModulo->TblFilme1.state(), DataSetState::Edit);
     typeText(filme->DBEdit3, QStringLiteral("230"));
     click(filme->DBNavigator1->button(ui::DBNavigator::Next));
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(recorder->texts.size(), 1);
     QCOMPARE(filme->DBEdit1->text(), QStringLiteral("B"));
     QCOMPARE(filmes()[0][3], QVariant("12:30"));
 }
@@ -603,11 +599,11 @@ void TestRegisters::badInput()
     }
     click(socio->SpeedButton3);
     if (message.isEmpty()) {
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+        QVERIFY2(recorder->texts.isEmpty(), qPrintable(recorder->texts.join('|')));
         QCOMPARE(socios().size(), 1);
         QCOMPARE(socios()[0][column], stored);
     } else {
-        QCOMPARE(boxes, QStringList{message});
+        QCOMPARE(recorder->texts, QStringList{message});
         QVERIFY(socios().isEmpty());
     }
 }
@@ -629,7 +625,7 @@ void TestRegisters::closingLeavesChangePending()
     // The next settle from anywhere writes the typed text and stores it.
     DTModulo->TblSocio1.first();
     QCOMPARE(socios().value(0).value(1), QVariant("PENDENTE"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestRegisters::escapeDoesNotCloseWindow()

@@ -1,3 +1,4 @@
+#include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "Typing.h"
 #include "store/DataSet.h"
@@ -109,17 +110,12 @@ private:
 
     std::unique_ptr<ProgramDir> dir;
     std::unique_ptr<Panel> panel;
-    QStringList boxes;
+    std::unique_ptr<BoxRecorder> recorder;
 };
 
 void TestDBControls::init()
 {
-    boxes.clear();
-    ui::setBoxHandler([this](const ui::BoxRequest &r) {
-        // Only the standard error box is expected; anything else shows up marked.
-        boxes << (r.kind == ui::BoxKind::StandardError ? r.text : QStringLiteral("?") + r.text);
-        return true;
-    });
+    recorder = std::make_unique<BoxRecorder>();
     dir = std::make_unique<ProgramDir>();
     QVERIFY(dir->ok());
 }
@@ -128,7 +124,7 @@ void TestDBControls::cleanup()
 {
     panel.reset();
     dir.reset();
-    ui::setBoxHandler({});
+    recorder.reset();
 }
 
 void TestDBControls::addMembers(const QStringList &names)
@@ -168,7 +164,7 @@ void TestDBControls::typingIntoEmptyTableInserts()
     QVERIFY(ui::guarded([&] { set.post(); }));
     QCOMPARE(nameOf(0), QString::fromUtf8("JOÃO Ç"));
     QCOMPARE(panel->code.text(), QStringLiteral("1"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestDBControls::focusMoveWritesButNoFocusButtonDoesNot()
@@ -253,7 +249,7 @@ void TestDBControls::unchangeableFieldTakesNoTyping()
     QTest::keyClick(&panel->codeEdit, Qt::Key_V, Qt::ControlModifier);
     QTEST(panel->codeEdit.text(), "shown");
     QCOMPARE(s->dataSet()->state(), DataSetState::Browse);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder->texts.isEmpty());
 }
 
 void TestDBControls::maskedValues_data()
@@ -318,20 +314,20 @@ void TestDBControls::maskedValues()
     QTest::keyClicks(edit, keys);
     panel->name.setFocus(); // no focus move should leave the box with a refused value...
     if (!error.isEmpty()) {
-        QCOMPARE(boxes, QStringList{error});
+        QCOMPARE(recorder->texts, QStringList{error});
         QVERIFY(edit->hasFocus()); // ...it keeps the focus
-        boxes.clear();
+        recorder->texts.clear();
     }
     // Post as a button would: the set asks the box for its text.
     ui::guarded([] { DTModulo->TblSocio1.post(); });
     const auto rows = dir->rows(QStringLiteral("TblSocio"));
     if (error.isEmpty()) {
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+        QVERIFY2(recorder->texts.isEmpty(), qPrintable(recorder->texts.join('|')));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(column), stored);
         QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Browse);
     } else {
-        QCOMPARE(boxes, QStringList{error});
+        QCOMPARE(recorder->texts, QStringList{error});
         QVERIFY(rows.isEmpty());
         QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Insert);
         QVERIFY(edit->hasFocus());
@@ -353,7 +349,8 @@ void TestDBControls::clearedDateIsRefused()
     QTest::keyClick(&panel->birth, Qt::Key_Delete);
     QCOMPARE(panel->birth.displayText(), QStringLiteral("__/__/____"));
     QVERIFY(!ui::guarded([] { DTModulo->TblSocio1.post(); }));
-    QCOMPARE(boxes, QStringList{"Invalid input value.  Use escape key to abandon changes."});
+    QCOMPARE(recorder->texts,
+             QStringList{"Invalid input value.  Use escape key to abandon changes."});
     QCOMPARE(panel->birth.cursorPosition(), 0);
     QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Edit);
     QCOMPARE(dir->rows(QStringLiteral("TblSocio"))[0][2], QVariant("1980-05-04"));
@@ -369,14 +366,15 @@ void TestDBControls::refusalOnLeavingKeepsFocus()
     panel->birth.setFocus();
     QTest::keyClicks(&panel->birth, QStringLiteral("01"));
     QTest::keyClick(&panel->birth, Qt::Key_Tab);
-    QCOMPARE(boxes, QStringList{"Invalid input value.  Use escape key to abandon changes."});
+    QCOMPARE(recorder->texts,
+             QStringList{"Invalid input value.  Use escape key to abandon changes."});
     QVERIFY(panel->birth.hasFocus());
     QCOMPARE(panel->birth.cursorPosition(), 3);
     QVERIFY(panel->birth.isPending());
     // Completing the date lets the focus go.
     QTest::keyClicks(&panel->birth, QStringLiteral("031999"));
     QTest::keyClick(&panel->birth, Qt::Key_Tab);
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(recorder->texts.size(), 1);
     QVERIFY(!panel->birth.hasFocus());
     QCOMPARE(DTModulo->TblSocio1.fieldByName(QStringLiteral("Data")).asDate(), QDate(1999, 3, 1));
 }
@@ -388,20 +386,21 @@ void TestDBControls::refusalOnClickingAButtonStopsTheClick()
     QTest::keyClicks(&panel->birth, QStringLiteral("3102"));
     QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
     // Refused once, when the focus tried to leave; the button was not pressed.
-    QCOMPARE(boxes, QStringList{"Invalid input value.  Use escape key to abandon changes."});
+    QCOMPARE(recorder->texts,
+             QStringList{"Invalid input value.  Use escape key to abandon changes."});
     QCOMPARE(panel->pushed, 0);
     QVERIFY(panel->birth.hasFocus());
     // The next click, with the date mended, goes through.
     QTest::keyClicks(&panel->birth, QStringLiteral("2024"));
     QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
-    QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes.last(), QStringLiteral("'31/02/2024' is not a valid date."));
+    QCOMPARE(recorder->texts.size(), 2);
+    QCOMPARE(recorder->texts.last(), QStringLiteral("'31/02/2024' is not a valid date."));
     QCOMPARE(panel->pushed, 0);
     panel->birth.selectAll();
     QTest::keyClicks(&panel->birth, QStringLiteral("29022024"));
     QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
     QCOMPARE(panel->pushed, 1);
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(recorder->texts.size(), 2);
 }
 
 void TestDBControls::pastes_data()
@@ -541,12 +540,13 @@ void TestDBControls::navigatorStopsOnRefusedValue()
     panel->birth.setFocus();
     QTest::keyClicks(&panel->birth, QStringLiteral("3102"));
     QTest::mouseClick(panel->navigator.button(ui::DBNavigator::Next), Qt::LeftButton);
-    QCOMPARE(boxes, QStringList{"Invalid input value.  Use escape key to abandon changes."});
+    QCOMPARE(recorder->texts,
+             QStringList{"Invalid input value.  Use escape key to abandon changes."});
     QCOMPARE(DTModulo->TblSocio1.recNo(), 0);
     QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Edit);
     QTest::keyClicks(&panel->birth, QStringLiteral("2001"));
     QTest::mouseClick(panel->navigator.button(ui::DBNavigator::Next), Qt::LeftButton);
-    QCOMPARE(boxes.last(), QStringLiteral("'31/02/2001' is not a valid date."));
+    QCOMPARE(recorder->texts.last(), QStringLiteral("'31/02/2001' is not a valid date."));
     QCOMPARE(DTModulo->TblSocio1.recNo(), 0);
     QVERIFY(dir->rows(QStringLiteral("TblSocio"))[0][2].isNull());
 }
