@@ -344,7 +344,10 @@ void DataSet::moveTo(int row)
     // The row is counted among the rows shown now; settling may add or remove
     // the record being inserted, so follow the target by its key.
     const Key target = keyAt(row);
+    const bool toRecordBeingInserted = m_state == DataSetState::Insert && row == m_insertPos;
     settle();
+    if (toRecordBeingInserted)
+        return; // settling left it current where it went (or on the record before it)
     int index = row;
     if (target >= 0) {
         auto it = std::lower_bound(m_keys.begin(), m_keys.end(), target);

@@ -111,6 +111,14 @@ void TestStore::insertGoesInFrontOfCurrentAndPostTakesItsPlace()
     QCOMPARE(m.TblSocio1.recNo(), 3);
     QCOMPARE(nameAt(m), QStringLiteral("D"));
     QCOMPARE(storedNames(dir), QStringList({"A", "B", "C", "D"}));
+
+    // Choosing the row being inserted (a grid click on it) keeps it current once posted.
+    m.TblSocio1.moveTo(1);
+    m.TblSocio1.insert();
+    m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("E"));
+    m.TblSocio1.moveTo(1);
+    QCOMPARE(m.TblSocio1.state(), DataSetState::Browse);
+    QCOMPARE(nameAt(m), QStringLiteral("E"));
 }
 
 void TestStore::postKeepsRecordCurrentWithItsNumber()
