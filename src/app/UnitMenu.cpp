@@ -40,19 +40,12 @@ constexpr int toolButtonHeight = 62;
 constexpr int separatorWidth = 8;
 constexpr int toolButtonTop = 2;
 
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 QLabel *titleLabel(QWidget *parent, const char *name, int left, int top, const QColor &colour)
 {
     auto *label = new QLabel(QStringLiteral("Zendra II"), parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(ui::defaultFont());
-    setTextColour(label, colour);
+    ui::setTextColour(label, colour);
     label->setGeometry(left, top, 87, 29);
     fitTitleFont(label, 24);
     return label;
@@ -189,7 +182,7 @@ void TFrmMenu::buildLabels(QWidget *client)
     Label3->setGeometry(263, 232, 125, 39);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setWordWrap(true);
-    setTextColour(Label3, Qt::white);
+    ui::setTextColour(Label3, Qt::white);
     growToText(Label3);
 
     Label4 = new QLabel(QStringLiteral("Exemplo didático, montado passo a passo, que acompanha a "
@@ -200,7 +193,7 @@ void TFrmMenu::buildLabels(QWidget *client)
     Label4->setGeometry(8, 80, 176, 78);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label4->setWordWrap(true);
-    setTextColour(Label4, Qt::black);
+    ui::setTextColour(Label4, Qt::black);
     growToText(Label4);
 }
 

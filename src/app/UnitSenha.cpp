@@ -36,9 +36,7 @@ QLabel *titleLabel(QWidget *parent, int left, int top, const QColor &colour)
 {
     auto *label = new QLabel(QStringLiteral("Zendra II"), parent);
     label->setFont(ui::defaultFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    ui::setTextColour(label, colour);
     label->setGeometry(left, top, 69, 24);
     fitTitleFont(label, 19);
     return label;

@@ -22,12 +22,8 @@ namespace {
 QLabel *linkLabel(QWidget *parent, const QString &text, int left, int top)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = ui::defaultFont();
-    font.setBold(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(palette);
+    label->setFont(ui::defaultFont());
+    ui::setTextColour(label, Qt::red, true);
     label->setCursor(Qt::PointingHandCursor);
     label->move(left, top);
     label->adjustSize();
@@ -78,12 +74,8 @@ TFrmSobre::TFrmSobre(QWidget *parent) : ui::Form(parent)
     Label1->setGeometry(8, 48, 151, 26);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont bold = ui::defaultFont();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    QPalette maroon = Label1->palette();
-    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
-    Label1->setPalette(maroon);
+    Label1->setFont(ui::defaultFont());
+    ui::setTextColour(Label1, QColor(128, 0, 0), true);
     growToText(Label1);
 
     Label7 = new QLabel(

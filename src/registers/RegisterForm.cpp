@@ -21,12 +21,7 @@ RegisterForm::RegisterForm(const Layout &layout, TableMember table, SourceMember
     DBText1 = new ui::DBText(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(48, 8, 49, 17);
-    QFont bold = DBText1->font();
-    bold.setBold(true);
-    DBText1->setFont(bold);
-    QPalette red = DBText1->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    DBText1->setPalette(red);
+    ui::setTextColour(DBText1, Qt::red, true);
     DBText1->setForegroundRole(QPalette::WindowText);
     DBText1->setDataField(QStringLiteral("Codigo"));
     m_binders.push_back([this](store::DataSource *s) { DBText1->setDataSource(s); });

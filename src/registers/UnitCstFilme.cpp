@@ -28,20 +28,12 @@ TFrmCstFilme::TFrmCstFilme(QWidget *parent) : ui::Form(parent)
 
     Label1 = addLabel(QStringLiteral("Digite o título do filme a ser localizado"), 8, 8, 220, 13);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    QPalette white = Label1->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(white);
+    ui::setTextColour(Label1, Qt::white, true);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 24, 257, 21);
-    Edit1->setFont(bold);
-    QPalette black = Edit1->palette();
-    black.setColor(QPalette::Text, Qt::black);
-    Edit1->setPalette(black);
+    ui::setTextColour(Edit1, Qt::black, true);
     auto *upper = new ui::TypedTextValidator(Edit1);
     upper->setUpperCase(true);
     Edit1->setValidator(upper);

@@ -21,7 +21,7 @@ TFrmAlug::TFrmAlug(QWidget *parent) : ui::Form(parent)
                    ui::settings().authorWebAddress);
     addBevel();
 
-    Panel1 = makeTitlePanel(this, QStringLiteral("Consulta a Aluguel"), {8, 8, 505, 41});
+    Panel1 = ui::addTitlePanel(this, QStringLiteral("Consulta a Aluguel"), {8, 8, 505, 41}, 24);
 
     DBGrid1 = new ui::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));

@@ -29,7 +29,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBText1 = new ui::DBText(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(64, 8, 65, 17);
-    setTextColour(DBText1, Qt::red, true);
+    ui::setTextColour(DBText1, Qt::red, true);
     DBText1->setDataSource(rental);
     DBText1->setDataField(QStringLiteral("Controle"));
 

@@ -17,7 +17,7 @@ TFrmCstDevoluc::TFrmCstDevoluc(QWidget *parent) : ui::Form(parent)
     setWindowTitle(QStringLiteral("Zendra II - Consulta de Devolução"));
     addBevel();
 
-    Panel1 = makeTitlePanel(this, QStringLiteral("Consulta de Devolução"), {8, 8, 489, 41});
+    Panel1 = ui::addTitlePanel(this, QStringLiteral("Consulta de Devolução"), {8, 8, 489, 41}, 24);
 
     DBGrid1 = new ui::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -43,7 +43,7 @@ TFrmCstDevoluc::TFrmCstDevoluc(QWidget *parent) : ui::Form(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextColour(Label1, Qt::red, false);
+    ui::setTextColour(Label1, Qt::red, false);
     // The substitute font runs a little wider than the original; keep the
     // note on its two lines.
     QFont narrow = Label1->font();

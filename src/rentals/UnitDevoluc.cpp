@@ -35,7 +35,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBText2 = new ui::DBText(this);
     DBText2->setObjectName(QStringLiteral("DBText2"));
     DBText2->setGeometry(56, 8, 65, 17);
-    setTextColour(DBText2, Qt::red, true);
+    ui::setTextColour(DBText2, Qt::red, true);
     DBText2->setDataSource(rental);
     DBText2->setDataField(QStringLiteral("Controle"));
 
@@ -44,7 +44,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBText1 = new ui::DBText(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(56, 32, 265, 17);
-    setTextColour(DBText1, Qt::black, true);
+    ui::setTextColour(DBText1, Qt::black, true);
     DBText1->setDataSource(rental);
     DBText1->setDataField(QStringLiteral("Socio"));
 

@@ -49,18 +49,8 @@ TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
             ui::guarded([this] { RadioGroup1Click(); });
     });
 
-    Panel1 = new QLabel(QStringLiteral("Consulta Dinâmica de Alugueis"), this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(178, 13, 321, 33);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setAlignment(Qt::AlignCenter);
-    QFont panelFont = font();
-    panelFont.setPixelSize(19);
-    panelFont.setBold(true);
-    Panel1->setFont(panelFont);
-    QPalette panelPalette = Panel1->palette();
-    panelPalette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-    Panel1->setPalette(panelPalette);
+    Panel1 = ui::addTitlePanel(this, QStringLiteral("Consulta Dinâmica de Alugueis"),
+                               {178, 13, 321, 33}, 19);
 
     SpeedButton1 = new ui::SpeedButton(QStringLiteral("&Imprimir"), ui::Picture::Print, this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));

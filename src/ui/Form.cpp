@@ -85,6 +85,32 @@ QLabel *Form::addLabel(const QString &text, int left, int top, int width, int he
     return label;
 }
 
+void setTextColour(QWidget *widget, const QColor &colour, bool bold)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+QLabel *addTitlePanel(QWidget *parent, const QString &caption, const QRect &geometry, int pixelSize)
+{
+    auto *panel = new QLabel(caption, parent);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(geometry);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setAlignment(Qt::AlignCenter);
+    QFont font = panel->font();
+    font.setPixelSize(pixelSize);
+    panel->setFont(font);
+    setTextColour(panel, QColor(128, 0, 0), true);
+    return panel;
+}
+
 QFont defaultFont()
 {
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -47,6 +47,12 @@ private:
     bool m_enterIgnored = false;
 };
 
+// Colour of a control's text, and whether it is bold.
+void setTextColour(QWidget *widget, const QColor &colour, bool bold = false);
+// A raised panel with a centred maroon bold caption of the given pixel size.
+QLabel *addTitlePanel(QWidget *parent, const QString &caption, const QRect &geometry,
+                      int pixelSize);
+
 // The program's default font ("MS Sans Serif" 8 pt, substituted where absent).
 QFont defaultFont();
 // Installs the default font and font substitutions for the whole application.
