@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldLink.h"
+#include "TextBinding.h"
 
 #include <QComboBox>
 
@@ -15,14 +15,14 @@ class DBComboBox : public QComboBox
 public:
     explicit DBComboBox(QWidget *parent = nullptr);
 
-    void setDataSource(store::DataSource *source) { m_link.setDataSource(source); }
-    store::DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    const QString &dataField() const { return m_link.fieldName(); }
+    void setDataSource(store::DataSource *source) { m_binding.link().setDataSource(source); }
+    store::DataSource *dataSource() const { return m_binding.link().dataSource(); }
+    void setDataField(const QString &name) { m_binding.link().setFieldName(name); }
+    const QString &dataField() const { return m_binding.link().fieldName(); }
     void setItems(const QStringList &items);
 
-    bool isPending() const { return m_link.modified(); }
-    void updateRecord() { m_link.updateRecord(); }
+    bool isPending() const { return m_binding.link().modified(); }
+    void updateRecord() { m_binding.link().updateRecord(); }
 
     void showPopup() override;
 
@@ -33,12 +33,9 @@ protected:
 
 private:
     void showField();
-    void writeField();
     void userEdited();
-    bool beginEditing();
 
-    FieldLink m_link;
-    TypedTextValidator *m_validator;
+    TextBinding m_binding;
     bool m_showing = false;
 };
 

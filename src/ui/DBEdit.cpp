@@ -1,6 +1,5 @@
 #include "DBEdit.h"
 
-#include "Guarded.h"
 #include "store/DataSet.h"
 #include "store/DatasetError.h"
 #include "store/Field.h"
@@ -18,41 +17,6 @@ bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
-
-// A refused value keeps the focus in its box, so the click that tried to take
-// the focus away must not go on to press the button: swallow its press and
-// release, once.
-class SwallowClick : public QObject
-{
-public:
-    explicit SwallowClick(QWidget *target) : QObject(target) { target->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *target, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        case QEvent::MouseButtonRelease:
-            done(target);
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::FocusIn:
-            done(target);
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    void done(QObject *target)
-    {
-        target->removeEventFilter(this);
-        deleteLater();
-    }
-};
 } // namespace
 
 bool keyChangesText(const QKeyEvent *event)
@@ -72,13 +36,14 @@ bool keyChangesText(const QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_validator(new TypedTextValidator(this))
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_binding(this)
 {
-    setValidator(m_validator);
-    m_link.onDataChange = [this] { showField(); };
-    m_link.onUpdateData = [this] { writeField(); };
+    m_binding.setLine(this);
+    setValidator(m_binding.validator());
+    m_binding.populate = [this] { showField(); };
+    m_binding.commitText = [this] { return valueToWrite(); };
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
-    showField();
+    m_binding.show();
 }
 
 void DBEdit::setCharCase(CharCase charCase)
@@ -95,31 +60,25 @@ void DBEdit::setMaxChars(int length)
 
 void DBEdit::applyLimits()
 {
-    store::Field *f = m_link.field();
+    store::Field *f = field();
     const EditMask mask(f ? f->editMask() : QString());
     if (mask.pattern() != m_mask.pattern() || mask.blank() != m_mask.blank() ||
         mask.saveLiterals() != m_mask.saveLiterals()) {
         m_mask = mask;
         setInputMask(m_mask.inputMask());
         // The mask admits digits only; the filter is for free text.
-        setValidator(m_mask.isEmpty() ? m_validator : nullptr);
+        setValidator(m_mask.isEmpty() ? m_binding.validator() : nullptr);
     }
     if (!m_mask.isEmpty())
         return;
-    int length = m_maxChars;
-    if (length <= 0 && f && f->type() == store::FieldType::Text)
-        length = f->size();
-    // Setting the length resets the caret, so only when it changes.
-    if (maxLength() != (length > 0 ? length : 32767))
-        QLineEdit::setMaxLength(length > 0 ? length : 32767);
-    m_validator->setMaxLength(length > 0 ? length : 0);
-    m_validator->setUpperCase(m_charCase == CharCase::Upper);
+    m_binding.setTypedLength(m_maxChars > 0 ? m_maxChars : typedLengthOf(f));
+    m_binding.validator()->setUpperCase(m_charCase == CharCase::Upper);
 }
 
 QString DBEdit::shownText() const
 {
-    store::Field *f = m_link.field();
-    const QString shown = f && m_link.active() ? f->displayText() : QString();
+    store::Field *f = field();
+    const QString shown = f && m_binding.link().active() ? f->displayText() : QString();
     return m_mask.isEmpty() ? shown : m_mask.editTextOf(shown);
 }
 
@@ -129,58 +88,20 @@ void DBEdit::showField()
     const QString shown = shownText();
     if (shown != displayText())
         setText(shown);
-    setReadOnly(!m_link.canModify());
-}
-
-bool DBEdit::beginEditing()
-{
-    if (m_link.editing())
-        return true;
-    // Entering edit may show the record again; keep the caret where the user put it.
-    const QString before = displayText();
-    const int cursor = cursorPosition();
-    const int selStart = selectionStart();
-    const int selLength = int(selectedText().size());
-    bool editing = false;
-    guarded([&] { editing = m_link.edit(); });
-    if (displayText() == before) {
-        if (selStart >= 0)
-            setSelection(selStart, selLength);
-        else
-            setCursorPosition(cursor);
-    }
-    return editing;
 }
 
 void DBEdit::userEdited()
 {
     // A masked box drops what does not fit; nothing kept is no change.
-    if (!m_mask.isEmpty() && !m_link.modified() && displayText() == shownText())
+    if (!m_mask.isEmpty() && !m_binding.link().modified() && displayText() == shownText())
         return;
-    if (!m_link.editing()) {
-        // Pasted or dropped without a key: start editing now and keep the new text.
-        const QString typed = text();
-        const int cursor = cursorPosition();
-        if (!beginEditing()) {
-            showField();
-            return;
-        }
-        if (text() != typed) {
-            setText(typed);
-            setCursorPosition(cursor);
-        }
-    }
-    m_link.setModified();
+    m_binding.edited();
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_link.reset();
-        selectAll();
-        event->accept();
+    if (m_binding.escapePressed(event))
         return;
-    }
     if (!isReadOnly() && keyChangesText(event)) {
         const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -198,7 +119,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (!beginEditing()) {
+        if (!m_binding.beginEditing()) {
             event->accept();
             return;
         }
@@ -209,44 +130,23 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    // Leaving the window (another window, a menu, a message box) writes nothing.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (!m_link.modified())
-        return;
-    QWidget *taker = QApplication::focusWidget();
-    const bool written = guarded([&] { m_link.updateRecord(); });
-    if (!written && event->reason() == Qt::MouseFocusReason && taker && taker != this)
-        new SwallowClick(taker);
+    m_binding.focusOut(event);
 }
 
-void DBEdit::writeField()
+QString DBEdit::valueToWrite()
 {
-    store::Field *f = m_link.field();
-    if (!f)
-        return;
-    QString value = text();
-    if (!m_mask.isEmpty()) {
-        const QString editText = displayText();
-        const int open = m_mask.firstOpenPosition(editText);
-        if (open >= 0) {
-            QApplication::beep();
-            setFocus(Qt::OtherFocusReason);
-            deselect();
-            setCursorPosition(open);
-            throw store::FieldError(QString::fromLatin1(store::msg::invalidInput));
-        }
-        value = m_mask.valueOf(editText);
-    }
-    if (!m_link.editing())
-        m_link.edit();
-    try {
-        f->setAsString(value);
-    } catch (const store::FieldError &) {
+    if (m_mask.isEmpty())
+        return text();
+    const QString editText = displayText();
+    const int open = m_mask.firstOpenPosition(editText);
+    if (open >= 0) {
+        QApplication::beep();
         setFocus(Qt::OtherFocusReason);
-        selectAll();
-        throw;
+        deselect();
+        setCursorPosition(open);
+        throw store::FieldError(QString::fromLatin1(store::msg::invalidInput));
     }
+    return m_mask.valueOf(editText);
 }
 
 } // namespace ui

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EditMask.h"
-#include "FieldLink.h"
+#include "TextBinding.h"
 
 #include <QLineEdit>
 
@@ -23,11 +23,11 @@ class DBEdit : public QLineEdit
 public:
     explicit DBEdit(QWidget *parent = nullptr);
 
-    void setDataSource(store::DataSource *source) { m_link.setDataSource(source); }
-    store::DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &name) { m_link.setFieldName(name); }
-    const QString &dataField() const { return m_link.fieldName(); }
-    store::Field *field() const { return m_link.field(); }
+    void setDataSource(store::DataSource *source) { m_binding.link().setDataSource(source); }
+    store::DataSource *dataSource() const { return m_binding.link().dataSource(); }
+    void setDataField(const QString &name) { m_binding.link().setFieldName(name); }
+    const QString &dataField() const { return m_binding.link().fieldName(); }
+    store::Field *field() const { return m_binding.link().field(); }
 
     void setCharCase(CharCase charCase);
     CharCase charCase() const { return m_charCase; }
@@ -36,9 +36,9 @@ public:
     int maxChars() const { return m_maxChars; }
     const EditMask &editMask() const { return m_mask; }
 
-    bool isPending() const { return m_link.modified(); }
+    bool isPending() const { return m_binding.link().modified(); }
     // Writes the pending text now; throws when the field refuses it.
-    void updateRecord() { m_link.updateRecord(); }
+    void updateRecord() { m_binding.link().updateRecord(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,14 +47,12 @@ protected:
 private:
     void showField();
     QString shownText() const; // the field's value as the box shows it
-    void writeField();
+    QString valueToWrite();
     void userEdited();
-    bool beginEditing();
     void applyLimits();
 
-    FieldLink m_link;
+    TextBinding m_binding;
     EditMask m_mask;
-    TypedTextValidator *m_validator;
     CharCase m_charCase = CharCase::Normal;
     int m_maxChars = 0;
 };

@@ -36,6 +36,7 @@ struct Panel : QWidget
     int pushed = 0;
     ui::DBEdit title{this};
     ui::DBComboBox category{this};
+    ui::DBComboBox released{this}; // a drop-down box on a date, to be refused
 
     explicit Panel(TDTModulo &m)
     {
@@ -72,7 +73,10 @@ struct Panel : QWidget
         category.setDataField(QStringLiteral("Categoria"));
         category.setItems({QStringLiteral("PROMOÇÃO"), QStringLiteral("COMUM")});
         place(category, 194);
-        resize(320, 230);
+        released.setDataSource(&m.DtsFilme1);
+        released.setDataField(QStringLiteral("Data"));
+        place(released, 218);
+        resize(320, 250);
     }
 };
 } // namespace
@@ -99,6 +103,7 @@ private slots:
     void pastes();
     void comboTakesAnyText();
     void comboListPutsSetInEdit();
+    void comboRefusalOnClickingAButtonStopsTheClick();
     void navigatorGreysAtEnds();
     void navigatorSettlesEvenWithoutMove();
     void navigatorStopsOnRefusedValue();
@@ -483,6 +488,23 @@ void TestDBControls::comboListPutsSetInEdit()
     QCOMPARE(chosen, QString::fromUtf8("PROMOÇÃO"));
     QVERIFY(ui::guarded([] { DTModulo->TblFilme1.post(); }));
     QCOMPARE(dir->rows(QStringLiteral("TblFilme")).value(0).value(5), QVariant(chosen));
+}
+
+void TestDBControls::comboRefusalOnClickingAButtonStopsTheClick()
+{
+    showPanel();
+    panel->released.setFocus();
+    QTest::keyClicks(&panel->released, QStringLiteral("31/02/2024"));
+    QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
+    QCOMPARE(recorder->texts, QStringList{"'31/02/2024' is not a valid date."});
+    QCOMPARE(panel->pushed, 0);
+    QVERIFY(panel->released.hasFocus());
+    QCOMPARE(panel->released.lineEdit()->selectedText(), QStringLiteral("31/02/2024"));
+    QTest::keyClicks(&panel->released, QStringLiteral("29/02/2024"));
+    QTest::mouseClick(&panel->pushButton, Qt::LeftButton);
+    QCOMPARE(panel->pushed, 1);
+    QCOMPARE(recorder->texts.size(), 1);
+    QCOMPARE(DTModulo->TblFilme1.fieldByName(QStringLiteral("Data")).asDate(), QDate(2024, 2, 29));
 }
 
 void TestDBControls::navigatorGreysAtEnds()
