@@ -30,29 +30,22 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     setMaxVisibleItems(7);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(m_list);
+    // Only a move, a new record or a change of the key field looks the name up
+    // again: each look-up moves the list's cursor.
+    m_link.onEvent = [this](store::DataEvent event, store::Field *field) { dataEvent(event, field); };
     connect(this, &QComboBox::activated, this,
             [this](int row) { guarded([this, row] { chooseListRow(row); }); });
 }
 
-DBLookupComboBox::~DBLookupComboBox()
-{
-    if (m_source)
-        m_source->removeLink(this);
-}
-
 void DBLookupComboBox::setDataSource(store::DataSource *source)
 {
-    if (m_source)
-        m_source->removeLink(this);
-    m_source = source;
-    if (m_source)
-        m_source->addLink(this);
+    m_link.setDataSource(source);
     refreshDisplay();
 }
 
 void DBLookupComboBox::setDataField(const QString &fieldName)
 {
-    m_dataField = fieldName;
+    m_link.setFieldName(fieldName);
     refreshDisplay();
 }
 
@@ -76,27 +69,16 @@ void DBLookupComboBox::setKeyField(const QString &fieldName)
     refreshDisplay();
 }
 
-store::DataSet *DBLookupComboBox::dataSet() const
-{
-    return m_source ? m_source->dataSet() : nullptr;
-}
-
 store::DataSet *DBLookupComboBox::listSet() const
 {
     return m_list->dataSet();
 }
 
-store::Field *DBLookupComboBox::dataField() const
-{
-    store::DataSet *ds = dataSet();
-    return ds && !m_dataField.isEmpty() ? ds->findField(m_dataField) : nullptr;
-}
-
 bool DBLookupComboBox::locateKey()
 {
-    store::DataSet *ds = dataSet();
+    store::DataSet *ds = m_link.dataSet();
     store::DataSet *list = listSet();
-    store::Field *field = dataField();
+    store::Field *field = m_link.field();
     if (!ds || !ds->active() || ds->recNo() < 0 || !field || !list || !list->active() ||
         m_keyField.isEmpty())
         return false;
@@ -140,7 +122,7 @@ void DBLookupComboBox::dataEvent(store::DataEvent event, store::Field *field)
         refreshDisplay();
         break;
     case DataEvent::RecordChanged:
-        if (!field || field == dataField())
+        if (!field || field == m_link.field())
             refreshDisplay();
         break;
     case DataEvent::StateChanged:
@@ -152,8 +134,8 @@ void DBLookupComboBox::dataEvent(store::DataEvent event, store::Field *field)
 void DBLookupComboBox::chooseListRow(int row)
 {
     store::DataSet *list = listSet();
-    store::DataSet *ds = dataSet();
-    store::Field *field = dataField();
+    store::DataSet *ds = m_link.dataSet();
+    store::Field *field = m_link.field();
     if (!list || !ds || !field || row < 0 || row >= list->recordCount())
         return;
     store::Field *key = list->findField(m_keyField);
@@ -174,7 +156,7 @@ void DBLookupComboBox::chooseCurrentListRecord()
 void DBLookupComboBox::step(int delta)
 {
     store::DataSet *list = listSet();
-    store::Field *field = dataField();
+    store::Field *field = m_link.field();
     if (!list || !list->active() || !field || !field->canModify())
         return;
     if (!locateKey())
@@ -187,7 +169,7 @@ void DBLookupComboBox::step(int delta)
 void DBLookupComboBox::search(const QString &text)
 {
     store::DataSet *list = listSet();
-    store::Field *field = dataField();
+    store::Field *field = m_link.field();
     if (!list || !list->active() || !field || !field->canModify())
         return;
     const qint64 now = m_clock();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataSetModel.h"
-#include "store/DataLink.h"
+#include "FieldLink.h"
 
 #include <QComboBox>
 #include <functional>
@@ -12,12 +12,11 @@ namespace ui {
 // of the list record with that key, found by moving the list's cursor; offers
 // the list records in their order and writes the chosen key into the field.
 // No free text: typed keys search the list field incrementally.
-class DBLookupComboBox : public QComboBox, public store::DataLink
+class DBLookupComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
-    ~DBLookupComboBox() override;
 
     void setDataSource(store::DataSource *source);
     void setDataField(const QString &fieldName);
@@ -36,7 +35,6 @@ public:
     static constexpr qint64 searchResetMs = 2000;
     static constexpr int searchMaxLength = 32;
 
-    void dataEvent(store::DataEvent event, store::Field *field) override;
     void showPopup() override;
 
 protected:
@@ -45,9 +43,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    store::DataSet *dataSet() const;
     store::DataSet *listSet() const;
-    store::Field *dataField() const;
+    void dataEvent(store::DataEvent event, store::Field *field);
     void refreshDisplay();
     bool locateKey(); // moves the list cursor to the record named by the field
     void chooseListRow(int row);
@@ -55,8 +52,7 @@ private:
     void step(int delta);
     void search(const QString &text);
 
-    store::DataSource *m_source = nullptr;
-    QString m_dataField;
+    FieldLink m_link;
     DataSetModel *m_list;
     QString m_listField;
     QString m_keyField;
