@@ -24,12 +24,12 @@ RegisterForm::RegisterForm(const Layout &layout, TableMember table, SourceMember
     ui::setTextColour(DBText1, Qt::red, true);
     DBText1->setForegroundRole(QPalette::WindowText);
     DBText1->setDataField(QStringLiteral("Codigo"));
-    m_binders.push_back([this](store::DataSource *s) { DBText1->setDataSource(s); });
+    bind(DBText1);
 
     DBNavigator1 = new ui::DBNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setGeometry(layout.navigator);
-    m_binders.push_back([this](store::DataSource *s) { DBNavigator1->setDataSource(s); });
+    bind(DBNavigator1);
 
     const auto addButton = [this](const char *name, const QString &caption, ui::Picture picture,
                                   const QRect &geometry, void (RegisterForm::*handler)()) {
@@ -87,7 +87,7 @@ ui::DBEdit *RegisterForm::addEdit(const char *name, const char *field, const QRe
     edit->setCharCase(charCase);
     edit->setMaxChars(maxLength);
     edit->setDataField(QString::fromLatin1(field));
-    m_binders.push_back([edit](store::DataSource *s) { edit->setDataSource(s); });
+    bind(edit);
     return edit;
 }
 
@@ -99,7 +99,7 @@ ui::DBComboBox *RegisterForm::addComboBox(const char *name, const char *field,
     box->setGeometry(geometry);
     box->setItems(items);
     box->setDataField(QString::fromLatin1(field));
-    m_binders.push_back([box](store::DataSource *s) { box->setDataSource(s); });
+    bind(box);
     return box;
 }
 
@@ -109,21 +109,4 @@ void RegisterForm::finishLayout(const std::vector<QWidget *> &tabOrder)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     if (!tabOrder.empty())
         tabOrder.front()->setFocus();
-    bindDataSource();
-}
-
-void RegisterForm::bindDataSource()
-{
-    if (!DTModulo || m_boundTo == DTModulo)
-        return;
-    m_boundTo = DTModulo;
-    store::DataSource *source = &(DTModulo->*m_source);
-    for (const auto &bind : m_binders)
-        bind(source);
-}
-
-void RegisterForm::showEvent(QShowEvent *event)
-{
-    bindDataSource();
-    ui::Form::showEvent(event);
 }

@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QRect>
-#include <functional>
 #include <vector>
 
 // The twin register windows (members, films): one table of the data module,
@@ -50,10 +49,6 @@ public:
     // "Confirmar": edit, then post.
     void SpeedButton3Click();
 
-    // Binds the data-aware controls to DTModulo's data source; done on
-    // construction when the module exists, otherwise when first shown.
-    void bindDataSource();
-
 protected:
     RegisterForm(const Layout &layout, TableMember table, SourceMember source, QWidget *parent);
 
@@ -64,15 +59,16 @@ protected:
                         ui::CharCase charCase, int maxLength = 0);
     ui::DBComboBox *addComboBox(const char *name, const char *field, const QRect &geometry,
                                 const QStringList &items);
-    // Fixes the focus order (the navigator takes no focus but keeps its
-    // place) and binds the controls.
+    // Fixes the focus order (the navigator takes no focus but keeps its place).
     void finishLayout(const std::vector<QWidget *> &tabOrder);
 
-    void showEvent(QShowEvent *event) override;
-
 private:
+    // Binds a data-aware control to the window's data source.
+    template <typename Control> void bind(Control *control)
+    {
+        onBind([this, control](TDTModulo &m) { control->setDataSource(&(m.*m_source)); });
+    }
+
     TableMember m_table;
     SourceMember m_source;
-    std::vector<std::function<void(store::DataSource *)>> m_binders;
-    TDTModulo *m_boundTo = nullptr;
 };

@@ -42,8 +42,7 @@ TFrmCstFilme::TFrmCstFilme(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 48, 257, 137);
     DBGrid1->setReadOnly(true);
-    if (DTModulo)
-        DBGrid1->setDataSource(&DTModulo->DtsFilme1);
+    onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsFilme1); });
     DBGrid1->setColumns({
         {QStringLiteral("Codigo"), QStringLiteral("Código"), 47, maroon, true},
         {QStringLiteral("Titulo"), QString(), 169, QColor(), false},

@@ -22,15 +22,12 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     setWindowTitle(QStringLiteral("Zendra II - Controle de aluguel"));
     addBevel();
 
-    store::DataSource *rental = DTModulo ? &DTModulo->DtsAlug1 : nullptr;
-
     Label1 = addLabel(QStringLiteral("Controle"), 16, 8);
     Label1->setObjectName(QStringLiteral("Label1"));
     DBText1 = new ui::DBText(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(64, 8, 65, 17);
     ui::setTextColour(DBText1, Qt::red, true);
-    DBText1->setDataSource(rental);
     DBText1->setDataField(QStringLiteral("Controle"));
 
     Label2 = addLabel(QStringLiteral("Sócio"), 16, 40);
@@ -41,10 +38,6 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBLookupComboBox1->setListField(QStringLiteral("Nome"));
     DBLookupComboBox1->setKeyField(QStringLiteral("Nome"));
     DBLookupComboBox1->setDataField(QStringLiteral("Socio"));
-    if (DTModulo) {
-        DBLookupComboBox1->setListSource(&DTModulo->DtsSocio1);
-        DBLookupComboBox1->setDataSource(rental);
-    }
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filmes"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -57,19 +50,13 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(96, 16, 289, 130);
     DBGrid1->setReadOnly(false);
-    if (DTModulo)
-        DBGrid1->setDataSource(&DTModulo->DtsAlugFilm1);
-    DBGrid1->setColumns({
-        {QStringLiteral("CodFil"), QStringLiteral("Código"), 49},
-        {QStringLiteral("TituFil"), QStringLiteral("Título"), 207},
-    });
+    DBGrid1->setColumns(rentalFilmColumns());
 
     Label3 = addLabel(QStringLiteral("Data do Aluguel"), 16, 232);
     Label3->setObjectName(QStringLiteral("Label3"));
     DBEdit1 = new ui::DBEdit(this);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setGeometry(120, 224, 97, 21);
-    DBEdit1->setDataSource(rental);
     DBEdit1->setDataField(QStringLiteral("Data"));
     DBEdit1->setMaxChars(10);
 
@@ -78,13 +65,21 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBEdit2 = new ui::DBEdit(this);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setGeometry(120, 248, 97, 21);
-    DBEdit2->setDataSource(rental);
     DBEdit2->setDataField(QStringLiteral("DataPrev"));
     DBEdit2->setMaxChars(10);
 
     BitBtn4 = makePictureButton(this, "BitBtn4", QStringLiteral("&Confirmar"), {224, 224, 89, 25},
                                 ui::Picture::Confirm);
     BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("&Cancelar"), {320, 224, 89, 25});
+
+    onBind([this](TDTModulo &m) {
+        DBText1->setDataSource(&m.DtsAlug1);
+        DBLookupComboBox1->setListSource(&m.DtsSocio1);
+        DBLookupComboBox1->setDataSource(&m.DtsAlug1);
+        DBGrid1->setDataSource(&m.DtsAlugFilm1);
+        DBEdit1->setDataSource(&m.DtsAlug1);
+        DBEdit2->setDataSource(&m.DtsAlug1);
+    });
 
     setTabOrder(DBLookupComboBox1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);

@@ -23,15 +23,8 @@ TFrmCstDevoluc::TFrmCstDevoluc(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 56, 491, 281);
     DBGrid1->setReadOnly(true);
-    if (DTModulo)
-        DBGrid1->setDataSource(&DTModulo->DtsAlug1);
-    DBGrid1->setColumns({
-        {QStringLiteral("Controle"), QStringLiteral("Controle"), 46},
-        {QStringLiteral("Socio"), QStringLiteral("Sócio"), 169},
-        {QStringLiteral("Data"), QStringLiteral("Data do Aluguel"), 85},
-        {QStringLiteral("DataPrev"), QStringLiteral("Data Prevista"), 81},
-        {QStringLiteral("DataDevol"), QStringLiteral("Data da Dev"), 71},
-    });
+    DBGrid1->setColumns(rentalReturnColumns());
+    onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsAlug1); });
 
     BitBtn1 = makePictureButton(this, "BitBtn1", QStringLiteral("&Devolver"), {8, 344, 105, 25},
                                 ui::Picture::Return);

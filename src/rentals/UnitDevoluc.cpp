@@ -28,15 +28,12 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     setWindowTitle(QStringLiteral("Zendra II - Controle de devolução"));
     addBevel();
 
-    store::DataSource *rental = DTModulo ? &DTModulo->DtsAlug1 : nullptr;
-
     Label1 = addLabel(QStringLiteral("Controle"), 8, 8);
     Label1->setObjectName(QStringLiteral("Label1"));
     DBText2 = new ui::DBText(this);
     DBText2->setObjectName(QStringLiteral("DBText2"));
     DBText2->setGeometry(56, 8, 65, 17);
     ui::setTextColour(DBText2, Qt::red, true);
-    DBText2->setDataSource(rental);
     DBText2->setDataField(QStringLiteral("Controle"));
 
     Label2 = addLabel(QStringLiteral("Sócio"), 8, 32);
@@ -45,7 +42,6 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setGeometry(56, 32, 265, 17);
     ui::setTextColour(DBText1, Qt::black, true);
-    DBText1->setDataSource(rental);
     DBText1->setDataField(QStringLiteral("Socio"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filmes"), this);
@@ -55,11 +51,11 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 16, 297, 145);
     DBGrid1->setReadOnly(true);
-    if (DTModulo)
-        DBGrid1->setDataSource(&DTModulo->DtsAlugFilm1);
-    DBGrid1->setColumns({
-        {QStringLiteral("CodFil"), QStringLiteral("Código"), 49},
-        {QStringLiteral("TituFil"), QStringLiteral("Título"), 207},
+    DBGrid1->setColumns(rentalFilmColumns());
+    onBind([this](TDTModulo &m) {
+        DBText2->setDataSource(&m.DtsAlug1);
+        DBText1->setDataSource(&m.DtsAlug1);
+        DBGrid1->setDataSource(&m.DtsAlugFilm1);
     });
 
     Label3 = addLabel(QStringLiteral("Data da Devolução"), 8, 240);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DataSetModel.h"
 #include "ui/Pictures.h"
 
 #include <QColor>
@@ -26,6 +27,27 @@ inline QPushButton *makePictureButton(QWidget *parent, const char *name, const Q
     button->setIcon(ui::buttonIcon(picture));
     button->setIconSize(ui::pictureSize(picture));
     return button;
+}
+
+// The films of the current rental, as the editor and the return window list them.
+inline QVector<ui::GridColumn> rentalFilmColumns()
+{
+    return {
+        {QStringLiteral("CodFil"), QStringLiteral("Código"), 49},
+        {QStringLiteral("TituFil"), QStringLiteral("Título"), 207},
+    };
+}
+
+// Rentals with their return date, as the return list and the query window list them.
+inline QVector<ui::GridColumn> rentalReturnColumns()
+{
+    return {
+        {QStringLiteral("Controle"), QStringLiteral("Controle"), 46},
+        {QStringLiteral("Socio"), QStringLiteral("Sócio"), 169},
+        {QStringLiteral("Data"), QStringLiteral("Data do Aluguel"), 85},
+        {QStringLiteral("DataPrev"), QStringLiteral("Data Prevista"), 81},
+        {QStringLiteral("DataDevol"), QStringLiteral("Data da Dev"), 71},
+    };
 }
 
 } // namespace rentals

@@ -1,6 +1,7 @@
 #include "UnitConsultas.h"
 
 #include "UnitQR_ConsAlug.h"
+#include "rentals/WindowParts.h"
 #include "store/UnitModulo.h"
 #include <QLineEdit> // DBGrid.h needs the complete type
 
@@ -63,32 +64,11 @@ TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 104, 491, 297);
     DBGrid1->setReadOnly(true);
-    auto column = [](const char *field, const QString &title, int width) {
-        ui::GridColumn c;
-        c.fieldName = QLatin1String(field);
-        c.title = title;
-        c.width = width;
-        return c;
-    };
-    DBGrid1->setColumns({
-        column("Controle", QStringLiteral("Controle"), 46),
-        column("Socio", QStringLiteral("Sócio"), 169),
-        column("Data", QStringLiteral("Data do Aluguel"), 85),
-        column("DataPrev", QStringLiteral("Data Prevista"), 81),
-        column("DataDevol", QStringLiteral("Data da Dev"), 71),
-    });
+    DBGrid1->setColumns(rentals::rentalReturnColumns());
+    onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsQryAlug); });
 
     setTabOrder(RadioGroup1Items[0], DBGrid1);
     Panel1->setFocusPolicy(Qt::NoFocus);
-    bindDataSource();
-}
-
-void TFrmQryConsult::bindDataSource()
-{
-    if (m_bound || !DTModulo)
-        return;
-    DBGrid1->setDataSource(&DTModulo->DtsQryAlug);
-    m_bound = true;
 }
 
 int TFrmQryConsult::itemIndex() const
@@ -126,7 +106,6 @@ void TFrmQryConsult::RadioGroup1Click()
 
 void TFrmQryConsult::FormShow()
 {
-    bindDataSource();
     // Runs the query again so that rentals made since start-up appear.
     runQuery();
 }

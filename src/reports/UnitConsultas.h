@@ -38,9 +38,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void bindDataSource();
     void runQuery();
-    bool m_bound = false;
 };
 
 extern TFrmQryConsult *FrmQryConsult;

@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "store/UnitModulo.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -52,6 +54,30 @@ int Form::showModal()
 {
     centreOnDesktop();
     return exec();
+}
+
+void Form::onBind(std::function<void(TDTModulo &)> bind)
+{
+    m_binders.push_back(std::move(bind));
+    if (DTModulo && m_boundTo == DTModulo)
+        m_binders.back()(*DTModulo);
+    else
+        bindControls();
+}
+
+void Form::bindControls()
+{
+    if (!DTModulo || m_boundTo == DTModulo)
+        return;
+    m_boundTo = DTModulo;
+    for (const auto &bind : m_binders)
+        bind(*DTModulo);
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    bindControls();
+    QDialog::showEvent(event);
 }
 
 void Form::keyPressEvent(QKeyEvent *event)

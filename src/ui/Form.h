@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 class QFrame;
 class QLabel;
+class TDTModulo;
 
 namespace ui {
 
@@ -37,14 +40,24 @@ public:
     static constexpr int frameWidth = 8;
     static constexpr int frameHeight = 27;
 
+    // How a window's data-aware controls reach the data module: bind runs at
+    // once when the module exists, else when the window is first shown, and
+    // again for a new module.
+    void onBind(std::function<void(TDTModulo &)> bind);
+
 protected:
+    void showEvent(QShowEvent *event) override;
     // Esc does not close the program's windows; only their buttons and close box do.
     // Where no button is the default, Enter does nothing either.
     void keyPressEvent(QKeyEvent *event) override;
     void setEnterIgnored(bool ignored) { m_enterIgnored = ignored; }
 
 private:
+    void bindControls();
+
     bool m_enterIgnored = false;
+    std::vector<std::function<void(TDTModulo &)>> m_binders;
+    TDTModulo *m_boundTo = nullptr;
 };
 
 // Colour of a control's text, and whether it is bold.
