@@ -32,7 +32,9 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     setModel(m_list);
     // Only a move, a new record or a change of the key field looks the name up
     // again: each look-up moves the list's cursor.
-    m_link.onEvent = [this](store::DataEvent event, store::Field *field) { dataEvent(event, field); };
+    m_link.onEvent = [this](store::DataEvent event, store::Field *field) {
+        dataEvent(event, field);
+    };
     connect(this, &QComboBox::activated, this,
             [this](int row) { guarded([this, row] { chooseListRow(row); }); });
 }
