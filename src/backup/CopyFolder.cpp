@@ -1,0 +1,174 @@
+#include "CopyFolder.h"
+
+#include "FileLock.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrl>
+#include <sqlite3.h>
+
+namespace backup {
+
+namespace {
+constexpr const char *nameFormat = "yyyy-MM-dd_HHmmss";
+
+QString sqliteMessage(sqlite3 *db, int rc)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+}
+} // namespace
+
+QString defaultCopiesFolder(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QLatin1String(copiesFolderName));
+}
+
+QString copyFolderName(const QDateTime &taken)
+{
+    return taken.toString(QLatin1String(nameFormat));
+}
+
+QList<CopyInfo> finishedCopies(const QString &copiesDir)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{6}$"));
+    QList<CopyInfo> copies;
+    const QDir dir(copiesDir);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QDateTime taken = QDateTime::fromString(name, QLatin1String(nameFormat));
+        if (taken.isValid())
+            copies.prepend({dir.filePath(name), taken});
+    }
+    return copies;
+}
+
+bool isCopyDue(const QString &copiesDir, int intervalDays, const QDateTime &now)
+{
+    if (intervalDays <= 0)
+        return false;
+    const QList<CopyInfo> copies = finishedCopies(copiesDir);
+    return copies.isEmpty() || copies.first().taken.addDays(intervalDays) <= now;
+}
+
+QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest)
+{
+    QStringList removed;
+    QList<QDate> days;
+    const QString newestPath = QFileInfo(newest).absoluteFilePath();
+    for (const CopyInfo &c : finishedCopies(copiesDir)) {
+        const QDate day = c.taken.date();
+        const bool sameDayAsNewer = days.contains(day);
+        if (!sameDayAsNewer)
+            days << day;
+        const bool beyondKeep = days.size() > qMax(keep, 1);
+        if ((sameDayAsNewer || beyondKeep) && QFileInfo(c.path).absoluteFilePath() != newestPath) {
+            if (removeFolder(c.path))
+                removed << c.path;
+        }
+    }
+    return removed;
+}
+
+QString checkTableFile(const QString &path, const QString &table, qint64 expectedRows,
+                       qint64 *rows)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("falta o arquivo %1").arg(name);
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=ro"));
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    QString problem;
+    auto scalar = [&](const QByteArray &sql, QString *text, qint64 *number) {
+        sqlite3_stmt *st = nullptr;
+        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        const bool ok = rc == SQLITE_ROW;
+        if (ok && text)
+            *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (ok && number)
+            *number = sqlite3_column_int64(st, 0);
+        if (!ok)
+            problem = QStringLiteral("%1 não pode ser lido: %2").arg(name, sqliteMessage(db, rc));
+        sqlite3_finalize(st);
+        return ok;
+    };
+    if (rc != SQLITE_OK) {
+        problem = QStringLiteral("%1 não pode ser aberto: %2").arg(name, sqliteMessage(db, rc));
+    } else {
+        QString integrity;
+        qint64 count = -1;
+        const QByteArray countSql =
+            "SELECT count(*) FROM \"" + table.toUtf8().replace('"', "\"\"") + '"';
+        if (scalar("PRAGMA integrity_check", &integrity, nullptr)) {
+            if (integrity != QLatin1String("ok"))
+                problem = QStringLiteral("%1 está danificado (%2)").arg(name, integrity);
+            else if (scalar(countSql, nullptr, &count)) {
+                if (rows)
+                    *rows = count;
+                if (expectedRows >= 0 && count != expectedRows)
+                    problem = QStringLiteral("%1 tem %2 registro(s) em vez de %3")
+                                  .arg(name)
+                                  .arg(count)
+                                  .arg(expectedRows);
+            }
+        }
+    }
+    sqlite3_close(db);
+    return problem;
+}
+
+QString verifyCopy(const QString &folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return QStringLiteral("a pasta \"%1\" não existe").arg(folder);
+    const QString manifest = dir.filePath(QLatin1String(manifestName));
+    if (!QFileInfo(manifest).isFile())
+        return QStringLiteral("falta o arquivo %1 (cópia incompleta)").arg(manifestName);
+    QSettings counts(manifest, QSettings::IniFormat);
+    counts.beginGroup(QStringLiteral("Registros"));
+    for (const store::TableDef *def : store::schema::all()) {
+        const QString table = QString::fromLatin1(def->tableName);
+        bool ok = false;
+        const qint64 expected = counts.value(table).toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("%1 não informa os registros de %2").arg(manifestName, table);
+        const QString problem =
+            checkTableFile(dir.filePath(QString::fromLatin1(def->fileName)), table, expected);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+bool writeManifest(const QString &folder, const QList<QPair<QString, qint64>> &rows,
+                   const QDateTime &taken)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(manifestName));
+    {
+        QSettings m(path, QSettings::IniFormat);
+        m.setValue(QStringLiteral("Copia/Tomada"), taken.toString(Qt::ISODate));
+        for (const auto &[table, count] : rows)
+            m.setValue(QStringLiteral("Registros/") + table, count);
+        m.sync();
+        if (m.status() != QSettings::NoError)
+            return false;
+    }
+    return syncFileToDisk(path);
+}
+
+bool removeFolder(const QString &path)
+{
+    QDir dir(path);
+    return !dir.exists() || dir.removeRecursively();
+}
+
+} // namespace backup

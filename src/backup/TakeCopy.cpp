@@ -1,0 +1,223 @@
+#include "TakeCopy.h"
+
+#include "CopyFolder.h"
+#include "FileLock.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+#include <sqlite3.h>
+#include <vector>
+
+namespace backup {
+
+namespace {
+
+// Another program holding this lock is copying into the same folder.
+constexpr const char *copyLockName = "copia.lock";
+
+QString describe(int rc, const QString &detail)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("não há espaço livre no destino");
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("não foi possível gravar no destino (%1)").arg(detail);
+    default:
+        return detail;
+    }
+}
+
+class Connection
+{
+public:
+    ~Connection() { sqlite3_close_v2(db); }
+    int open(const QString &path, bool readOnly)
+    {
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rwc"));
+        const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                          (readOnly ? SQLITE_OPEN_READONLY
+                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int rc =
+            sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db, flags,
+                            nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_busy_timeout(db, 5000);
+        return rc;
+    }
+    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+    // -1 on failure.
+    qint64 scalar(const QByteArray &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+    sqlite3 *db = nullptr;
+};
+
+struct Source
+{
+    const store::TableDef *def;
+    Connection connection;
+    qint64 version = -1;
+    qint64 rows = -1;
+    QByteArray countSql() const
+    {
+        return QByteArray("SELECT count(*) FROM \"") + def->tableName + '"';
+    }
+};
+
+// Copies one file in steps; empty on success, else the problem.
+QString copyFile(Source &source, const QString &target, const CopyOptions &options)
+{
+    QFile::remove(target);
+    Connection dest;
+    int rc = dest.open(target, false);
+    if (rc != SQLITE_OK)
+        return describe(rc, dest.error());
+    sqlite3_backup *b = sqlite3_backup_init(dest.db, "main", source.connection.db, "main");
+    if (!b)
+        return describe(sqlite3_errcode(dest.db), dest.error());
+    do {
+        rc = sqlite3_backup_step(b, options.pagesPerStep);
+        if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            QThread::usleep(rc == SQLITE_OK ? options.pauseMicroseconds : 5000);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        return describe(rc, dest.error().isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc))
+                                                   : dest.error());
+    rc = sqlite3_errcode(dest.db);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        return describe(rc, dest.error());
+    source.rows = source.connection.scalar(source.countSql());
+    if (source.rows < 0)
+        return QStringLiteral("%1: %2").arg(QString::fromLatin1(source.def->fileName),
+                                            source.connection.error());
+    return QString();
+}
+
+CopyResult failed(const QString &message)
+{
+    CopyResult r;
+    r.status = CopyResult::Status::Failed;
+    r.message = QStringLiteral("A cópia de segurança das tabelas não foi feita: %1.").arg(message);
+    return r;
+}
+
+} // namespace
+
+CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const CopyOptions &options)
+{
+    const QDir data(dataDir);
+    if (!QDir().mkpath(copiesDir) || !QFileInfo(copiesDir).isDir())
+        return failed(QStringLiteral("não foi possível criar a pasta \"%1\"")
+                          .arg(QDir::toNativeSeparators(copiesDir)));
+    FileLock copying(QDir(copiesDir).filePath(QLatin1String(copyLockName)));
+    if (!copying.tryLockExclusive()) {
+        if (!QFileInfo(copying.path()).exists())
+            return failed(QStringLiteral("não foi possível gravar na pasta \"%1\" (%2)")
+                              .arg(QDir::toNativeSeparators(copiesDir), copying.error()));
+        CopyResult r;
+        r.status = CopyResult::Status::Skipped;
+        r.message = QStringLiteral("Outro programa está fazendo a cópia neste momento.");
+        return r;
+    }
+    // Only we copy here now: what another copy left unfinished is garbage.
+    for (const QString &name :
+         QDir(copiesDir).entryList({QStringLiteral("*") + QLatin1String(unfinishedSuffix)},
+                                   QDir::Dirs | QDir::NoDotAndDotDot))
+        removeFolder(QDir(copiesDir).filePath(name));
+
+    std::vector<Source> sources;
+    sources.reserve(store::schema::all().size());
+    for (const store::TableDef *def : store::schema::all()) {
+        sources.push_back(Source{def, {}});
+        Source &s = sources.back();
+        const QString path = data.filePath(QString::fromLatin1(def->fileName));
+        if (!QFileInfo(path).isFile())
+            return failed(QStringLiteral("falta a tabela %1").arg(QDir::toNativeSeparators(path)));
+        if (s.connection.open(path, true) != SQLITE_OK)
+            return failed(QStringLiteral("%1: %2").arg(QString::fromLatin1(def->fileName),
+                                                        s.connection.error()));
+    }
+
+    QDateTime taken = options.now.isValid() ? options.now : QDateTime::currentDateTime();
+    QString finalPath = QDir(copiesDir).filePath(copyFolderName(taken));
+    while (QFileInfo::exists(finalPath)) {
+        taken = taken.addSecs(1);
+        finalPath = QDir(copiesDir).filePath(copyFolderName(taken));
+    }
+    const QString work = finalPath + QLatin1String(unfinishedSuffix);
+    if (!QDir().mkpath(work))
+        return failed(QStringLiteral("não foi possível criar a pasta \"%1\"")
+                          .arg(QDir::toNativeSeparators(work)));
+
+    auto give_up = [&work](const QString &message) {
+        removeFolder(work);
+        return failed(message);
+    };
+
+    int take = 0;
+    bool oneMoment = false;
+    while (!oneMoment && take < qMax(options.tries, 1)) {
+        ++take;
+        for (Source &s : sources)
+            s.version = s.connection.scalar("PRAGMA data_version");
+        for (Source &s : sources) {
+            const QString problem =
+                copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options);
+            if (!problem.isEmpty())
+                return give_up(problem);
+            if (options.afterFile)
+                options.afterFile(take, QString::fromLatin1(s.def->tableName));
+        }
+        oneMoment = true;
+        for (Source &s : sources)
+            oneMoment = oneMoment && s.connection.scalar("PRAGMA data_version") == s.version;
+    }
+    if (!oneMoment)
+        return give_up(QStringLiteral("as tabelas mudaram durante %1 tentativas; ela será "
+                                      "tentada de novo mais tarde")
+                           .arg(take));
+
+    for (const Source &s : sources) {
+        const QString file = QDir(work).filePath(QString::fromLatin1(s.def->fileName));
+        const QString problem =
+            checkTableFile(file, QString::fromLatin1(s.def->tableName), s.rows);
+        if (!problem.isEmpty())
+            return give_up(QStringLiteral("a verificação falhou: %1").arg(problem));
+        if (!syncFileToDisk(file))
+            return give_up(QStringLiteral("não foi possível gravar %1 no disco")
+                               .arg(QString::fromLatin1(s.def->fileName)));
+    }
+    QList<QPair<QString, qint64>> rows;
+    for (const Source &s : sources)
+        rows.append({QString::fromLatin1(s.def->tableName), s.rows});
+    if (!writeManifest(work, rows, taken))
+        return give_up(QStringLiteral("não foi possível gravar %1").arg(manifestName));
+    if (!QDir().rename(work, finalPath))
+        return give_up(QStringLiteral("não foi possível dar o nome final à pasta \"%1\"")
+                           .arg(QDir::toNativeSeparators(finalPath)));
+
+    CopyResult r;
+    r.status = CopyResult::Status::Done;
+    r.folder = finalPath;
+    r.takes = take;
+    r.removed = rotateCopies(copiesDir, options.keep, finalPath);
+    r.message = QStringLiteral("Cópia de segurança verificada em \"%1\".")
+                    .arg(QDir::toNativeSeparators(finalPath));
+    return r;
+}
+
+} // namespace backup
