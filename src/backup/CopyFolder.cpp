@@ -31,6 +31,18 @@ QString copyFolderName(const QDateTime &taken)
     return taken.toString(QLatin1String(nameFormat));
 }
 
+QString freshCopyPath(const QString &copiesDir, QDateTime taken, const QString &suffix)
+{
+    const QDir dir(copiesDir);
+    QString path = dir.filePath(copyFolderName(taken) + suffix);
+    while (QFileInfo::exists(path) ||
+           QFileInfo::exists(path + QLatin1String(unfinishedSuffix))) {
+        taken = taken.addSecs(1);
+        path = dir.filePath(copyFolderName(taken) + suffix);
+    }
+    return path;
+}
+
 QList<CopyInfo> finishedCopies(const QString &copiesDir)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{6}$"));

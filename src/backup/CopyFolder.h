@@ -24,6 +24,8 @@ struct CopyInfo
 
 QString defaultCopiesFolder(const QString &dataDir);
 QString copyFolderName(const QDateTime &taken);
+// copiesDir/<name of taken><suffix>, a second later while that exists.
+QString freshCopyPath(const QString &copiesDir, QDateTime taken, const QString &suffix = {});
 // The finished copies in copiesDir, newest first.
 QList<CopyInfo> finishedCopies(const QString &copiesDir);
 // Start-up copies: due when no copy is younger than intervalDays.

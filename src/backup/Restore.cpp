@@ -123,7 +123,7 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
     // 1. Whatever the current tables hold, damaged or not, is kept as bytes.
     const QDateTime now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
     const QString safety =
-        QDir(defaultCopiesFolder(dataDir)).filePath(copyFolderName(now) + safetySuffix);
+        freshCopyPath(defaultCopiesFolder(dataDir), now, QLatin1String(safetySuffix));
     if (!QDir().mkpath(safety))
         return refuse(QStringLiteral("Não foi possível criar a pasta \"%1\" para guardar as "
                                      "tabelas atuais. Nada foi alterado.")

@@ -71,6 +71,7 @@ struct Source
     Connection connection;
     qint64 version = -1;
     qint64 rows = -1;
+    bool stale = true;
     QByteArray countSql() const
     {
         return QByteArray("SELECT count(*) FROM \"") + def->tableName + '"';
@@ -152,12 +153,10 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
                                                         s.connection.error()));
     }
 
-    QDateTime taken = options.now.isValid() ? options.now : QDateTime::currentDateTime();
-    QString finalPath = QDir(copiesDir).filePath(copyFolderName(taken));
-    while (QFileInfo::exists(finalPath)) {
-        taken = taken.addSecs(1);
-        finalPath = QDir(copiesDir).filePath(copyFolderName(taken));
-    }
+    const QString finalPath = freshCopyPath(
+        copiesDir, options.now.isValid() ? options.now : QDateTime::currentDateTime());
+    const QDateTime taken =
+        QDateTime::fromString(QFileInfo(finalPath).fileName(), QStringLiteral("yyyy-MM-dd_HHmmss"));
     const QString work = finalPath + QLatin1String(unfinishedSuffix);
     if (!QDir().mkpath(work))
         return failed(QStringLiteral("não foi possível criar a pasta \"%1\"")
@@ -168,13 +167,18 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
         return failed(message);
     };
 
+    // A file whose data_version is unchanged since its copy began still
+    // shows the present; only the files that changed are taken again.
     int take = 0;
     bool oneMoment = false;
+    for (Source &s : sources)
+        s.stale = true;
     while (!oneMoment && take < qMax(options.tries, 1)) {
         ++take;
-        for (Source &s : sources)
-            s.version = s.connection.scalar("PRAGMA data_version");
         for (Source &s : sources) {
+            if (!s.stale)
+                continue;
+            s.version = s.connection.scalar("PRAGMA data_version");
             const QString problem =
                 copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options);
             if (!problem.isEmpty())
@@ -183,8 +187,10 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
                 options.afterFile(take, QString::fromLatin1(s.def->tableName));
         }
         oneMoment = true;
-        for (Source &s : sources)
-            oneMoment = oneMoment && s.connection.scalar("PRAGMA data_version") == s.version;
+        for (Source &s : sources) {
+            s.stale = s.connection.scalar("PRAGMA data_version") != s.version;
+            oneMoment = oneMoment && !s.stale;
+        }
     }
     if (!oneMoment)
         return give_up(QStringLiteral("as tabelas mudaram durante %1 tentativas; ela será "

@@ -36,8 +36,8 @@ struct CopyResult
 
 // Copies the four tables of dataDir into a new folder under copiesDir with
 // SQLite's online backup, in small steps. When any table changed while the
-// four were being copied, they are taken again (up to options.tries) so that
-// the copy shows one moment. The folder gets its final name only after every
+// four were being copied, the changed ones are taken again (up to
+// options.tries rounds) so that the copy shows one moment. The folder gets its final name only after every
 // file passed integrity_check and holds the rows its source held; then the
 // old copies are rotated. Never writes to the tables.
 CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,

@@ -1,0 +1,376 @@
+// Copies of the tables: taken while another counter posts, verified,
+// rotated, never counted when they fail, and put back by zendra-backup.
+
+#include "ProgramDir.h"
+#include "backup/CopyFolder.h"
+#include "backup/ProgramLock.h"
+#include "backup/Restore.h"
+#include "backup/TakeCopy.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <thread>
+
+using backup::CopyResult;
+
+namespace {
+
+// A second counter: its own connection to one table file, the program's busy timeout.
+class Counter
+{
+public:
+    explicit Counter(const QString &file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 2000);
+    }
+    ~Counter() { sqlite3_close(m_db); }
+    bool exec(const QString &sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+qint64 rowCount(const QString &file, const char *table)
+{
+    sqlite3 *db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+QString copiesOf(const ProgramDir &dir)
+{
+    return backup::defaultCopiesFolder(dir.path());
+}
+
+// Members with long names, so that a table spans many pages.
+void addMembers(const ProgramDir &dir, int count)
+{
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) INSERT INTO TblSocio (Nome, Cidade) SELECT "
+                            "printf('SOCIO %06d %s', i, hex(randomblob(12))), 'SAO PAULO' FROM n")
+                 .arg(count));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString tool()
+{
+    return qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/zendra-backup");
+}
+
+int runTool(const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool(), args);
+    p.waitForFinished(60000);
+    if (out)
+        *out = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPostBetweenTheFilesMakesTheCopyTakenAgain()
+    {
+        ProgramDir dir;
+        QVERIFY(dir.ok());
+        dir.exec(QStringLiteral("TblAlug"), QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
+        QStringList copiedAgain;
+        backup::CopyOptions options;
+        options.afterFile = [&](int take, const QString &table) {
+            // A file already copied changes: it alone is taken again.
+            if (take == 1 && table == QLatin1String("TblFilme"))
+                dir.exec(QStringLiteral("TblSocio"),
+                         QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
+            if (take == 2)
+                copiedAgain << table;
+        };
+        const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), options);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.takes, 2);
+        QCOMPARE(copiedAgain, QStringList{QStringLiteral("TblSocio")});
+        QCOMPARE(rowCount(QDir(r.folder).filePath(QStringLiteral("TblSocio.db")), "TblSocio"), 1);
+        QCOMPARE(backup::verifyCopy(r.folder), QString());
+    }
+
+    void aCopyWhileAnotherCounterPostsIsWholeAndNeverBlocksIt()
+    {
+        ProgramDir dir;
+        addMembers(dir, 20000);
+        std::atomic<bool> stop{false};
+        std::atomic<int> posted{0}, refused{0};
+        std::thread other([&] {
+            Counter rentals(dir.file(QStringLiteral("TblAlug.db")));
+            Counter films(dir.file(QStringLiteral("TblAlugFilme.DB")));
+            Counter members(dir.file(QStringLiteral("TblSocio.db")));
+            while (!stop) {
+                // One rental: its row, then its film's row, as the rental editor posts them.
+                const bool ok = rentals.exec(QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('X')")) &&
+                                films.exec(QStringLiteral("INSERT INTO TblAlugFilme (Controle) VALUES (1)")) &&
+                                members.exec(QStringLiteral("UPDATE TblSocio SET Cidade = 'RIO' WHERE Codigo = 7"));
+                ok ? ++posted : ++refused;
+                QThread::msleep(20);
+            }
+        });
+        backup::CopyOptions options;
+        options.pagesPerStep = 8;
+        int done = 0;
+        for (int i = 0; i < 5; ++i) {
+            options.now = QDateTime(QDate(2026, 3, 1 + i), QTime(12, 0));
+            const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), options);
+            if (!r.ok()) {
+                QVERIFY2(r.message.contains(QStringLiteral("mudaram")), qPrintable(r.message));
+                continue;
+            }
+            ++done;
+            QCOMPARE(backup::verifyCopy(r.folder), QString());
+            // All four files from one moment: every rental with its film row.
+            const qint64 rentalsCopied = rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug");
+            const qint64 filmsCopied = rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlugFilme.DB")), "TblAlugFilme");
+            QVERIFY2(rentalsCopied - filmsCopied == 0 || rentalsCopied - filmsCopied == 1,
+                     qPrintable(QStringLiteral("%1 rentals, %2 film rows").arg(rentalsCopied).arg(filmsCopied)));
+        }
+        stop = true;
+        other.join();
+        QVERIFY(done > 0);
+        QCOMPARE(refused.load(), 0);
+        QVERIFY(posted > 0);
+        options.now = QDateTime(QDate(2026, 3, 9), QTime(12, 0));
+        const CopyResult quiet = backup::takeCopy(dir.path(), copiesOf(dir), options);
+        QVERIFY2(quiet.ok(), qPrintable(quiet.message));
+        QCOMPARE(quiet.takes, 1);
+        QCOMPARE(rowCount(QDir(quiet.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug"), posted.load());
+        qInfo("%d of 5 copies taken while posting; %d rentals posted", done, posted.load());
+    }
+
+    void rotationKeepsTheNewestCopyOfEachOfTheLastDays()
+    {
+        ProgramDir dir;
+        const QString copies = copiesOf(dir);
+        QDir().mkpath(copies + QStringLiteral("/2026-01-01_080000") + backup::unfinishedSuffix);
+        QDir().mkpath(copies + QStringLiteral("/2026-01-01_090000_antes-da-restauracao"));
+        backup::CopyOptions options;
+        options.keep = 3;
+        const QList<QDateTime> moments{
+            {QDate(2026, 1, 1), QTime(10, 0)}, {QDate(2026, 1, 2), QTime(10, 0)},
+            {QDate(2026, 1, 3), QTime(10, 0)}, {QDate(2026, 1, 4), QTime(9, 0)},
+            {QDate(2026, 1, 4), QTime(18, 0)}, {QDate(2026, 1, 5), QTime(10, 0)}};
+        for (const QDateTime &m : moments) {
+            options.now = m;
+            QVERIFY(backup::takeCopy(dir.path(), copies, options).ok());
+        }
+        QStringList names;
+        for (const backup::CopyInfo &c : backup::finishedCopies(copies))
+            names << QFileInfo(c.path).fileName();
+        QCOMPARE(names, (QStringList{"2026-01-05_100000", "2026-01-04_180000", "2026-01-03_100000"}));
+        QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/2026-01-01_080000") + backup::unfinishedSuffix));
+        QVERIFY(QFileInfo::exists(copies + QStringLiteral("/2026-01-01_090000_antes-da-restauracao")));
+        QVERIFY(!backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(9, 0))));
+        QVERIFY(backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(10, 0))));
+        QVERIFY(!backup::isCopyDue(copies, 0, QDateTime(QDate(2027, 1, 1), QTime(10, 0))));
+    }
+
+    void aFailedCopyIsNeverCounted_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("destination full") << "full" << "espaço";
+        QTest::newRow("destination is a file") << "file" << "não foi possível criar";
+        QTest::newRow("destination vanishes mid-copy") << "vanishes" << "";
+        QTest::newRow("damaged table") << "damaged" << "TblSocio.db";
+    }
+    void aFailedCopyIsNeverCounted()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, expected);
+        ProgramDir dir;
+        addMembers(dir, 3000);
+        QTemporaryDir scratch;
+        QString copies = scratch.filePath(QStringLiteral("Copias"));
+        backup::CopyOptions options;
+        if (failure == QLatin1String("full")) {
+            QDir().mkpath(copies);
+            if (::mount("tmpfs", copies.toUtf8().constData(), "tmpfs", 0, "size=96k") != 0)
+                QSKIP("mounting a small tmpfs is not permitted here");
+        } else if (failure == QLatin1String("file")) {
+            QFile f(scratch.filePath(QStringLiteral("plain")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            copies = f.fileName() + QStringLiteral("/Copias");
+        } else if (failure == QLatin1String("vanishes")) {
+            options.afterFile = [&](int, const QString &) { QDir(copies).removeRecursively(); };
+        } else {
+            QFile f(dir.file(QStringLiteral("TblSocio.db")));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4096 * 3);
+            f.write(QByteArray(64, '\x5a'));
+        }
+        const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
+        const CopyResult r = backup::takeCopy(dir.path(), copies, options);
+        const QStringList left = QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (failure == QLatin1String("full"))
+            ::umount(copies.toUtf8().constData());
+        QCOMPARE(int(r.status), int(CopyResult::Status::Failed));
+        QVERIFY2(r.message.startsWith(QStringLiteral("A cópia de segurança das tabelas não foi feita: ")) &&
+                     r.message.contains(expected),
+                 qPrintable(r.message));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QVERIFY(backup::finishedCopies(copies).isEmpty());
+        QCOMPARE(fileBytes(dir.file(QStringLiteral("TblSocio.db"))), before);
+    }
+
+    void restoreKeepsTheCurrentTablesAndPutsTheCopyBack()
+    {
+        ProgramDir dir;
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
+        QVERIFY(copy.ok());
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
+        QByteArray out;
+        QCOMPARE(runTool({QStringLiteral("--restaurar"), copy.folder, dir.path()}, &out), 0);
+        QVERIFY2(out.contains("foram restauradas"), out.constData());
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 1);
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).first().at(1).toString(), QStringLiteral("ANA"));
+        QVERIFY(!QFileInfo::exists(dir.file(backup::restoreMarkerName)));
+
+        // The tables as they were just before, themselves a copy that can be restored.
+        const QStringList safety = QDir(copiesOf(dir)).entryList({QStringLiteral("*") + backup::safetySuffix}, QDir::Dirs);
+        QCOMPARE(safety.size(), 1);
+        const QString safetyDir = QDir(copiesOf(dir)).filePath(safety.first());
+        QCOMPARE(rowCount(QDir(safetyDir).filePath(QStringLiteral("TblSocio.db")), "TblSocio"), 2);
+        QVERIFY(backup::restoreCopy(safetyDir, dir.path()).ok);
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 2);
+    }
+
+    void restoreIsRefusedWhileTheProgramRuns()
+    {
+        ProgramDir dir;
+        const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
+        QVERIFY(copy.ok());
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
+        {
+            backup::ProgramLock running;
+            running.acquire(dir.path());
+            QVERIFY(running.held());
+            QByteArray out;
+            QCOMPARE(runTool({QStringLiteral("--restaurar"), copy.folder, dir.path()}, &out), 1);
+            QVERIFY2(out.contains("O programa está aberto"), out.constData());
+            QCOMPARE(fileBytes(dir.file(QStringLiteral("TblSocio.db"))), before);
+            QCOMPARE(QDir(copiesOf(dir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        }
+        QCOMPARE(runTool({QStringLiteral("--restaurar"), copy.folder, dir.path()}), 0);
+        QVERIFY(dir.rows(QStringLiteral("TblSocio")).isEmpty());
+    }
+
+    void aDamagedOrIncompleteCopyIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file missing") << "missing" << "falta o arquivo TblFilme.db";
+        QTest::newRow("file cut short") << "truncated" << "TblSocio.db";
+        QTest::newRow("rows not as counted") << "count" << "registro(s) em vez de";
+        QTest::newRow("never finished") << "manifest" << "cópia incompleta";
+    }
+    void aDamagedOrIncompleteCopyIsRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, expected);
+        ProgramDir dir;
+        addMembers(dir, 500);
+        const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
+        QVERIFY(copy.ok());
+        const QDir c(copy.folder);
+        if (damage == QLatin1String("missing"))
+            QFile::remove(c.filePath(QStringLiteral("TblFilme.db")));
+        else if (damage == QLatin1String("truncated"))
+            QFile::resize(c.filePath(QStringLiteral("TblSocio.db")), 4096 * 2);
+        else if (damage == QLatin1String("count")) {
+            QSettings m(c.filePath(backup::manifestName), QSettings::IniFormat);
+            m.setValue(QStringLiteral("Registros/TblSocio"), 499);
+        } else
+            QFile::remove(c.filePath(backup::manifestName));
+        const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
+        const backup::RestoreResult r = backup::restoreCopy(copy.folder, dir.path());
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(expected) && r.message.endsWith(QStringLiteral("Nada foi alterado.")),
+                 qPrintable(r.message));
+        QCOMPARE(fileBytes(dir.file(QStringLiteral("TblSocio.db"))), before);
+        QCOMPARE(QDir(copiesOf(dir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    }
+
+    void anInterruptedRestoreIsFinishedOrUndoneAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("stopAfterStep");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("after the safety copy") << 1 << false;
+        QTest::newRow("two files written") << 3 << false;
+        QTest::newRow("marker written") << 6 << true;
+        QTest::newRow("two files renamed") << 8 << true;
+    }
+    void anInterruptedRestoreIsFinishedOrUndoneAtTheNextStart()
+    {
+        QFETCH(int, stopAfterStep);
+        QFETCH(bool, finished);
+        ProgramDir dir;
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('A')"));
+        const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
+        QVERIFY(copy.ok());
+        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
+        dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('B')"));
+        backup::RestoreOptions options;
+        options.stopAfterStep = stopAfterStep;
+        QVERIFY(!backup::restoreCopy(copy.folder, dir.path(), options).ok);
+        // A journal SQLite would replay into the restored file.
+        QFile journal(dir.file(QStringLiteral("TblFilme.db-journal")));
+        if (finished)
+            QVERIFY(journal.open(QIODevice::WriteOnly) && journal.write("left over") > 0);
+        journal.close();
+
+        backup::ProgramLock program;
+        const QString said = program.acquire(dir.path());
+        QVERIFY(program.held());
+        QVERIFY2(said.contains(finished ? QStringLiteral("terminada") : QStringLiteral("desfeita")) ||
+                     (!finished && stopAfterStep == 1 && said.isEmpty()),
+                 qPrintable(said));
+        const int expectedRows = finished ? 1 : 2;
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), expectedRows);
+        QCOMPARE(dir.rows(QStringLiteral("TblFilme")).size(), expectedRows);
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*") + backup::restoredSuffix}).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.file(backup::restoreMarkerName)));
+        QVERIFY(!journal.exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
