@@ -59,29 +59,46 @@ public:
         : m_inner(std::move(inner)), m_fetches(fetches)
     {
     }
-    std::vector<store::Key> loadKeys() override { return m_inner->loadKeys(); }
-    std::optional<store::Row> fetch(store::Key key) override
+    std::vector<store::Key> loadKeys(store::Wait wait) override
+    {
+        return m_inner->loadKeys(wait);
+    }
+    std::optional<store::Row> fetch(store::Key key, store::Wait wait) override
     {
         ++m_fetches;
-        return m_inner->fetch(key);
+        return m_inner->fetch(key, wait);
     }
-    std::vector<std::pair<store::Key, store::Row>> fetchRange(store::Key first,
-                                                              store::Key last) override
+    std::vector<std::pair<store::Key, store::Row>> fetchRange(store::Key first, store::Key last,
+                                                              store::Wait wait) override
     {
-        auto rows = m_inner->fetchRange(first, last);
+        auto rows = m_inner->fetchRange(first, last, wait);
         m_fetches += long(rows.size());
         return rows;
     }
-    store::Key insert(const store::Row &row) override { return m_inner->insert(row); }
-    void update(store::Key key, const store::Row &row) override { m_inner->update(key, row); }
-    void remove(store::Key key) override { m_inner->remove(key); }
     std::optional<store::Key> findFirst(int column, const QVariant &value,
                                         store::MatchMode mode) override
     {
         return m_inner->findFirst(column, value, mode);
     }
+    bool exists(int column, const QVariant &value) override
+    {
+        return m_inner->exists(column, value);
+    }
     bool readOnly() const override { return m_inner->readOnly(); }
     store::Key keyOf(const store::Row &row) const override { return m_inner->keyOf(row); }
+    std::optional<std::uint64_t> dataVersion() override { return m_inner->dataVersion(); }
+    void setLink(int column, const QVariant &value, store::Backend *parent,
+                 int parentColumn) override
+    {
+        m_inner->setLink(column, value, parent, parentColumn);
+    }
+    store::WriteResult insert(const store::Row &row) override { return m_inner->insert(row); }
+    store::WriteResult update(store::Key key, const store::Row &original, const store::Row &row,
+                              const std::vector<int> &changed) override
+    {
+        return m_inner->update(key, original, row, changed);
+    }
+    store::WriteResult remove(store::Key key) override { return m_inner->remove(key); }
 
 private:
     std::unique_ptr<store::Backend> m_inner;

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -19,25 +20,88 @@ enum class MatchMode
     PrefixNoCaseNoAccent, // begins with, ignoring case and accents
 };
 
+// How long a statement may wait for a lock held by another process.
+enum class Wait
+{
+    Bounded, // a few seconds, then BusyError
+    Never,   // BusyError at once (painting, background checks)
+};
+
+// What a write did. Every write is one transaction of its own.
+struct WriteResult
+{
+    enum class Status
+    {
+        Written,  // the row was stored as asked
+        Missing,  // no such row (deleted meanwhile), or the linked master row is gone
+        Conflict, // another connection changed a column this one changed too
+    };
+    Status status = Status::Written;
+    Key key = -1;               // insert: the new row's key
+    std::vector<int> conflicts; // Conflict: the columns both sides changed
+    Row stored;                 // Conflict: the row as it is stored now
+
+    bool written() const { return status == Status::Written; }
+};
+
 // The narrow interface between a data set and the engine that stores it.
-// Keys identify rows; loadKeys returns them in the data set's order.
+// A second engine implements exactly this; nothing above it knows which one
+// is open. Columns are indexes into the data set's field definitions.
+//
+// Errors throw DataError with a Portuguese message (the engine's own text may
+// follow it); a lock not obtained within the allowed wait throws BusyError.
+// Nothing is ever stored half-way: a write that throws changed nothing.
 class Backend
 {
 public:
     virtual ~Backend() = default;
-    virtual std::vector<Key> loadKeys() = 0;
-    virtual std::optional<Row> fetch(Key key) = 0;
+
+    // ---- reading ----------------------------------------------------------
+    // Keys identify rows; loadKeys returns them in the data set's order.
+    virtual std::vector<Key> loadKeys(Wait wait = Wait::Bounded) = 0;
+    virtual std::optional<Row> fetch(Key key, Wait wait = Wait::Bounded) = 0;
     // Rows whose keys lie in [first, last], for reading ahead when rows are
     // visited in order (one statement instead of one per row).
-    virtual std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last) = 0;
-    virtual Key insert(const Row &row) = 0; // returns the new row's key
-    virtual void update(Key key, const Row &row) = 0;
-    virtual void remove(Key key) = 0;
+    virtual std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last,
+                                                        Wait wait = Wait::Bounded) = 0;
     // First key in order whose column matches; nullopt when none.
     virtual std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) = 0;
+    // True when some row's column equals value (a master row for a detail).
+    virtual bool exists(int column, const QVariant &value) = 0;
     virtual bool readOnly() const = 0;
     // The key a fetched row carries (the auto-increment column), for placing posted rows.
     virtual Key keyOf(const Row &row) const = 0;
+
+    // A number that changes whenever another connection or process commits a
+    // change to the rows behind this backend (own commits need not change it).
+    // Cheap, never waits: nullopt when it cannot be read at once.
+    virtual std::optional<std::uint64_t> dataVersion() = 0;
+
+    // ---- master link ------------------------------------------------------
+    // Restricts the rows to column = value (a null value: no rows at all).
+    // With a parent (the master's backend, on the same connection), insert
+    // stores a row only while the parent holds a row whose parentColumn equals
+    // value, checked inside the insert's transaction; otherwise Missing.
+    virtual void setLink(int column, const QVariant &value, Backend *parent = nullptr,
+                         int parentColumn = -1) = 0;
+
+    // ---- checked writes ---------------------------------------------------
+    // Stores a new row (the auto-increment column is not written); the result
+    // carries its key. Missing when the linked parent row does not exist.
+    virtual WriteResult insert(const Row &row) = 0;
+    // Writes only `changed` columns of `row` into the stored row `key`.
+    // `original` is the row as this data set read it. Inside one transaction:
+    //  - no stored row: Missing, nothing written;
+    //  - a changed column whose stored value differs both from `original` and
+    //    from `row` (both sides changed it): Conflict, nothing written, with the
+    //    stored row and the conflicting columns;
+    //  - otherwise the changed columns are written; columns not in `changed`
+    //    keep whatever is stored, including another connection's changes.
+    // An empty `changed` still reports Missing for a vanished row.
+    virtual WriteResult update(Key key, const Row &original, const Row &row,
+                               const std::vector<int> &changed) = 0;
+    // Missing when no row was deleted.
+    virtual WriteResult remove(Key key) = 0;
 };
 
 } // namespace store

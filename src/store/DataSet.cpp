@@ -6,11 +6,6 @@
 
 namespace store {
 
-namespace {
-constexpr std::size_t cacheCapacity = 256;
-constexpr int readAhead = 64;
-} // namespace
-
 DataSet::DataSet(const QString &name) : m_name(name)
 {
 }
@@ -67,16 +62,18 @@ void DataSet::open()
         return;
     std::unique_ptr<Backend> backend = createBackend();
     m_backend = std::move(backend);
+    m_cache.setBackend(m_backend.get());
     try {
         if (m_master) {
             m_linkValue = m_master->recNo() >= 0 && m_master->active()
                               ? m_master->fieldByName(m_masterField).value()
                               : QVariant();
             m_linkValueSet = true;
-            applyLinkValue(m_linkValue);
+            applyLink();
         }
         reloadKeys();
     } catch (...) {
+        m_cache.setBackend(nullptr);
         m_backend.reset();
         throw;
     }
@@ -100,11 +97,11 @@ void DataSet::close()
     m_insertPos = -1;
     m_keys.clear();
     m_keys.shrink_to_fit();
-    m_lru.clear();
     m_cache.clear();
+    m_cache.setBackend(nullptr);
     m_recNo = -1;
     m_bof = m_eof = true;
-    m_buffer = blankRow();
+    m_buffer = m_original = blankRow();
     m_backend.reset();
     m_linkValueSet = false;
     notify(DataEvent::ActiveChanged);
@@ -127,7 +124,6 @@ void DataSet::reloadKeys()
 {
     m_keys = m_backend->loadKeys();
     m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
-    m_lru.clear();
     m_cache.clear();
 }
 
@@ -151,68 +147,10 @@ Key DataSet::keyAt(int row) const
     return (row >= 0 && row < int(m_keys.size())) ? m_keys[std::size_t(row)] : -1;
 }
 
-void DataSet::remember(Key key, Row row) const
+const Row *DataSet::rowAt(int row, Wait wait) const
 {
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        it->second->second = std::move(row);
-        m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return;
-    }
-    m_lru.emplace_front(key, std::move(row));
-    m_cache[key] = m_lru.begin();
-    if (m_lru.size() > cacheCapacity) {
-        m_cache.erase(m_lru.back().first);
-        m_lru.pop_back();
-    }
-}
-
-const Row *DataSet::cachedRow(Key key) const
-{
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return &it->second->second;
-    }
-    std::optional<Row> row = m_backend->fetch(key);
-    if (!row)
-        return nullptr;
-    remember(key, std::move(*row));
-    return &m_lru.front().second;
-}
-
-const Row *DataSet::rowAt(int row) const
-{
-    const Key key = keyAt(row);
-    if (key < 0)
-        return nullptr;
-    if (!m_cache.count(key) && m_keysSorted) {
-        // A neighbour already read means the rows are being visited in order
-        // (a walk, a grid scrolling): read the next block in one statement.
-        const bool forward = m_cache.count(keyAt(row - 1)) > 0;
-        const bool backward = !forward && m_cache.count(keyAt(row + 1)) > 0;
-        if (forward || backward) {
-            const int count = recordCount();
-            int lo = forward ? row : std::max(0, row - readAhead + 1);
-            int hi = forward ? std::min(count - 1, row + readAhead - 1) : row;
-            while (lo < hi && keyAt(lo) < 0)
-                ++lo;
-            while (hi > lo && keyAt(hi) < 0)
-                --hi;
-            for (auto &[k, r] : m_backend->fetchRange(keyAt(lo), keyAt(hi)))
-                remember(k, std::move(r));
-        }
-    }
-    return cachedRow(key);
-}
-
-void DataSet::dropCached(Key key)
-{
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        m_lru.erase(it->second);
-        m_cache.erase(it);
-    }
+    return m_cache.at(
+        row, recordCount(), [this](int r) { return keyAt(r); }, m_keysSorted, wait);
 }
 
 QVariant DataSet::rowValue(int row, int fieldIndex) const
@@ -235,10 +173,10 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
 void DataSet::loadCurrent()
 {
     m_buffer = blankRow();
-    if (m_recNo < 0 || m_state == DataSetState::Insert)
-        return;
-    if (const Row *r = rowAt(m_recNo))
-        m_buffer = *r;
+    if (m_recNo >= 0 && m_state != DataSetState::Insert)
+        if (const Row *r = rowAt(m_recNo))
+            m_buffer = *r;
+    m_original = m_buffer;
 }
 
 QVariant DataSet::currentValue(int fieldIndex) const
@@ -431,7 +369,7 @@ void DataSet::edit()
         return;
     }
     checkWritable();
-    dropCached(keyAt(m_recNo));
+    m_cache.drop(keyAt(m_recNo));
     loadCurrent();
     m_state = DataSetState::Edit;
     m_modified = false;
@@ -446,29 +384,99 @@ void DataSet::post()
     if (!isEditing())
         throw error(QString::fromLatin1(msg::notEditing));
     notify(DataEvent::UpdateData);
-    if (m_state == DataSetState::Insert) {
-        const Key key = m_backend->insert(m_buffer);
-        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-        const int index = int(it - m_keys.begin());
-        m_keys.insert(it, key);
-        m_state = DataSetState::Browse;
-        m_modified = false;
-        m_insertPos = -1;
-        m_recNo = index;
-        dropCached(key);
-        loadCurrent();
-        notify(DataEvent::DataSetChanged);
-    } else {
-        const Key key = keyAt(m_recNo);
-        m_backend->update(key, m_buffer);
-        m_state = DataSetState::Browse;
-        m_modified = false;
-        dropCached(key);
-        loadCurrent();
-        notify(DataEvent::RecordChanged);
-    }
+    if (m_state == DataSetState::Insert)
+        postInsert();
+    else
+        postEdit();
     notify(DataEvent::StateChanged);
     detailsFollow();
+}
+
+std::vector<int> DataSet::changedColumns() const
+{
+    std::vector<int> changed;
+    for (int i = 0; i < m_buffer.size(); ++i) {
+        const QVariant &a = m_buffer[i];
+        const QVariant &b = m_original.value(i);
+        if (a.isNull() != b.isNull() || (!a.isNull() && a != b))
+            changed.push_back(i);
+    }
+    return changed;
+}
+
+void DataSet::postInsert()
+{
+    const WriteResult result = m_backend->insert(m_buffer);
+    if (result.status == WriteResult::Status::Missing)
+        throw error(QString::fromLatin1(msg::masterMissing));
+    const Key key = result.key;
+    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const int index = int(it - m_keys.begin());
+    m_keys.insert(it, key);
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_insertPos = -1;
+    m_recNo = index;
+    m_cache.drop(key);
+    loadCurrent();
+    notify(DataEvent::DataSetChanged);
+}
+
+void DataSet::postEdit()
+{
+    const Key key = keyAt(m_recNo);
+    const WriteResult result = m_backend->update(key, m_original, m_buffer, changedColumns());
+    switch (result.status) {
+    case WriteResult::Status::Missing:
+        rowVanished();
+        break; // not reached
+    case WriteResult::Status::Conflict: {
+        // Stay in edit, now based on the stored row with this set's own
+        // changes on top: the next post writes knowingly.
+        const std::vector<int> mine = changedColumns();
+        Row rebased = result.stored;
+        for (int c : mine)
+            rebased[c] = m_buffer[c];
+        m_original = result.stored;
+        m_buffer = rebased;
+        m_cache.put(key, result.stored);
+        notify(DataEvent::RecordChanged);
+        const int c = result.conflicts.front();
+        const Field &field = *m_fields[std::size_t(c)];
+        throw error(QString::fromLatin1(msg::rowConflict)
+                        .arg(field.fieldName(),
+                             Field::displayText(field.type(), result.stored.value(c))));
+    }
+    case WriteResult::Status::Written:
+        break;
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_cache.drop(key);
+    loadCurrent();
+    notify(DataEvent::RecordChanged);
+}
+
+void DataSet::rowVanished()
+{
+    const bool wasEditing = isEditing();
+    const Key gone = keyAt(m_recNo);
+    const int at = m_recNo;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_insertPos = -1;
+    reloadKeys();
+    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), gone);
+    int row = m_keysSorted ? int(it - m_keys.begin()) : at;
+    m_recNo = m_keys.empty() ? -1 : std::min(row, int(m_keys.size()) - 1);
+    m_bof = m_recNo <= 0;
+    m_eof = m_keys.empty();
+    loadCurrent();
+    notify(DataEvent::DataSetChanged);
+    if (wasEditing)
+        notify(DataEvent::StateChanged);
+    detailsFollow();
+    throw error(QString::fromLatin1(msg::rowDeleted));
 }
 
 void DataSet::cancel()
@@ -487,7 +495,7 @@ void DataSet::cancel()
     } else if (m_state == DataSetState::Edit) {
         m_state = DataSetState::Browse;
         m_modified = false;
-        dropCached(keyAt(m_recNo));
+        m_cache.drop(keyAt(m_recNo));
         loadCurrent();
         notify(DataEvent::RecordChanged);
         notify(DataEvent::StateChanged);
@@ -506,8 +514,9 @@ void DataSet::deleteRecord()
         throw error(QString::fromLatin1(msg::emptyDataset));
     checkWritable();
     const Key key = keyAt(m_recNo);
-    m_backend->remove(key);
-    dropCached(key);
+    if (m_backend->remove(key).status == WriteResult::Status::Missing)
+        rowVanished();
+    m_cache.drop(key);
     m_keys.erase(m_keys.begin() + m_recNo);
     const bool wasEditing = m_state == DataSetState::Edit;
     m_state = DataSetState::Browse;
@@ -535,20 +544,17 @@ void DataSet::settle()
 
 void DataSet::addLink(DataLink *link)
 {
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
-        m_links.push_back(link);
+    m_links.add(link);
 }
 
 void DataSet::removeLink(DataLink *link)
 {
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+    m_links.remove(link);
 }
 
 void DataSet::notify(DataEvent event, Field *field)
 {
-    const std::vector<DataLink *> links = m_links;
-    for (DataLink *link : links)
-        link->dataEvent(event, field);
+    m_links.forEach([&](DataLink *link) { link->dataEvent(event, field); });
 }
 
 void DataSet::setMaster(DataSet *master, const QString &masterField, const QString &linkField)
@@ -562,6 +568,16 @@ void DataSet::setMaster(DataSet *master, const QString &masterField, const QStri
     m_linkField = linkField;
     if (m_master)
         m_master->m_details.push_back(this);
+}
+
+void DataSet::applyLink()
+{
+    const Field *link = findField(m_linkField);
+    const Field *masterField = m_master ? m_master->findField(m_masterField) : nullptr;
+    if (!link || !m_backend)
+        throw error(QString::fromLatin1(msg::fieldNotFound).arg(m_linkField));
+    m_backend->setLink(link->index(), m_linkValue, m_master ? m_master->m_backend.get() : nullptr,
+                       masterField ? masterField->index() : -1);
 }
 
 void DataSet::settleDetails()
@@ -585,11 +601,13 @@ void DataSet::masterRecordChanged()
     const QVariant value = m_master && m_master->active() && m_master->recNo() >= 0
                                ? m_master->fieldByName(m_masterField).value()
                                : QVariant();
-    if (m_linkValueSet && value == m_linkValue)
+    if (m_linkValueSet && value == m_linkValue) {
+        applyLink(); // the master may have a new backend since
         return;
+    }
     m_linkValue = value;
     m_linkValueSet = true;
-    applyLinkValue(value);
+    applyLink();
     reloadKeys();
     m_recNo = m_keys.empty() ? -1 : 0;
     m_bof = true;

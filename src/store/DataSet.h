@@ -4,11 +4,11 @@
 #include "DataLink.h"
 #include "DatasetError.h"
 #include "Field.h"
+#include "ListenerList.h"
+#include "RowCache.h"
 
 #include <QString>
-#include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -99,8 +99,6 @@ protected:
     virtual std::unique_ptr<Backend> createBackend() = 0;
     virtual const std::vector<FieldDef> &fieldDefs() const = 0;
     virtual bool fieldsModifiable() const { return true; }
-    // Detail sets reload their keys for this link value.
-    virtual void applyLinkValue(const QVariant &) {}
     void buildFields(); // subclasses call it from their constructor
     void reloadKeys();
     void checkActive() const;
@@ -117,12 +115,14 @@ private:
     void loadCurrent();
     void masterRecordChanged();
     void detailsFollow();
+    void applyLink();
     Key keyAt(int row) const;
-    const Row *cachedRow(Key key) const;
-    const Row *rowAt(int row) const; // reads ahead when rows are visited in order
-    void remember(Key key, Row row) const;
-    void dropCached(Key key);
+    const Row *rowAt(int row, Wait wait = Wait::Bounded) const;
     Row blankRow() const;
+    std::vector<int> changedColumns() const;
+    void postInsert();
+    void postEdit();
+    void rowVanished(); // the current row is gone from the store: reload, then say so
 
     QString m_name;
     std::unique_ptr<Backend> m_backend;
@@ -135,13 +135,11 @@ private:
     int m_insertPos = -1; // visible position of the record being inserted
     bool m_bof = true;
     bool m_eof = true;
-    Row m_buffer; // the current record's values
+    Row m_buffer;   // the current record's values
+    Row m_original; // the current record as read, before this set changed it
 
-    // Small LRU of fetched rows.
-    mutable std::list<std::pair<Key, Row>> m_lru;
-    mutable std::unordered_map<Key, std::list<std::pair<Key, Row>>::iterator> m_cache;
-
-    std::vector<DataLink *> m_links;
+    mutable RowCache m_cache;
+    ListenerList<DataLink> m_links;
 
     DataSet *m_master = nullptr;
     QString m_masterField;

@@ -2,7 +2,6 @@
 
 #include "DataSet.h"
 
-#include <algorithm>
 
 namespace store {
 
@@ -20,22 +19,17 @@ DataSource::~DataSource()
 
 void DataSource::addLink(DataLink *link)
 {
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end())
-        m_links.push_back(link);
+    m_links.add(link);
 }
 
 void DataSource::removeLink(DataLink *link)
 {
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+    m_links.remove(link);
 }
 
 void DataSource::dataEvent(DataEvent event, Field *field)
 {
-    // A link may remove itself while being told; walk a copy.
-    const std::vector<DataLink *> links = m_links;
-    for (DataLink *link : links)
-        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
-            link->dataEvent(event, field);
+    m_links.forEach([&](DataLink *link) { link->dataEvent(event, field); });
 }
 
 } // namespace store

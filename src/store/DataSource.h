@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DataLink.h"
+#include "ListenerList.h"
 
 #include <QString>
-#include <vector>
 
 namespace store {
 
@@ -27,7 +27,7 @@ public:
 private:
     QString m_name;
     DataSet *m_dataSet;
-    std::vector<DataLink *> m_links;
+    ListenerList<DataLink> m_links;
 };
 
 } // namespace store

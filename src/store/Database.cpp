@@ -49,7 +49,7 @@ sqlite3 *Database::handle()
         sqlite3_close(db);
         throw DataError(QStringLiteral("Não foi possível iniciar o banco de dados: ") + message);
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, m_wait == Wait::Never ? 0 : lockWaitMs);
     sqlite3_create_function_v2(db, "zendra_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                prefixFunction, nullptr, nullptr, nullptr);
     m_db = db;
@@ -87,6 +87,26 @@ void Database::detach(const QString &schema)
     } catch (const DataError &) {
         // A schema that was never attached, or still in use: nothing to undo.
     }
+}
+
+void Database::applyWait(Wait wait)
+{
+    if (wait == m_wait)
+        return;
+    m_wait = wait;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, wait == Wait::Never ? 0 : lockWaitMs);
+}
+
+Database::WaitScope::WaitScope(Database &database, Wait wait)
+    : m_database(database), m_previous(database.m_wait)
+{
+    m_database.applyWait(wait);
+}
+
+Database::WaitScope::~WaitScope()
+{
+    m_database.applyWait(m_previous);
 }
 
 QString Database::lastError() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backend.h"
+
 #include <QString>
 #include <memory>
 
@@ -26,7 +28,25 @@ public:
     void detach(const QString &schema);
     QString lastError() const;
 
+    // How long a statement waits for another process's lock before it fails.
+    static constexpr int lockWaitMs = 2000;
+    // Sets how statements wait while it lives; scopes nest.
+    class WaitScope
+    {
+    public:
+        WaitScope(Database &database, Wait wait);
+        ~WaitScope();
+        WaitScope(const WaitScope &) = delete;
+        WaitScope &operator=(const WaitScope &) = delete;
+
+    private:
+        Database &m_database;
+        Wait m_previous;
+    };
+
 private:
+    void applyWait(Wait wait);
+    Wait m_wait = Wait::Bounded;
     QString m_directory;
     sqlite3 *m_db = nullptr;
 };

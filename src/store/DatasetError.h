@@ -34,6 +34,14 @@ private:
     QString m_text;
 };
 
+// A lock held by another process was not released within the allowed wait.
+// Nothing was changed; the same operation may simply be tried again.
+class BusyError : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
 // Field, mask and date errors: no prefix.
 class FieldError : public DataError
 {
@@ -51,6 +59,13 @@ inline const char *const invalidDate = "'%1' is not a valid date";
 inline const char *const invalidInteger = "'%1' is not a valid integer value for field '%2'";
 inline const char *const fieldReadOnly = "Field '%1' cannot be modified";
 inline const char *const fieldNotFound = "Field '%1' not found";
+inline const char *const rowDeleted =
+    "Este registro foi excluído em outro terminal. A lista foi atualizada";
+inline const char *const rowConflict =
+    "O campo %1 foi alterado em outro terminal para \"%2\". Confira e confirme de novo para "
+    "gravar o seu valor";
+inline const char *const masterMissing =
+    "O aluguel deste filme foi excluído em outro terminal. Nada foi gravado";
 inline const char *const invalidInput = "Invalid input value.  Use escape key to abandon changes";
 } // namespace msg
 

@@ -45,6 +45,11 @@ std::unique_ptr<Backend> Query::createBackend()
         QStringList columns;
         for (const FieldDef &f : m_fields)
             columns << sqlite::ident(QString::fromLatin1(f.name));
+        // The query reads across the attached files: any of them may change.
+        sqlite::Statement list(m_database->handle(), QStringLiteral("PRAGMA database_list"));
+        while (list.step())
+            if (list.text(1) != QLatin1String("main") && list.text(1) != QLatin1String("temp"))
+                config.watchSchemas << list.text(1);
         sqlite::Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
                                                           columns.join(QStringLiteral(", ")) +
                                                           QStringLiteral(" FROM ") + config.source +

@@ -26,16 +26,15 @@ QString columnType(FieldType type)
     return QStringLiteral("TEXT");
 }
 
-// The extra statements (indexes) of each table, after its CREATE TABLE.
 QStringList indexStatements(const TableDef &def)
 {
-    const QString table = QString::fromLatin1(def.tableName);
-    if (table == QLatin1String("TblAlugFilme"))
-        return {QStringLiteral("CREATE INDEX \"Controle\" ON \"TblAlugFilme\" (\"Controle\")")};
-    if (table == QLatin1String("TblSocio"))
-        // The rental editor finds members by name on every rental move.
-        return {QStringLiteral("CREATE INDEX \"SocioNome\" ON \"TblSocio\" (\"Nome\")")};
-    return {};
+    QStringList statements;
+    for (const IndexDef &index : def.indexes)
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(sqlite::ident(QString::fromLatin1(index.name)),
+                               sqlite::ident(QString::fromLatin1(def.tableName)),
+                               sqlite::ident(QString::fromLatin1(index.column)));
+    return statements;
 }
 
 void createOne(const QString &path, const TableDef &def)
@@ -81,7 +80,8 @@ const TableDef &socio()
                                {"Estado", FieldType::Text, 2},
                                {"Cep", FieldType::Text, 9, "00000-000;1;_"}},
                               "Codigo",
-                              ""};
+                              // The rental editor finds members by name on every rental move.
+                              {{"SocioNome", "Nome", false}}};
     return def;
 }
 
@@ -97,7 +97,7 @@ const TableDef &filme()
                                {"Categoria", FieldType::Text, 30},
                                {"Genero", FieldType::Text, 30}},
                               "Codigo",
-                              ""};
+                              {}};
     return def;
 }
 
@@ -111,7 +111,7 @@ const TableDef &alug()
                                {"DataPrev", FieldType::Date, 0, dateMask},
                                {"DataDevol", FieldType::Date, 0, dateMask}},
                               "Controle",
-                              ""};
+                              {}};
     return def;
 }
 
@@ -124,7 +124,7 @@ const TableDef &alugFilme()
                                {"CodFil", FieldType::Integer},
                                {"TituFil", FieldType::Text, 40}},
                               "Controle",
-                              "Controle"};
+                              {{"Controle", "Controle", true}}};
     return def;
 }
 

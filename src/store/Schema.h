@@ -8,13 +8,20 @@
 
 namespace store {
 
+struct IndexDef
+{
+    const char *name;
+    const char *column;
+    bool required; // the table must carry it to open; otherwise made only with new files
+};
+
 struct TableDef
 {
     const char *tableName; // also the SQLite schema and table name
     const char *fileName;  // file in the program's directory
     std::vector<FieldDef> fields;
     const char *orderField; // index order
-    const char *indexName;  // named index the table must carry ("" for none)
+    std::vector<IndexDef> indexes;
 };
 
 namespace schema {

@@ -8,26 +8,63 @@ namespace store {
 using sqlite::ident;
 using sqlite::Statement;
 
+namespace {
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+} // namespace
+
 SqlBackend::SqlBackend(Config config) : m_config(std::move(config))
 {
     QStringList columns;
-    for (const FieldDef &f : m_config.fields)
-        columns << ident(QString::fromLatin1(f.name));
+    for (int i = 0; i < int(m_config.fields.size()); ++i)
+        columns << columnName(i);
     m_columns = columns.join(QStringLiteral(", "));
 }
 
 SqlBackend::~SqlBackend()
 {
+    // Statements first: a schema in use cannot be detached.
+    m_keys.reset();
     m_fetch.reset();
+    m_fetchRange.reset();
+    m_remove.reset();
+    m_inserts.clear();
+    m_updates.clear();
+    m_exists.clear();
+    m_versions.clear();
     if (!m_config.schemaToDetach.isEmpty())
         m_config.database->detach(m_config.schemaToDetach);
 }
 
-void SqlBackend::setLink(const QString &column, const QVariant &value)
+QString SqlBackend::columnName(int column) const
 {
+    return ident(QString::fromLatin1(m_config.fields[std::size_t(column)].name));
+}
+
+Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot, const QString &sql)
+{
+    if (!slot)
+        slot = std::make_unique<Statement>(db(), sql);
+    slot->reset();
+    return *slot;
+}
+
+void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int parentColumn)
+{
+    if (column != m_linkColumn) {
+        // The WHERE text changes: statements that carry it are made again.
+        m_keys.reset();
+        m_fetchRange.reset();
+        m_exists.clear();
+    }
     m_linkColumn = column;
     m_linkValue = value;
-    m_linked = true;
+    m_parent = parent;
+    m_parentColumn = parentColumn;
 }
 
 QString SqlBackend::whereClause() const
@@ -35,8 +72,8 @@ QString SqlBackend::whereClause() const
     QStringList parts;
     if (!m_config.condition.isEmpty())
         parts << QLatin1Char('(') + m_config.condition + QLatin1Char(')');
-    if (m_linked)
-        parts << ident(m_linkColumn) + QStringLiteral(" = ?");
+    if (m_linkColumn >= 0)
+        parts << columnName(m_linkColumn) + QStringLiteral(" = ?");
     return parts.isEmpty() ? QString()
                            : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
@@ -46,136 +83,81 @@ int SqlBackend::bindWhere(Statement &st) const
     int i = 1;
     for (const QVariant &v : m_config.conditionValues)
         st.bind(i++, v);
-    if (m_linked)
+    if (m_linkColumn >= 0)
         st.bind(i++, m_linkValue);
     return i;
 }
 
-std::vector<Key> SqlBackend::loadKeys()
+Row SqlBackend::readRow(const Statement &st, int firstColumn) const
+{
+    Row row(int(m_config.fields.size()));
+    for (int i = 0; i < row.size(); ++i)
+        row[i] = st.value(firstColumn + i, m_config.fields[std::size_t(i)].type);
+    return row;
+}
+
+std::vector<Key> SqlBackend::loadKeys(Wait wait)
 {
     std::vector<Key> keys;
-    if (m_linked && m_linkValue.isNull())
+    if (linkedToNothing())
         return keys;
+    const Database::WaitScope scope(*m_config.database, wait);
     QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
                   m_config.source + whereClause();
     if (!m_config.order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + m_config.order;
-    Statement st(db(), sql);
+    Statement &st = prepared(m_keys, sql);
     bindWhere(st);
     while (st.step())
         keys.push_back(st.int64(0));
+    st.reset();
     return keys;
 }
 
-std::optional<Row> SqlBackend::fetch(Key key)
+std::optional<Row> SqlBackend::fetch(Key key, Wait wait)
 {
-    if (!m_fetch)
-        m_fetch = std::make_unique<Statement>(
-            db(), QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") +
-                      m_config.source + QStringLiteral(" WHERE ") + m_config.keyColumn +
-                      QStringLiteral(" = ?"));
-    m_fetch->reset();
-    m_fetch->bind(1, QVariant::fromValue(key));
-    if (!m_fetch->step())
+    const Database::WaitScope scope(*m_config.database, wait);
+    Statement &st = prepared(m_fetch, QStringLiteral("SELECT ") + m_columns +
+                                          QStringLiteral(" FROM ") + m_config.source +
+                                          QStringLiteral(" WHERE ") + m_config.keyColumn +
+                                          QStringLiteral(" = ?"));
+    st.bind(1, QVariant::fromValue(key));
+    if (!st.step())
         return std::nullopt;
-    Row row(int(m_config.fields.size()));
-    for (int i = 0; i < row.size(); ++i)
-        row[i] = m_fetch->value(i, m_config.fields[std::size_t(i)].type);
-    m_fetch->reset();
+    Row row = readRow(st, 0);
+    st.reset();
     return row;
 }
 
-std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last)
+std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wait wait)
 {
     std::vector<std::pair<Key, Row>> rows;
-    if (m_linked && m_linkValue.isNull())
+    if (linkedToNothing())
         return rows;
-    if (!m_fetchRange) {
-        QString where = whereClause();
-        const QString range = m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?");
-        where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
-                                : where + QStringLiteral(" AND ") + range;
-        m_fetchRange = std::make_unique<Statement>(
-            db(), QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") +
-                      m_columns + QStringLiteral(" FROM ") + m_config.source + where);
-    }
-    m_fetchRange->reset();
-    const int next = bindWhere(*m_fetchRange);
-    m_fetchRange->bind(next, QVariant::fromValue(first));
-    m_fetchRange->bind(next + 1, QVariant::fromValue(last));
-    const int n = int(m_config.fields.size());
-    while (m_fetchRange->step()) {
-        Row row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = m_fetchRange->value(i + 1, m_config.fields[std::size_t(i)].type);
-        rows.emplace_back(m_fetchRange->int64(0), std::move(row));
-    }
-    m_fetchRange->reset();
+    const Database::WaitScope scope(*m_config.database, wait);
+    QString where = whereClause();
+    const QString range = m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?");
+    where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
+                            : where + QStringLiteral(" AND ") + range;
+    Statement &st = prepared(m_fetchRange, QStringLiteral("SELECT ") + m_config.keyColumn +
+                                               QStringLiteral(", ") + m_columns +
+                                               QStringLiteral(" FROM ") + m_config.source + where);
+    const int next = bindWhere(st);
+    st.bind(next, QVariant::fromValue(first));
+    st.bind(next + 1, QVariant::fromValue(last));
+    while (st.step())
+        rows.emplace_back(st.int64(0), readRow(st, 1));
+    st.reset();
     return rows;
-}
-
-Key SqlBackend::insert(const Row &row)
-{
-    QStringList names, marks;
-    QVariantList values;
-    for (int i = 0; i < int(m_config.fields.size()); ++i) {
-        if (i == m_config.autoIncColumn)
-            continue;
-        names << ident(QString::fromLatin1(m_config.fields[std::size_t(i)].name));
-        marks << QStringLiteral("?");
-        values << row.value(i);
-    }
-    QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
-    if (names.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    Statement st(db(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values[i]);
-    st.run();
-    return sqlite3_last_insert_rowid(db());
-}
-
-void SqlBackend::update(Key key, const Row &row)
-{
-    QStringList sets;
-    QVariantList values;
-    for (int i = 0; i < int(m_config.fields.size()); ++i) {
-        if (i == m_config.autoIncColumn)
-            continue;
-        sets << ident(QString::fromLatin1(m_config.fields[std::size_t(i)].name)) +
-                    QStringLiteral(" = ?");
-        values << row.value(i);
-    }
-    if (sets.isEmpty())
-        return;
-    Statement st(db(), QStringLiteral("UPDATE ") + m_config.source + QStringLiteral(" SET ") +
-                           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                           m_config.keyColumn + QStringLiteral(" = ?"));
-    int i = 1;
-    for (const QVariant &v : values)
-        st.bind(i++, v);
-    st.bind(i, QVariant::fromValue(key));
-    st.run();
-}
-
-void SqlBackend::remove(Key key)
-{
-    Statement st(db(), QStringLiteral("DELETE FROM ") + m_config.source +
-                           QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = ?"));
-    st.bind(1, QVariant::fromValue(key));
-    st.run();
 }
 
 std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, MatchMode mode)
 {
-    if (m_linked && m_linkValue.isNull())
+    if (linkedToNothing())
         return std::nullopt;
     if (column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
-    const QString name = ident(QString::fromLatin1(m_config.fields[std::size_t(column)].name));
+    const QString name = columnName(column);
     QString test;
     QVariant bound = value;
     switch (mode) {
@@ -210,9 +192,186 @@ std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, Matc
     return std::nullopt;
 }
 
+bool SqlBackend::exists(int column, const QVariant &value)
+{
+    if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() ||
+        linkedToNothing())
+        return false;
+    QString where = whereClause();
+    const QString test = columnName(column) + QStringLiteral(" = ?");
+    where =
+        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+    Statement &st = prepared(m_exists[column], QStringLiteral("SELECT 1 FROM ") +
+                                                   m_config.source + where +
+                                                   QStringLiteral(" LIMIT 1"));
+    st.bind(bindWhere(st), value);
+    const bool found = st.step();
+    st.reset();
+    return found;
+}
+
 Key SqlBackend::keyOf(const Row &row) const
 {
     return m_config.autoIncColumn >= 0 ? row.value(m_config.autoIncColumn).toLongLong() : -1;
+}
+
+std::optional<std::uint64_t> SqlBackend::dataVersion()
+{
+    if (m_versions.empty())
+        for (const QString &schema : m_config.watchSchemas)
+            m_versions.push_back(std::make_unique<Statement>(
+                db(), QStringLiteral("PRAGMA ") + ident(schema) + QStringLiteral(".data_version")));
+    const Database::WaitScope scope(*m_config.database, Wait::Never);
+    std::uint64_t sum = 0;
+    try {
+        for (auto &st : m_versions) {
+            st->reset();
+            if (st->step())
+                sum += std::uint64_t(st->int64(0));
+            st->reset();
+        }
+    } catch (const DataError &) {
+        return std::nullopt; // locked right now: look again later
+    }
+    return sum;
+}
+
+// ---- writes -------------------------------------------------------------------
+
+Statement &SqlBackend::insertStatement(Columns columns)
+{
+    auto &slot = m_inserts[columns];
+    if (!slot) {
+        QStringList names, marks;
+        for (int i = 0; i < int(m_config.fields.size()); ++i)
+            if (columns & (Columns(1) << i)) {
+                names << columnName(i);
+                marks << QStringLiteral("?");
+            }
+        QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
+        if (names.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                   QLatin1Char(')');
+        slot = std::make_unique<Statement>(db(), sql);
+    }
+    slot->reset();
+    return *slot;
+}
+
+Statement &SqlBackend::updateStatement(Columns columns)
+{
+    auto &slot = m_updates[columns];
+    if (!slot) {
+        QStringList sets;
+        for (int i = 0; i < int(m_config.fields.size()); ++i)
+            if (columns & (Columns(1) << i))
+                sets << columnName(i) + QStringLiteral(" = ?");
+        slot = std::make_unique<Statement>(
+            db(), QStringLiteral("UPDATE ") + m_config.source + QStringLiteral(" SET ") +
+                      sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                      m_config.keyColumn + QStringLiteral(" = ?"));
+    }
+    slot->reset();
+    return *slot;
+}
+
+WriteResult SqlBackend::insert(const Row &row)
+{
+    if (m_config.readOnly)
+        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
+    sqlite::Transaction transaction(db());
+    WriteResult result;
+    if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
+        result.status = WriteResult::Status::Missing;
+        return result;
+    }
+    Columns columns = 0;
+    for (int i = 0; i < int(m_config.fields.size()); ++i)
+        if (i != m_config.autoIncColumn && !row.value(i).isNull())
+            columns |= Columns(1) << i;
+    Statement &st = insertStatement(columns);
+    int mark = 1;
+    for (int i = 0; i < int(m_config.fields.size()); ++i)
+        if (columns & (Columns(1) << i))
+            st.bind(mark++, row.value(i));
+    st.run();
+    st.reset();
+    result.key = sqlite3_last_insert_rowid(db());
+    transaction.commit();
+    return result;
+}
+
+WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
+                               const std::vector<int> &changed)
+{
+    if (m_config.readOnly)
+        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
+    sqlite::Transaction transaction(db());
+    WriteResult result;
+    result.key = key;
+    const std::optional<Row> stored = fetch(key, Wait::Bounded);
+    if (!stored) {
+        result.status = WriteResult::Status::Missing;
+        return result;
+    }
+    Columns columns = 0;
+    for (int c : changed) {
+        if (c < 0 || c >= int(m_config.fields.size()) || c == m_config.autoIncColumn)
+            continue;
+        if (sameValue(row.value(c), original.value(c)))
+            continue; // typed back to what was read: nothing of ours to write
+        const QVariant &now = stored->value(c);
+        if (!sameValue(now, original.value(c)) && !sameValue(now, row.value(c)))
+            result.conflicts.push_back(c);
+        if (!sameValue(now, row.value(c)))
+            columns |= Columns(1) << c;
+    }
+    if (!result.conflicts.empty()) {
+        result.status = WriteResult::Status::Conflict;
+        result.stored = *stored;
+        return result;
+    }
+    if (columns != 0) {
+        Statement &st = updateStatement(columns);
+        int mark = 1;
+        for (int i = 0; i < int(m_config.fields.size()); ++i)
+            if (columns & (Columns(1) << i))
+                st.bind(mark++, row.value(i));
+        st.bind(mark, QVariant::fromValue(key));
+        st.run();
+        st.reset();
+        if (sqlite3_changes(db()) != 1)
+            throw DataError(QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+    }
+    transaction.commit();
+    return result;
+}
+
+WriteResult SqlBackend::remove(Key key)
+{
+    if (m_config.readOnly)
+        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
+    sqlite::Transaction transaction(db());
+    Statement &st = prepared(m_remove, QStringLiteral("DELETE FROM ") + m_config.source +
+                                           QStringLiteral(" WHERE ") + m_config.keyColumn +
+                                           QStringLiteral(" = ?"));
+    st.bind(1, QVariant::fromValue(key));
+    st.run();
+    st.reset();
+    WriteResult result;
+    result.key = key;
+    if (sqlite3_changes(db()) != 1) {
+        result.status = WriteResult::Status::Missing;
+        return result;
+    }
+    transaction.commit();
+    return result;
 }
 
 } // namespace store

@@ -5,13 +5,16 @@
 #include "Field.h"
 #include "Sqlite.h"
 
+#include <QStringList>
 #include <memory>
+#include <unordered_map>
 
 namespace store {
 
 // Backend over one SQLite table or SELECT. `source` is what follows FROM
 // (a qualified table name or a parenthesised SELECT), `keyColumn` the column
-// that identifies a row (rowid for tables).
+// that identifies a row (rowid for tables). Every statement is prepared once
+// and kept; writes are prepared once per set of columns written.
 class SqlBackend : public Backend
 {
 public:
@@ -27,36 +30,54 @@ public:
         QString schemaToDetach; // detached when the backend goes
         QString condition;      // extra WHERE text (program constant)
         QVariantList conditionValues;
+        QStringList watchSchemas; // attached files whose commits dataVersion() follows
     };
 
     explicit SqlBackend(Config config);
     ~SqlBackend() override;
 
-    // Restricts the rows to column = value (null: no rows at all).
-    void setLink(const QString &column, const QVariant &value);
-
-    std::vector<Key> loadKeys() override;
-    std::optional<Row> fetch(Key key) override;
-    std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last) override;
-    Key insert(const Row &row) override;
-    void update(Key key, const Row &row) override;
-    void remove(Key key) override;
+    std::vector<Key> loadKeys(Wait wait) override;
+    std::optional<Row> fetch(Key key, Wait wait) override;
+    std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last, Wait wait) override;
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;
+    bool exists(int column, const QVariant &value) override;
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
+    std::optional<std::uint64_t> dataVersion() override;
+
+    void setLink(int column, const QVariant &value, Backend *parent, int parentColumn) override;
+
+    WriteResult insert(const Row &row) override;
+    WriteResult update(Key key, const Row &original, const Row &row,
+                       const std::vector<int> &changed) override;
+    WriteResult remove(Key key) override;
 
 private:
+    using Columns = std::uint64_t; // one bit per field
     QString whereClause() const;
     int bindWhere(sqlite::Statement &st) const; // returns next free index
+    bool linkedToNothing() const { return m_linkColumn >= 0 && m_linkValue.isNull(); }
+    QString columnName(int column) const;
+    Row readRow(const sqlite::Statement &st, int firstColumn) const;
+    sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot, const QString &sql);
+    sqlite::Statement &insertStatement(Columns columns);
+    sqlite::Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
 
     Config m_config;
     QString m_columns;
-    QString m_linkColumn;
+    int m_linkColumn = -1;
     QVariant m_linkValue;
-    bool m_linked = false;
+    Backend *m_parent = nullptr;
+    int m_parentColumn = -1;
+    std::unique_ptr<sqlite::Statement> m_keys;
     std::unique_ptr<sqlite::Statement> m_fetch;
     std::unique_ptr<sqlite::Statement> m_fetchRange;
+    std::unique_ptr<sqlite::Statement> m_remove;
+    std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_inserts;
+    std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_updates;
+    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_exists;
+    std::vector<std::unique_ptr<sqlite::Statement>> m_versions;
 };
 
 } // namespace store

@@ -9,6 +9,80 @@ QString errorText(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+QString describe(int rc, const QString &engineText)
+{
+    QString text;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text = QStringLiteral("Os arquivos de dados estão em uso por outro terminal ou programa. "
+                              "Tente de novo em instantes");
+        break;
+    case SQLITE_FULL:
+        text = QStringLiteral("O disco está cheio: não foi possível gravar");
+        break;
+    case SQLITE_READONLY:
+        text = QStringLiteral("Os arquivos de dados só podem ser lidos: não foi possível gravar");
+        break;
+    case SQLITE_NOTADB:
+        text = QStringLiteral("O arquivo não é um banco de dados");
+        break;
+    case SQLITE_CORRUPT:
+        text = QStringLiteral("O arquivo de dados está danificado");
+        break;
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("Não foi possível abrir o arquivo de dados");
+        break;
+    case SQLITE_IOERR:
+        text = QStringLiteral("Erro de leitura ou gravação no disco");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        text = QStringLiteral("Acesso negado aos arquivos de dados");
+        break;
+    default:
+        if (engineText.startsWith(QLatin1String("no such table")))
+            text = QStringLiteral("Tabela não encontrada");
+        else if (engineText.startsWith(QLatin1String("no such column")))
+            text = QStringLiteral("Campo não encontrado");
+        else
+            text = QStringLiteral("Erro no banco de dados");
+        break;
+    }
+    return engineText.isEmpty() ? text : text + QStringLiteral(" (") + engineText +
+                                              QLatin1Char(')');
+}
+
+void fail(sqlite3 *db, int rc)
+{
+    const QString message = describe(rc, errorText(db));
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw BusyError(message);
+    throw DataError(message);
+}
+
+Transaction::Transaction(sqlite3 *db) : m_db(db)
+{
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc); // still open: the destructor rolls it back
+    m_open = false;
+}
+
 QString ident(const QString &name)
 {
     QString quoted = name;
@@ -19,8 +93,9 @@ QString ident(const QString &name)
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_st, nullptr) != SQLITE_OK)
-        throw DataError(errorText(db));
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
 }
 
 Statement::~Statement()
@@ -63,7 +138,7 @@ void Statement::bind(int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        throw DataError(errorText(m_db));
+        fail(m_db, rc);
 }
 
 bool Statement::step()
@@ -73,8 +148,12 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = errorText(m_db);
-    sqlite3_reset(m_st);
+    // reset() gives back the extended code; errmsg must be read before it.
+    const QString engineText = errorText(m_db);
+    const int code = sqlite3_reset(m_st);
+    const QString message = describe(code == SQLITE_OK ? rc : code, engineText);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw BusyError(message);
     throw DataError(message);
 }
 
@@ -123,12 +202,9 @@ QVariant Statement::value(int column, FieldType type) const
 
 void exec(sqlite3 *db, const QString &sql)
 {
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = err ? QString::fromUtf8(err) : errorText(db);
-        sqlite3_free(err);
-        throw DataError(message);
-    }
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
 }
 
 } // namespace store::sqlite

@@ -36,6 +36,27 @@ private:
 // Runs SQL without results; DataError on failure.
 void exec(sqlite3 *db, const QString &sql);
 QString errorText(sqlite3 *db);
+// The engine's failure `rc` as the error the user sees: Portuguese wording,
+// the engine's own text after it. BusyError for a lock not obtained.
+[[noreturn]] void fail(sqlite3 *db, int rc);
+QString describe(int rc, const QString &engineText);
+
+// BEGIN IMMEDIATE ... COMMIT: takes the write lock first, so two writers
+// never deadlock, and the lock wait is the connection's bounded one. Rolled
+// back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3 *db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    sqlite3 *m_db;
+    bool m_open = false;
+};
 // Quoted SQL identifier (program constants only).
 QString ident(const QString &name);
 

@@ -100,13 +100,18 @@ std::unique_ptr<Backend> Table::createBackend()
         sqlite3 *db = m_database->handle();
         checkColumns(db, schema, m_def);
         const QString order = QString::fromLatin1(m_def.orderField);
-        if (*m_def.indexName) {
-            if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(m_def.indexName), order))
-                throw DataError(QStringLiteral("Index not found: %1")
-                                    .arg(QString::fromLatin1(m_def.indexName)));
-        } else if (!hasIndexOver(db, schema, table, order)) {
-            throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
+        bool ordered = false;
+        for (const IndexDef &index : m_def.indexes) {
+            if (!index.required)
+                continue;
+            const QString column = QString::fromLatin1(index.column);
+            if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(index.name), column))
+                throw DataError(
+                    QStringLiteral("Index not found: %1").arg(QString::fromLatin1(index.name)));
+            ordered = ordered || column.compare(order, Qt::CaseInsensitive) == 0;
         }
+        if (!ordered && !hasIndexOver(db, schema, table, order))
+            throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
     } catch (const DataError &e) {
         m_database->detach(schema);
         throw DatasetError(name(), e.message());
@@ -123,13 +128,8 @@ std::unique_ptr<Backend> Table::createBackend()
             config.autoIncColumn = int(i);
     config.readOnly = readOnly;
     config.schemaToDetach = schema;
+    config.watchSchemas = {schema};
     return std::make_unique<SqlBackend>(std::move(config));
-}
-
-void Table::applyLinkValue(const QVariant &value)
-{
-    if (auto *sql = dynamic_cast<SqlBackend *>(backend()))
-        sql->setLink(QStringLiteral("Controle"), value);
 }
 
 } // namespace store

@@ -19,7 +19,6 @@ public:
 protected:
     std::unique_ptr<Backend> createBackend() override;
     const std::vector<FieldDef> &fieldDefs() const override { return m_def.fields; }
-    void applyLinkValue(const QVariant &value) override;
 
 private:
     const TableDef &m_def;

@@ -3,6 +3,7 @@
 #include "ProgramDir.h"
 #include "store/Clock.h"
 #include "store/DatasetError.h"
+#include "store/ListenerList.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -53,6 +54,24 @@ struct EventLog : store::DataLink
     void dataEvent(store::DataEvent e, store::Field *) override { events << e; }
 };
 
+struct Counter
+{
+    QStringList heard;
+};
+
+struct Listener
+{
+    QString name;
+    Counter &counter;
+    std::function<void()> onTell;
+    void tell()
+    {
+        counter.heard << name;
+        if (onTell)
+            onTell();
+    }
+};
+
 } // namespace
 
 class TestStore : public QObject
@@ -76,6 +95,7 @@ private slots:
     void errorsOfStateAndEmptySet_data();
     void errorsOfStateAndEmptySet();
     void detailFollowsMaster();
+    void detailLinkedOnTheFieldsGiven();
     void detailSettledBeforeMasterChanges();
     void deletedRentalRowsNeverReattach();
     void fieldsTextAndParsing_data();
@@ -91,6 +111,7 @@ private slots:
     void tablesFoundBesideExecutableNotWorkingDirectory();
     void tableToolRefusesExistingFiles();
     void notificationsReachLinks();
+    void listenerChangesDuringANotification();
 };
 
 void TestStore::insertGoesInFrontOfCurrentAndPostTakesItsPlace()
@@ -362,6 +383,34 @@ void TestStore::detailFollowsMaster()
     QCOMPARE(titles(), QStringList({"F3"}));
     // The deleted rental's rows stay in their table.
     QCOMPARE(dir.rows(QStringLiteral("TblAlugFilme")).size(), 3);
+}
+
+void TestStore::detailLinkedOnTheFieldsGiven()
+{
+    // The rows of each film, linked on CodFil = film Codigo instead of Controle.
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    for (int i = 0; i < 2; ++i) {
+        m.TblFilme1.append();
+        m.TblFilme1.post();
+    }
+    dir.exec(QStringLiteral("TblAlugFilme"),
+             QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
+                            "(7, 1, 'A'), (8, 2, 'B'), (9, 2, 'C')"));
+    store::Table rows(QStringLiteral("Rows"), store::schema::alugFilme());
+    rows.setDatabase(std::make_shared<store::Database>(dir.path()));
+    rows.setMaster(&m.TblFilme1, QStringLiteral("Codigo"), QStringLiteral("CodFil"));
+    rows.open();
+    m.TblFilme1.last();
+    QCOMPARE(rows.recordCount(), 2);
+    QCOMPARE(rows.fieldByName(QStringLiteral("TituFil")).asString(), QStringLiteral("B"));
+    rows.append();
+    QCOMPARE(rows.fieldByName(QStringLiteral("CodFil")).asInteger(), 2);
+    rows.post();
+    QCOMPARE(dir.rows(QStringLiteral("TblAlugFilme"), QStringLiteral("Cont")).last().value(2),
+             QVariant::fromValue<qint64>(2));
+    m.TblFilme1.first();
+    QCOMPARE(rows.recordCount(), 1);
 }
 
 void TestStore::detailSettledBeforeMasterChanges()
@@ -672,6 +721,38 @@ void TestStore::notificationsReachLinks()
     QVERIFY(log.events.contains(store::DataEvent::RecordChanged));
     QVERIFY(log.events.contains(store::DataEvent::UpdateData));
     QVERIFY(log.events.contains(store::DataEvent::DataSetChanged));
+}
+
+void TestStore::listenerChangesDuringANotification()
+{
+    Counter counter;
+    store::ListenerList<Listener> list;
+    Listener a{QStringLiteral("a"), counter, {}};
+    Listener b{QStringLiteral("b"), counter, {}};
+    Listener c{QStringLiteral("c"), counter, {}};
+    Listener d{QStringLiteral("d"), counter, {}};
+    // a removes itself and c, and adds d; b starts a nested round.
+    bool nested = false;
+    a.onTell = [&] {
+        list.remove(&a);
+        list.remove(&c);
+        list.add(&d);
+    };
+    b.onTell = [&] {
+        if (nested)
+            return;
+        nested = true;
+        list.forEach([](Listener *l) { l->tell(); });
+    };
+    for (Listener *l : {&a, &b, &c})
+        list.add(l);
+    list.forEach([](Listener *l) { l->tell(); });
+    // The nested round (inside b) already sees d: it was added before it began.
+    QCOMPARE(counter.heard, QStringList({"a", "b", "b", "d"}));
+    counter.heard.clear();
+    list.forEach([](Listener *l) { l->tell(); });
+    QCOMPARE(counter.heard, QStringList({"b", "d"}));
+    QVERIFY(!list.contains(&a) && !list.contains(&c));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -1,0 +1,96 @@
+#include "RowCache.h"
+
+#include <algorithm>
+
+namespace store {
+
+RowCache::RowCache(std::size_t capacity, int readAhead)
+    : m_capacity(std::max<std::size_t>(capacity, 1)), m_readAhead(std::max(readAhead, 1))
+{
+}
+
+void RowCache::clear()
+{
+    m_rows.clear();
+    m_index.clear();
+}
+
+void RowCache::drop(Key key)
+{
+    auto it = m_index.find(key);
+    if (it == m_index.end())
+        return;
+    m_rows.erase(it->second);
+    m_index.erase(it);
+}
+
+void RowCache::put(Key key, Row row)
+{
+    auto it = m_index.find(key);
+    if (it != m_index.end()) {
+        it->second->second = std::move(row);
+        m_rows.splice(m_rows.begin(), m_rows, it->second);
+        return;
+    }
+    m_rows.emplace_front(key, std::move(row));
+    m_index[key] = m_rows.begin();
+    if (m_rows.size() > m_capacity) {
+        m_index.erase(m_rows.back().first);
+        m_rows.pop_back();
+    }
+}
+
+const Row *RowCache::peek(Key key) const
+{
+    auto it = m_index.find(key);
+    return it == m_index.end() ? nullptr : &it->second->second;
+}
+
+const Row *RowCache::get(Key key, Wait wait)
+{
+    auto it = m_index.find(key);
+    if (it != m_index.end()) {
+        m_rows.splice(m_rows.begin(), m_rows, it->second);
+        return &it->second->second;
+    }
+    if (!m_backend)
+        return nullptr;
+    std::optional<Row> row = m_backend->fetch(key, wait);
+    if (!row)
+        return nullptr;
+    put(key, std::move(*row));
+    return &m_rows.front().second;
+}
+
+const Row *RowCache::at(int row, int count, const KeyAt &keyAt, bool keysAscending, Wait wait)
+{
+    const Key key = keyAt(row);
+    if (key < 0)
+        return nullptr;
+    if (m_backend && !contains(key) && keysAscending) {
+        // A neighbour already read means the rows are being visited in order.
+        const bool forward = row > 0 && contains(keyAt(row - 1));
+        const bool backward = !forward && row + 1 < count && contains(keyAt(row + 1));
+        if (forward || backward) {
+            int lo = forward ? row : std::max(0, row - m_readAhead + 1);
+            int hi = forward ? std::min(count - 1, row + m_readAhead - 1) : row;
+            while (lo < hi && keyAt(lo) < 0)
+                ++lo;
+            while (hi > lo && keyAt(hi) < 0)
+                --hi;
+            // Never more rows than the cache holds, or the block evicts itself.
+            const int room = int(std::min<std::size_t>(m_capacity, std::size_t(m_readAhead)));
+            if (hi - lo + 1 > room) {
+                if (forward)
+                    hi = lo + room - 1;
+                else
+                    lo = hi - room + 1;
+            }
+            for (auto &[k, r] : m_backend->fetchRange(keyAt(lo), keyAt(hi), wait))
+                put(k, std::move(r));
+        }
+    }
+    return get(key, wait);
+}
+
+} // namespace store

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <unordered_map>
+
+namespace store {
+
+// The rows of a data set that were read lately, most recent first, with a
+// bounded size. When a row is asked for right after its neighbour (a walk, a
+// grid scrolling) the next block of rows is read in one statement.
+class RowCache
+{
+public:
+    // The key shown at a visible position, or -1 for none (a row being inserted).
+    using KeyAt = std::function<Key(int)>;
+
+    explicit RowCache(std::size_t capacity = 256, int readAhead = 64);
+
+    void setBackend(Backend *backend) { m_backend = backend; }
+    void clear();
+    void drop(Key key);
+    void put(Key key, Row row);
+    bool contains(Key key) const { return m_index.count(key) > 0; }
+    std::size_t size() const { return m_rows.size(); }
+    // A cached row or nullptr; never reads.
+    const Row *peek(Key key) const;
+
+    // The row of `key`, read from the backend when not cached; nullptr when the
+    // backend has no such row. BusyError (with Wait::Never) when it cannot read.
+    const Row *get(Key key, Wait wait = Wait::Bounded);
+    // The row at visible position `row` of `count`. `keysAscending` tells that
+    // positions and keys rise together, so a block is a range of keys.
+    const Row *at(int row, int count, const KeyAt &keyAt, bool keysAscending,
+                  Wait wait = Wait::Bounded);
+
+private:
+    using Entries = std::list<std::pair<Key, Row>>;
+    std::size_t m_capacity;
+    int m_readAhead;
+    Backend *m_backend = nullptr;
+    Entries m_rows;
+    std::unordered_map<Key, Entries::iterator> m_index;
+};
+
+} // namespace store
