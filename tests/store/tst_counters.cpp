@@ -1,6 +1,7 @@
 // Two counters on one shop's files: two data modules, two connections, one
 // folder; every case reads the files back.
 
+#include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/DatasetError.h"
 
@@ -10,16 +11,6 @@
 using store::DataSetState;
 
 namespace {
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const store::DataError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 store::Field &field(store::DataSet &set, const char *name)
 {
@@ -171,7 +162,7 @@ void TestCounters::sameColumnRefusedOnce()
                  else
                      bs.post();
              }),
-             QString());
+             QStringLiteral("<no failure>"));
     const QVariantList row = dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo"))[0];
     QCOMPARE(row.value(1).toString(), QStringLiteral("BIA"));
     QCOMPARE(row.value(5).toString(), QStringLiteral("NATAL"));

@@ -1,5 +1,6 @@
 // The data-set rules every window relies on, checked on real SQLite files.
 
+#include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/Clock.h"
 #include "store/DatasetError.h"
@@ -14,16 +15,6 @@
 using store::DataSetState;
 
 namespace {
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const store::DataError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 void addMembers(TDTModulo &m, const QStringList &names)
 {
