@@ -18,6 +18,7 @@
 #include "store/UnitModulo.h"
 #include "ui/Form.h"
 #include "ui/Guarded.h"
+#include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Settings.h"
 
@@ -72,6 +73,7 @@ private:
 
 int runZendra(const StartupOptions &options)
 {
+    ui::installPortuguese();
     ui::installDefaultFont();
     const QString iniPath =
         options.settingsFile.isEmpty() ? ui::Settings::defaultPath() : options.settingsFile;

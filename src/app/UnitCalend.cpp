@@ -21,7 +21,7 @@ TFrmCalend::TFrmCalend(QWidget *parent) : ui::Form(parent)
     MonthCalendar1 = new QCalendarWidget(this);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
     MonthCalendar1->setGeometry(8, 8, 176, 153);
-    MonthCalendar1->setFirstDayOfWeek(QLocale::system().firstDayOfWeek());
+    MonthCalendar1->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     MonthCalendar1->setGridVisible(false);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -27,6 +28,9 @@ bool ask(const BoxRequest &request)
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
+        // This dialog keeps its English texts when Qt's own are in Portuguese.
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
         return box.exec() == QMessageBox::Ok;
     case BoxKind::Information:
         box.setIcon(QMessageBox::Information);

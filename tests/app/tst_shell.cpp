@@ -9,6 +9,7 @@
 #include "app/UnitSobre.h"
 #include "store/Clock.h"
 #include "ui/HelpViewer.h"
+#include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OperatorCode.h"
 #include "ui/Settings.h"
@@ -117,6 +118,7 @@ private:
 
 void TestShell::initTestCase()
 {
+    QVERIFY(ui::installPortuguese()); // as start-up does
     ui::installDefaultFont();
 }
 
@@ -652,7 +654,14 @@ void TestShell::calendarOpensOnToday()
     QCOMPARE(calendar.MonthCalendar1->selectedDate(), startDay);
     QCOMPARE(calendar.MonthCalendar1->monthShown(), 2);
     QCOMPARE(calendar.MonthCalendar1->yearShown(), 2024);
-    QCOMPARE(calendar.MonthCalendar1->firstDayOfWeek(), QLocale::system().firstDayOfWeek());
+    // Brazil's calendar whatever the system's language: Sunday first, names in Portuguese.
+    QCOMPARE(calendar.MonthCalendar1->firstDayOfWeek(), Qt::Sunday);
+    calendar.MonthCalendar1->setCurrentPage(2024, 12);
+    auto *monthButton = calendar.MonthCalendar1->findChild<QToolButton *>(
+        QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(monthButton);
+    QCOMPARE(monthButton->text(), QStringLiteral("dezembro"));
+    calendar.MonthCalendar1->setCurrentPage(2024, 2);
     QVERIFY(calendar.MonthCalendar1->dateTextFormat(startDay).fontWeight() == QFont::Bold);
 
     // "&Ok" closes; reopened, it shows the month it was left on.
