@@ -32,6 +32,11 @@ QString tr(const char *text)
     return QCoreApplication::translate("printing", text);
 }
 
+QString exportCaption()
+{
+    return tr("Exportar…");
+}
+
 QString pagesFilter()
 {
     return tr("Páginas preparadas (*.%1)").arg(QLatin1String(pagesfile::suffix));
@@ -90,9 +95,10 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
                               &PreviewWindow::savePagesCommand));
     bar->addAction(addCommand("LoadPages", tr("Abrir"), tr("Abrir páginas salvas"), {},
                               &PreviewWindow::loadPagesCommand));
-    bar->addAction(addCommand("ExportPdf", QStringLiteral("Export PDF"),
-                              tr("Gravar as páginas num arquivo PDF"), {},
-                              &PreviewWindow::exportPdfCommand));
+    bar->addAction(addCommand("Export", exportCaption(), tr("Gravar o relatório num arquivo"), {},
+                              &PreviewWindow::exportCommand));
+    addExportType({tr("Documento PDF"), QStringLiteral("pdf"),
+                   [this](const QString &path) { exportPdf(path); }});
     bar->addSeparator();
     QAction *close = addCommand("Close", QStringLiteral("&Close"), tr("Fechar a visualização"),
                                 {QKeySequence(Qt::Key_Escape)}, nullptr);
@@ -275,7 +281,7 @@ void PreviewWindow::updateActions()
     action("PrinterSetup")->setEnabled(m_complete);
     action("Print")->setEnabled(m_complete);
     action("SavePages")->setEnabled(m_complete);
-    action("ExportPdf")->setEnabled(m_complete);
+    action("Export")->setEnabled(m_complete);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent *event)
@@ -311,6 +317,7 @@ void PreviewWindow::loadPages(const QString &path)
     stopBuild();
     m_doc = std::move(doc);
     m_loaded = true;
+    showDocumentTitle();
     m_current = 0;
     m_view->setPage(-1);
     updateZoom();
@@ -318,6 +325,12 @@ void PreviewWindow::loadPages(const QString &path)
         goToPage(1);
     setComplete(true);
     updateStatus();
+}
+
+// Loaded pages may be another report's: the caption names the pages shown.
+void PreviewWindow::showDocumentTitle()
+{
+    setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Print Preview") : m_doc.title);
 }
 
 void PreviewWindow::exportPdf(const QString &path) const
@@ -328,7 +341,8 @@ void PreviewWindow::exportPdf(const QString &path) const
 void PreviewWindow::savePagesCommand()
 {
     const QString path =
-        QFileDialog::getSaveFileName(this, tr("Salvar páginas"), QString(), pagesFilter());
+        QFileDialog::getSaveFileName(this, tr("Salvar páginas"), QString(), pagesFilter(), nullptr,
+                                     QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     try {
@@ -341,7 +355,8 @@ void PreviewWindow::savePagesCommand()
 void PreviewWindow::loadPagesCommand()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Abrir páginas"), QString(), pagesFilter());
+        QFileDialog::getOpenFileName(this, tr("Abrir páginas"), QString(), pagesFilter(), nullptr,
+                                     QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     try {
@@ -351,16 +366,15 @@ void PreviewWindow::loadPagesCommand()
     }
 }
 
-void PreviewWindow::exportPdfCommand()
+void PreviewWindow::exportCommand()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), QString(),
-                                                      tr("Documento PDF (*.pdf)"));
-    if (path.isEmpty())
+    const ExportTarget target = askExportFile(this, tr("Exportar"), m_exportTypes);
+    if (target.path.isEmpty())
         return;
     try {
-        exportPdf(path);
+        m_exportTypes.at(target.type).write(target.path);
     } catch (const PrintError &e) {
-        notice(e.message(), QStringLiteral("Export PDF"));
+        notice(e.message(), tr("Exportar"));
     }
 }
 
@@ -372,8 +386,9 @@ bool PreviewWindow::printerReady(const QString &title)
     if (!m_printer->outputFileName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty())
         return true;
     notice(tr("Não há nenhuma impressora instalada neste computador. Instale uma impressora "
-              "para configurar e imprimir; enquanto isso, use \"Export PDF\" para gravar o "
-              "relatório num arquivo."),
+              "para configurar e imprimir; enquanto isso, use \"%1\" para gravar o "
+              "relatório num arquivo.")
+               .arg(exportCaption()),
            title);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportFile.h"
 #include "PreparedPages.h"
 #include "ReportBuilder.h"
 
@@ -69,6 +70,9 @@ public:
     void savePages(const QString &path) const;
     void loadPages(const QString &path);
     void exportPdf(const QString &path) const;
+    // The kinds of file "Exportar…" offers, PDF first; more can be added.
+    void addExportType(ExportType type) { m_exportTypes.push_back(std::move(type)); }
+    const QList<ExportType> &exportTypes() const { return m_exportTypes; }
 
     // Printer set-up and print; with no printer installed they say so.
     void printerSetup();
@@ -104,7 +108,8 @@ private:
     void printCommand();
     void savePagesCommand();
     void loadPagesCommand();
-    void exportPdfCommand();
+    void exportCommand();
+    void showDocumentTitle();
 
     BuilderFactory m_factory;
     std::unique_ptr<ReportBuilder> m_builder;
@@ -113,6 +118,7 @@ private:
     bool m_complete = false;
     bool m_loaded = false; // pages come from a file, not from the data set
     std::exception_ptr m_failure;
+    QList<ExportType> m_exportTypes;
     int m_current = 0;
     int m_percent = -1;
     ZoomMode m_zoomMode = ZoomMode::Width;

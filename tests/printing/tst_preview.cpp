@@ -8,10 +8,15 @@
 #include "printing/PrintProgressDialog.h"
 #include "printing/Report.h"
 #include "store/DatasetError.h"
+#include "ui/Language.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -101,6 +106,7 @@ class TestPreview : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -119,6 +125,9 @@ private slots:
     void badSavedFileRefusedPagesKept_data();
     void badSavedFileRefusedPagesKept();
     void exportPdf();
+    void exportDialogAddsSuffix();
+    void suffixRule_data();
+    void suffixRule();
     void reportToPdfLeavesNoFileOnFailure();
     void noPrinterSaysSo();
     void printRebuildsFromDataSet();
@@ -130,6 +139,12 @@ private:
     std::unique_ptr<MemberList> m_report;
     QStringList m_notices;
 };
+
+void TestPreview::initTestCase()
+{
+    // As the program runs: Qt's own texts in Portuguese, the engine's English ones kept.
+    QVERIFY(ui::installPortuguese());
+}
 
 void TestPreview::init()
 {
@@ -393,6 +408,18 @@ void TestPreview::saveThenLoadGivesSamePages()
     QCOMPARE(other.pageCount(), 4);
     QCOMPARE(other.pageStatusText(), QStringLiteral("Page 1 of 4"));
     QVERIFY(other.action("Print")->isEnabled());
+    // The caption names the report whose pages were loaded.
+    QCOMPARE(other.windowTitle(), QStringLiteral("Lista de teste"));
+    PreparedPages untitled;
+    untitled.paper = QSizeF(215.9, 279.4);
+    untitled.pages.resize(1);
+    const QString otherPath = tmp.filePath(QStringLiteral("sem-titulo.zpg"));
+    QFile f(otherPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(pagesfile::encode(untitled));
+    f.close();
+    other.loadPages(otherPath);
+    QCOMPARE(other.windowTitle(), QStringLiteral("Print Preview"));
 }
 
 void TestPreview::badSavedFileRefusedPagesKept_data()
@@ -444,6 +471,62 @@ void TestPreview::exportPdf()
     QVERIFY_THROWS_EXCEPTION(PrintError, w->exportPdf(QStringLiteral("/nonexistent/dir/x.pdf")));
 }
 
+// "Exportar…" asks in Qt's own dialog, in Portuguese; a name typed without
+// the chosen type's suffix gets it.
+void TestPreview::exportDialogAddsSuffix()
+{
+    addMembers(*m_dir, 5);
+    m_dir->openModule();
+    PreviewWindow *w = m_report->openPreview();
+    QVERIFY(waitBuilt(w));
+    QCOMPARE(w->action("Export")->text(), QStringLiteral("Exportar…"));
+    QTemporaryDir tmp;
+    QStringList seen;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        seen << dialog->windowTitle() << dialog->nameFilters().join(QLatin1Char(';'))
+             << dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text()
+             << dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        for (QAbstractButton *b : box->buttons())
+            seen << b->text();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(tmp.filePath(QStringLiteral("socios")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    w->action("Export")->trigger();
+    QCOMPARE(seen, (QStringList{"Exportar", "Documento PDF (*.pdf)",
+                                "Procurar em:", "&Nome do arquivo:", "&Salvar", "Cancelar"}));
+    QVERIFY(m_notices.isEmpty());
+    QCOMPARE(pdfInfo(tmp.filePath(QStringLiteral("socios.pdf")), QStringLiteral("Pages")),
+             QStringLiteral("1"));
+    w->close();
+}
+
+void TestPreview::suffixRule_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no suffix") << "/tmp/socios"
+                               << "/tmp/socios.pdf";
+    QTest::newRow("already .pdf") << "/tmp/socios.pdf"
+                                  << "/tmp/socios.pdf";
+    QTest::newRow("upper case") << "/tmp/SOCIOS.PDF"
+                                << "/tmp/SOCIOS.PDF";
+    QTest::newRow("another suffix") << "/tmp/socios.txt"
+                                    << "/tmp/socios.txt.pdf";
+    QTest::newRow("dot in a folder") << "/tmp/v1.2/socios"
+                                     << "/tmp/v1.2/socios.pdf";
+}
+
+void TestPreview::suffixRule()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QCOMPARE(withSuffix(typed, QStringLiteral("pdf")), saved);
+}
+
 void TestPreview::reportToPdfLeavesNoFileOnFailure()
 {
     addMembers(*m_dir, 100);
@@ -471,6 +554,7 @@ void TestPreview::noPrinterSaysSo()
     w->action("Print")->trigger();
     QCOMPARE(m_notices.size(), 2);
     QVERIFY(m_notices[0].contains(QStringLiteral("Não há nenhuma impressora instalada")));
+    QVERIFY(m_notices[0].contains(QStringLiteral("\"Exportar…\"")));
     QCOMPARE(m_notices[1], m_notices[0]);
     w->close();
 }
