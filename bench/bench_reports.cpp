@@ -2,6 +2,8 @@
 // preview, the whole build in the preview, and the whole report to PDF.
 // Run with --benchmark_filter to get each one's own peak memory.
 
+#include "printing/PageRenderer.h"
+#include "printing/PdfWriter.h"
 #include "printing/PreviewWindow.h"
 #include "printing/ReportBuilder.h"
 #include "reports/UnitRltSocio.h"
@@ -13,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -164,8 +169,81 @@ void BM_MemberReportToPdf(benchmark::State &state)
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
 
+// The member list's pages, built once per size.
+const printing::PreparedPages &memberPages(int members)
+{
+    static std::map<int, printing::PreparedPages> built;
+    auto it = built.find(members);
+    if (it != built.end())
+        return it->second;
+    shop(members);
+    TRltSocio report;
+    printing::PreparedPages doc;
+    printing::ReportBuilder builder(
+        report.effectiveLayout(), report.dataSet(),
+        [&](printing::PreparedPage &&p) { doc.pages.push_back(std::move(p)); });
+    builder.run();
+    doc.paper = builder.document().paper;
+    doc.title = builder.document().title;
+    doc.fonts = builder.document().fonts;
+    return built.emplace(members, std::move(doc)).first->second;
+}
+
+// Baseline: the member list's pages, already built, drawn through a bare
+// QPdfWriter with the same glyph runs (Qt's PDF engine at its own floor).
+void BM_QPdfWriterSamePages(benchmark::State &state)
+{
+    const printing::PreparedPages &doc = memberPages(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qt.pdf"));
+    for (auto _ : state) {
+        QPdfWriter writer(path);
+        writer.setResolution(1200);
+        writer.setPageSize(
+            QPageSize(doc.paper, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        printing::PageRenderer renderer(painter, doc, writer.resolution() / 25.4);
+        bool first = true;
+        for (const printing::PreparedPage &page : doc.pages) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            renderer.drawPage(page);
+        }
+        painter.end();
+    }
+    state.counters["pdf_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+
+// The program's own writer on the same pages, at a given deflate level.
+void BM_PdfWriterSamePages(benchmark::State &state)
+{
+    const printing::PreparedPages &doc = memberPages(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("own.pdf"));
+    for (auto _ : state) {
+        printing::PdfWriter writer(path, doc, int(state.range(1)));
+        for (const printing::PreparedPage &page : doc.pages)
+            writer.addPage(page);
+        writer.finish();
+    }
+    state.counters["pdf_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+
 } // namespace
 
+BENCHMARK(BM_QPdfWriterSamePages)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriterSamePages)
+    ->Args({100000, 1})
+    ->Args({100000, 6})
+    ->Args({100000, 9})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMemberReport)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewFirstPage)
     ->Arg(1000)
@@ -177,7 +255,11 @@ BENCHMARK(BM_PreviewWholeBuild)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemberReportToPdf)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberReportToPdf)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

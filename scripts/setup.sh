@@ -10,7 +10,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libsqlite3-dev qt6-translations-l10n
   libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth poppler-utils
+  zlib1g-dev
+  xvfb xauth poppler-utils qpdf
 )
 
 install_missing() {

@@ -1,21 +1,22 @@
 #include "PageRenderer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGlyphRun>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <cmath>
 
 namespace printing {
 
-namespace {
-int pdfResolution()
+QFont fontForFace(const FontSpec &face, double pointSize)
 {
-    return 1200;
+    QFont f(face.family);
+    f.setPointSizeF(std::max(0.1, pointSize));
+    f.setBold(face.bold);
+    f.setItalic(face.italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
 }
-} // namespace
 
 PageRenderer::PageRenderer(QPainter &painter, const PreparedPages &document, double pixelsPerMm,
                            QPointF origin)
@@ -31,11 +32,7 @@ PageRenderer::Metrics &PageRenderer::metrics(quint16 index)
         QPaintDevice *device = m_painter.device();
         const double dpi = device ? device->logicalDpiY() : 96;
         for (const FontSpec &face : m_doc.fonts) {
-            QFont f(face.family);
-            f.setPointSizeF(std::max(0.1, face.pointSize * m_scale * 25.4 / dpi));
-            f.setBold(face.bold);
-            f.setItalic(face.italic);
-            f.setHintingPreference(QFont::PreferNoHinting);
+            const QFont f = fontForFace(face, face.pointSize * m_scale * 25.4 / dpi);
             QRawFont raw = QRawFont::fromFont(f);
             // Pixels on this device: points to millimetres to device pixels.
             raw.setPixelSize(face.pointSize * mmPerPoint * m_scale);
@@ -129,56 +126,6 @@ void PageRenderer::drawText(const PageItem &item, QPointF at)
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     m_painter.drawGlyphRun(QPointF(x, y), run);
-}
-
-PdfPageWriter::PdfPageWriter(const QString &path, const PreparedPages &document)
-    : m_path(path), m_doc(document)
-{
-    m_writer = std::make_unique<QPdfWriter>(path);
-    m_writer->setResolution(pdfResolution());
-    m_writer->setPageSize(
-        QPageSize(document.paper, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    m_writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    m_writer->setTitle(document.title);
-    m_writer->setCreator(QStringLiteral("Zendra II"));
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_writer.get()))
-        throw PrintError(
-            QCoreApplication::translate("printing", "Não foi possível criar o arquivo PDF \"%1\".")
-                .arg(path));
-    m_renderer = std::make_unique<PageRenderer>(*m_painter, m_doc, m_writer->resolution() / 25.4);
-}
-
-PdfPageWriter::~PdfPageWriter()
-{
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-}
-
-void PdfPageWriter::addPage(const PreparedPage &page)
-{
-    if (m_pages > 0)
-        m_writer->newPage();
-    m_renderer->drawPage(page);
-    ++m_pages;
-}
-
-void PdfPageWriter::finish()
-{
-    if (!m_painter->isActive())
-        return;
-    if (!m_painter->end())
-        throw PrintError(
-            QCoreApplication::translate("printing", "Não foi possível gravar o arquivo PDF \"%1\".")
-                .arg(m_path));
-}
-
-void writePdf(const PreparedPages &document, const QString &path)
-{
-    PdfPageWriter writer(path, document);
-    for (const PreparedPage &page : document.pages)
-        writer.addPage(page);
-    writer.finish();
 }
 
 DevicePageWriter::DevicePageWriter(QPagedPaintDevice &device, QPainter &painter,

@@ -13,7 +13,6 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QPdfWriter;
 
 namespace printing {
 
@@ -30,6 +29,9 @@ public:
 private:
     QString m_message;
 };
+
+// The Qt font a report font is drawn with, at the given point size.
+QFont fontForFace(const FontSpec &face, double pointSize);
 
 // Draws prepared pages on any painter: preview, printer, PDF, image.
 class PageRenderer
@@ -60,30 +62,6 @@ private:
     QPointF m_origin;
     std::vector<Metrics> m_fonts;
 };
-
-// Writes pages into a PDF file one at a time, as they are handed over.
-class PdfPageWriter
-{
-public:
-    PdfPageWriter(const QString &path,
-                  const PreparedPages &document); // PrintError when the file cannot be made
-    ~PdfPageWriter();
-
-    void addPage(const PreparedPage &page);
-    void finish(); // PrintError when the file could not be written
-    int pageCount() const { return m_pages; }
-
-private:
-    QString m_path;
-    const PreparedPages &m_doc;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
-    std::unique_ptr<PageRenderer> m_renderer;
-    int m_pages = 0;
-};
-
-// Writes a whole prepared document to a PDF file.
-void writePdf(const PreparedPages &document, const QString &path);
 
 // Draws pages on an open painter of a paged device (printer or PDF),
 // starting a new device page before every page but the first.

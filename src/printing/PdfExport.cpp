@@ -1,6 +1,6 @@
 #include "PdfExport.h"
 
-#include "PageRenderer.h"
+#include "PdfWriter.h"
 
 #include <QFile>
 
@@ -41,7 +41,7 @@ BackgroundPdfWriter::~BackgroundPdfWriter()
 void BackgroundPdfWriter::run(QString path)
 {
     try {
-        PdfPageWriter writer(path, m_header);
+        PdfWriter writer(path, m_header);
         {
             std::lock_guard lock(m_mutex);
             m_open = true;

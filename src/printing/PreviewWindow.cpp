@@ -4,6 +4,7 @@
 #include "PageRenderer.h"
 #include "PageView.h"
 #include "PagesFile.h"
+#include "PdfWriter.h"
 #include "PrintProgressDialog.h"
 
 #include <QAction>

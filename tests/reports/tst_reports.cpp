@@ -167,6 +167,56 @@ QString runOutput(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A word of pdftotext -bbox, in millimetres from the page's top-left corner.
+struct PdfWord
+{
+    int page;
+    QString text;
+    double left, top, right;
+};
+
+QList<PdfWord> pdfWords(const QString &pdf)
+{
+    const QString html =
+        runOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        const double mm = 25.4 / 72;
+        words.push_back({page, m.captured(4).replace(QLatin1String("&amp;"), QLatin1String("&")),
+                         m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
+                         m.captured(3).toDouble() * mm});
+    }
+    return words;
+}
+
+// Where the text of a left, centred or right item lies in the PDF: the
+// span from its first word's left edge to its last word's right edge.
+bool pdfHasItem(const QList<PdfWord> &words, int page, const PageItem &item, double tolerance)
+{
+    const QStringList parts = item.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + parts.size() <= words.size(); ++i) {
+        const PdfWord &first = words[i];
+        const PdfWord &last = words[i + parts.size() - 1];
+        if (first.page != page || first.text != parts.first() || last.text != parts.last() ||
+            qAbs(first.top - item.y) > tolerance)
+            continue;
+        const double at = item.anchor == Anchor::Left    ? first.left
+                          : item.anchor == Anchor::Right ? last.right
+                                                         : (first.left + last.right) / 2;
+        if (qAbs(at - item.x) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -196,6 +246,8 @@ private slots:
     void toolWritesPdf();
     void toolRefusesBadInput_data();
     void toolRefusesBadInput();
+    void toolPdfMatchesPages_data();
+    void toolPdfMatchesPages();
 
 private:
     std::unique_ptr<ProgramDir> m_dir;
@@ -585,7 +637,7 @@ void TestReports::toolWritesPdf_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("absent");
     QTest::newRow("member list") << QStringList{"socio"} << "2"
-                                 << "595 x 842 pts (A4)"
+                                 << "595.276 x 841.89 pts (A4)"
                                  << QStringList{"Relação de Clientes Cadastrados",
                                                 "Código",
                                                 "Nome",
@@ -598,7 +650,7 @@ void TestReports::toolWritesPdf_data()
                                                 "Zendra Sistemas Ltda"}
                                  << QStringList{"Página 3"};
     QTest::newRow("film list") << QStringList{"filme"} << "1"
-                               << "595 x 842 pts (A4)"
+                               << "595.276 x 841.89 pts (A4)"
                                << QStringList{"Relação de Filmes", "Título",
                                               "Categoria",         "Gênero",
                                               "O ÚLTIMO VOO",      "LANÇAMENTO",
@@ -694,6 +746,83 @@ void TestReports::toolRefusesBadInput()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("x.pdf"))));
+}
+
+// The companion program's PDF file is sound, embeds its fonts, keeps every
+// text with its accents (and an emoji) and puts each text where the pages have it.
+void TestReports::toolPdfMatchesPages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("paper");
+    QTest::newRow("member list") << "socio"
+                                 << "595.276 x 841.89 pts (A4)";
+    QTest::newRow("film list") << "filme"
+                               << "595.276 x 841.89 pts (A4)";
+    QTest::newRow("rental list") << "aluguel"
+                                 << "612 x 792 pts (letter)";
+}
+
+void TestReports::toolPdfMatchesPages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, paper);
+    const QString name = QStringLiteral("JOSÉ 😀 CONCEIÇÃO");
+    addMembers(*m_dir, 45);
+    m_dir->exec(QStringLiteral("TblSocio"),
+                QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('%1')").arg(name));
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                               "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO')"));
+    m_dir->exec(
+        QStringLiteral("TblAlug"),
+        QStringLiteral("INSERT INTO TblAlug (Socio, Data) VALUES ('%1', '2026-03-01')").arg(name));
+    addMixedRentals(*m_dir);
+    m_dir->openModule();
+    std::unique_ptr<printing::Report> report;
+    if (kind == QLatin1String("socio"))
+        report = std::make_unique<TRltSocio>();
+    else if (kind == QLatin1String("filme"))
+        report = std::make_unique<TRltFilme>();
+    else
+        report = std::make_unique<TRltConsAlug>();
+    const PreparedPages doc = build(*report);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
+    const ToolRun run = runTool({kind, m_dir->path(), pdf});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    QVERIFY(check.waitForFinished());
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+    const QString info = runOutput(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QStringLiteral("Page size:       ") + paper), qPrintable(info));
+
+    // Every font embedded, as a subset, with its map back to Unicode.
+    const QStringList fonts =
+        runOutput(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(fonts.size() >= 4, qPrintable(fonts.join(QLatin1Char('\n'))));
+    for (const QString &line : fonts.mid(2))
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("yes\\s+yes\\s+yes"))),
+                 qPrintable(line));
+
+    const QString text = runOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (kind != QLatin1String("filme"))
+        QVERIFY2(text.contains(name), qPrintable(text));
+    else
+        QVERIFY(text.contains(QStringLiteral("O ÚLTIMO VOO")));
+
+    const QList<PdfWord> words = pdfWords(pdf);
+    for (int p = 1; p <= int(doc.pages.size()); ++p)
+        for (const PageItem &item : doc.pages[size_t(p - 1)].items)
+            if (item.kind == ItemKind::Text && !item.text.trimmed().isEmpty())
+                QVERIFY2(pdfHasItem(words, p, item, 0.1),
+                         qPrintable(QStringLiteral("page %1: \"%2\" at %3, %4")
+                                        .arg(p)
+                                        .arg(item.text)
+                                        .arg(item.x)
+                                        .arg(item.y)));
 }
 
 QTEST_MAIN(TestReports)
