@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "ShopCopies.h"
 #include "UnitCalend.h"
 #include "UnitMenu.h"
 #include "UnitSenha.h"
@@ -69,16 +70,10 @@ private:
     std::vector<std::function<void()>> m_undo;
 };
 
-} // namespace
-
-int runZendra(const StartupOptions &options)
+// Everything from the data module to the main window's end; true when the
+// main window ran and closed (Sair), false when the operator check was refused.
+bool runWindows(const StartupOptions &options, ShopCopies &copies)
 {
-    ui::installPortuguese();
-    ui::installDefaultFont();
-    const QString iniPath =
-        options.settingsFile.isEmpty() ? ui::Settings::defaultPath() : options.settingsFile;
-    ui::setSettings(ui::Settings::load(iniPath));
-
     Created created;
     // The data module object comes first so windows built before it opens
     // can bind to its data sources; it goes last, after every window.
@@ -118,10 +113,33 @@ int runZendra(const StartupOptions &options)
     splash.reset();
 
     // 5. The operator check; 6. only an accepted check reaches the main window.
+    // Tables that did not open were reported already; nothing to copy then.
+    copies.setTablesOpen(DTModulo->QryAluguel.active());
+    copies.startIfDue();
     if (FrmSenha->showModal() != QDialog::Accepted)
-        return 0;
+        return false;
     QObject::connect(FrmMenu, &TFrmMenu::closed, [] { QCoreApplication::exit(0); });
     FrmMenu->centreOnDesktop();
     FrmMenu->show();
-    return QCoreApplication::exec();
+    QCoreApplication::exec();
+    return true;
+}
+
+} // namespace
+
+int runZendra(const StartupOptions &options)
+{
+    ui::installPortuguese();
+    ui::installDefaultFont();
+    const QString iniPath =
+        options.settingsFile.isEmpty() ? ui::Settings::defaultPath() : options.settingsFile;
+    ui::setSettings(ui::Settings::load(iniPath));
+
+    ShopCopies copies;
+    copies.open(options.programDirectory.isEmpty() ? programDirectory() : options.programDirectory,
+                iniPath);
+    const bool sair = runWindows(options, copies);
+    // The windows and the data module are gone: every post is in the files.
+    copies.finish(sair);
+    return 0;
 }

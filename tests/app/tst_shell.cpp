@@ -7,6 +7,8 @@
 #include "app/UnitMenu.h"
 #include "app/UnitSenha.h"
 #include "app/UnitSobre.h"
+#include "backup/CopyFolder.h"
+#include "backup/FileLock.h"
 #include "store/Clock.h"
 #include "ui/HelpViewer.h"
 #include "ui/Language.h"
@@ -16,7 +18,9 @@
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -103,6 +107,8 @@ private slots:
     void toolBar_data();
     void toolBar();
     void sairClosesMainWindow();
+    void copiesAtStartUpAndSair_data();
+    void copiesAtStartUpAndSair();
 
     void splashWindow();
     void aboutDialogAfterTheSteps();
@@ -725,6 +731,81 @@ void TestShell::calculatorStartsFromPath()
     menu.ToolButton7->click();
     qputenv("PATH", path);
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TestShell::copiesAtStartUpAndSair_data()
+{
+    QTest::addColumn<QByteArray>("copias");
+    QTest::addColumn<bool>("destinationIsAFile");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("finishedCopies");
+    QTest::addColumn<int>("warnings");
+    // The start-up copy and the Sair copy of one day: the later one stays.
+    QTest::newRow("Sair copies what was posted")
+        << QByteArray() << false << QStringLiteral("ZENDRA") << 1 << 0;
+    QTest::newRow("check refused: only the start-up copy")
+        << QByteArray() << false << QStringLiteral("errado") << 1 << 0;
+    QTest::newRow("copies turned off")
+        << QByteArray("[Copias]\nIntervalo=0\n") << false << QStringLiteral("ZENDRA") << 0 << 0;
+    QTest::newRow("unwritable destination: one message for two failures")
+        << QByteArray() << true << QStringLiteral("ZENDRA") << 0 << 1;
+}
+
+void TestShell::copiesAtStartUpAndSair()
+{
+    QFETCH(QByteArray, copias);
+    QFETCH(bool, destinationIsAFile);
+    QFETCH(QString, code);
+    QFETCH(int, finishedCopies);
+    QFETCH(int, warnings);
+    ProgramDir dir;
+    StartupOptions options;
+    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
+    options.programDirectory = dir.path();
+    QFile ini(options.settingsFile);
+    QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write(shippedIni() + copias) > 0);
+    ini.close();
+    const QString copies = backup::defaultCopiesFolder(dir.path());
+    if (destinationIsAFile) {
+        QFile blocker(copies);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    bool restoreLockedOut = false;
+    whenShown([] { return FrmSenha; }, [&] {
+        typeCode(FrmSenha->Edit1, code);
+        QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
+        if (FrmSenha->isVisible()) {
+            QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
+            return;
+        }
+        whenShown([] { return FrmMenu; }, [&] {
+            // Another counter's rental, posted while this one runs.
+            dir.exec(QStringLiteral("TblAlug"), QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
+            backup::FileLock restore(dir.file(QStringLiteral("ZendraII.lock")));
+            restoreLockedOut = !restore.tryLockExclusive();
+            FrmMenu->Sair1->trigger();
+        });
+    });
+    QCOMPARE(runZendra(options), 0);
+
+    const QList<backup::CopyInfo> made = backup::finishedCopies(copies);
+    QCOMPARE(made.size(), finishedCopies);
+    QCOMPARE(m_boxes.size(), warnings);
+    for (const ui::BoxRequest &box : m_boxes) {
+        QCOMPARE(box.kind, ui::BoxKind::Warning);
+        QVERIFY2(box.text.startsWith(QStringLiteral("A cópia de segurança das tabelas não foi feita")),
+                 qPrintable(box.text));
+    }
+    if (code == QLatin1String("ZENDRA")) {
+        QVERIFY(restoreLockedOut);
+        if (!made.isEmpty()) {
+            QCOMPARE(backup::verifyCopy(made.first().path), QString());
+            QSettings counts(QDir(made.first().path).filePath(backup::manifestName), QSettings::IniFormat);
+            QCOMPARE(counts.value(QStringLiteral("Registros/TblAlug")).toInt(), 1);
+        }
+    }
+    QCOMPARE(dir.rows(QStringLiteral("TblAlug")).size(), code == QLatin1String("ZENDRA") ? 1 : 0);
 }
 
 QTEST_MAIN(TestShell)

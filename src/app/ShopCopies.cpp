@@ -1,0 +1,51 @@
+#include "ShopCopies.h"
+
+#include "backup/CopyFolder.h"
+#include "ui/MessageBoxes.h"
+
+#include <QObject>
+
+namespace {
+const QString title = QStringLiteral("Cópia de segurança");
+}
+
+void ShopCopies::open(const QString &dataDir, const QString &iniPath)
+{
+    m_dataDir = dataDir;
+    m_settings = backup::CopySettings::load(iniPath);
+    const QString recovered = m_lock.acquire(dataDir);
+    if (!recovered.isEmpty())
+        ui::warningBox(recovered, title);
+    QObject::connect(&m_copy, &backup::BackgroundCopy::finished,
+                     [this](const backup::CopyResult &r) { report(r); });
+}
+
+void ShopCopies::startIfDue()
+{
+    if (!m_tablesOpen)
+        return;
+    backup::CopyOptions options;
+    options.keep = m_settings.keep;
+    m_copy.start(m_dataDir, backup::defaultCopiesFolder(m_dataDir), m_settings.intervalDays,
+                 options, true);
+}
+
+void ShopCopies::finish(bool copyNow)
+{
+    m_copy.wait();
+    if (!copyNow || !m_tablesOpen)
+        return;
+    backup::CopyOptions options;
+    options.keep = m_settings.keep;
+    m_copy.start(m_dataDir, backup::defaultCopiesFolder(m_dataDir), m_settings.intervalDays,
+                 options, false);
+    m_copy.wait();
+}
+
+void ShopCopies::report(const backup::CopyResult &result)
+{
+    if (result.status != backup::CopyResult::Status::Failed || m_failureShown)
+        return;
+    m_failureShown = true;
+    ui::warningBox(result.message, title);
+}
