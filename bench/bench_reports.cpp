@@ -2,9 +2,10 @@
 // preview, the whole build in the preview, and the whole report to PDF.
 // Run with --benchmark_filter to get each one's own peak memory.
 
+#include "preview/PreviewWindow.h"
+#include "preview/ReportPreview.h"
 #include "printing/PageRenderer.h"
 #include "printing/PdfWriter.h"
-#include "printing/PreviewWindow.h"
 #include "printing/ReportBuilder.h"
 #include "reports/UnitRltSocio.h"
 #include "store/Schema.h"
@@ -120,7 +121,7 @@ void BM_PreviewFirstPage(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        printing::PreviewWindow *w = report.openPreview();
+        printing::PreviewWindow *w = printing::ReportPreview::of(report).openPreview();
         if (w->pageCount() == 0) {
             QEventLoop loop;
             QObject::connect(w, &printing::PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
@@ -143,7 +144,7 @@ void BM_PreviewWholeBuild(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        printing::PreviewWindow *w = report.openPreview();
+        printing::PreviewWindow *w = printing::ReportPreview::of(report).openPreview();
         QEventLoop loop;
         QObject::connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
         loop.exec();

@@ -5,6 +5,9 @@
 #include "UnitMenu.h"
 #include "UnitSenha.h"
 #include "UnitSobre.h"
+#include "core/Settings.h"
+#include "printing/Notice.h"
+#include "queries/UnitConsultas.h"
 #include "registers/UnitCstFilme.h"
 #include "registers/UnitFilme.h"
 #include "registers/UnitSocio.h"
@@ -12,7 +15,6 @@
 #include "rentals/UnitAluguel.h"
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
-#include "reports/UnitConsultas.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
@@ -21,7 +23,6 @@
 #include "ui/Guarded.h"
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ bool ZendraApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
-QString applicationTitleFor(const ui::Settings &settings)
+QString applicationTitleFor(const core::Settings &settings)
 {
     return QStringLiteral("Zendra II - controle de vídeo locadora - Por ") +
            settings.authorSignature + QLatin1Char(' ') + settings.authorWebAddress;
@@ -79,6 +80,8 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     // can bind to its data sources; it goes last, after every window.
     created.add(DTModulo, new TDTModulo);
     DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
+    printing::setNoticeHandler(
+        [](const QString &text, const QString &title) { ui::warningBox(text, title); });
 
     // 1. The splash, shown and painted at once.
     std::unique_ptr<TFrmSobre> splash(new TFrmSobre);
@@ -86,7 +89,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     FrmSobre->showAsSplash();
 
     // 2. The application title.
-    const QString title = applicationTitleFor(ui::settings());
+    const QString title = applicationTitleFor(core::settings());
     ui::setApplicationTitle(title);
     QGuiApplication::setApplicationName(QStringLiteral("ZendraII"));
 
@@ -132,8 +135,8 @@ int runZendra(const StartupOptions &options)
     ui::installPortuguese();
     ui::installDefaultFont();
     const QString iniPath =
-        options.settingsFile.isEmpty() ? ui::Settings::defaultPath() : options.settingsFile;
-    ui::setSettings(ui::Settings::load(iniPath));
+        options.settingsFile.isEmpty() ? core::Settings::defaultPath() : options.settingsFile;
+    core::setSettings(core::Settings::load(iniPath));
 
     ShopCopies copies;
     copies.open(options.programDirectory.isEmpty() ? programDirectory() : options.programDirectory,

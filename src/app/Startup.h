@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QString>
 
-namespace ui {
+namespace core {
 struct Settings;
 }
 
@@ -17,7 +17,7 @@ public:
 };
 
 // "Zendra II - controle de vídeo locadora - Por <signature> <web address>".
-QString applicationTitleFor(const ui::Settings &settings);
+QString applicationTitleFor(const core::Settings &settings);
 
 struct StartupOptions
 {

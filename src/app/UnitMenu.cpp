@@ -3,18 +3,19 @@
 #include "LabelFit.h"
 #include "UnitCalend.h"
 #include "UnitSobre.h"
+#include "core/Settings.h"
+#include "preview/ReportPreview.h"
+#include "queries/UnitConsultas.h"
 #include "registers/UnitFilme.h"
 #include "registers/UnitSocio.h"
 #include "rentals/UnitAlug.h"
 #include "rentals/UnitCstDevoluc.h"
-#include "reports/UnitConsultas.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
 #include "ui/DeskServices.h"
 #include "ui/Form.h"
 #include "ui/Guarded.h"
 #include "ui/Pictures.h"
-#include "ui/Settings.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -170,7 +171,7 @@ void TFrmMenu::buildToolBar(QWidget *client)
 
 void TFrmMenu::buildLabels(QWidget *client)
 {
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     Label1 = titleLabel(client, "Label1", 280, 200, silver);
     Label2 = titleLabel(client, "Label2", 281, 199, Qt::black);
     Label2->setAttribute(Qt::WA_TranslucentBackground);
@@ -199,7 +200,7 @@ void TFrmMenu::buildLabels(QWidget *client)
 
 void TFrmMenu::buildStatusBar()
 {
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -264,12 +265,12 @@ void TFrmMenu::Consultas1Click()
 
 void TFrmMenu::Scio2Click()
 {
-    RltSocio->Preview();
+    printing::ReportPreview::of(*RltSocio).Preview();
 }
 
 void TFrmMenu::Filme2Click()
 {
-    RltFilme->Preview();
+    printing::ReportPreview::of(*RltFilme).Preview();
 }
 
 void TFrmMenu::ToolButton7Click()

@@ -1,10 +1,10 @@
 #include "UnitSenha.h"
 
 #include "LabelFit.h"
+#include "core/OperatorCode.h"
+#include "core/Settings.h"
 #include "store/Clock.h"
-#include "ui/OperatorCode.h"
 #include "ui/Pictures.h"
-#include "ui/Settings.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -84,7 +84,7 @@ TFrmSenha::TFrmSenha(QWidget *parent) : ui::Form(parent)
     Edit1->setStyle(mask);
     Edit1->setEchoMode(QLineEdit::Password);
     // A pasted novel is cut rather than hashed.
-    Edit1->setMaxLength(ui::operatorCode::maximumLength);
+    Edit1->setMaxLength(core::operatorCode::maximumLength);
     Label3->setBuddy(Edit1);
 
     Label4 = addLabel(QStringLiteral("Data:"), 56, 72);
@@ -123,7 +123,7 @@ void TFrmSenha::FormCreate()
 
 void TFrmSenha::BitBtn1Click()
 {
-    if (ui::operatorCode::matches(Edit1->text(), ui::settings().operatorCodeHash))
+    if (core::operatorCode::matches(Edit1->text(), core::settings().operatorCodeHash))
         accept();
 }
 

@@ -1,10 +1,10 @@
 #include "UnitSobre.h"
 
 #include "LabelFit.h"
+#include "core/Settings.h"
 #include "ui/DeskServices.h"
 #include "ui/Guarded.h"
 #include "ui/Pictures.h"
-#include "ui/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +45,7 @@ QPixmap logoFromFile()
 TFrmSobre::TFrmSobre(QWidget *parent) : ui::Form(parent)
 {
     setEnterIgnored(true);
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     setObjectName(QStringLiteral("FrmSobre"));
     setWindowTitle(QStringLiteral("Zendra II - Controle de vídeo locadora"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
@@ -111,12 +111,12 @@ TFrmSobre::TFrmSobre(QWidget *parent) : ui::Form(parent)
 
 void TFrmSobre::Label3Click()
 {
-    ui::desk::openMail(ui::settings().authorEmail);
+    ui::desk::openMail(core::settings().authorEmail);
 }
 
 void TFrmSobre::Label4Click()
 {
-    ui::desk::openWebAddress(ui::settings().authorWebAddress);
+    ui::desk::openWebAddress(core::settings().authorWebAddress);
 }
 
 void TFrmSobre::showAsSplash()

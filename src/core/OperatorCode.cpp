@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace ui::operatorCode {
+namespace core::operatorCode {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool store(const QString &iniPath, const QString &storedHash)
     return ini.status() == QSettings::NoError && QFileInfo(iniPath).isFile();
 }
 
-} // namespace ui::operatorCode
+} // namespace core::operatorCode

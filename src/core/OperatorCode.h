@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace ui {
+namespace core {
 
 // The operator code is kept only as a salted PBKDF2-SHA256 hash, written as
 // "pbkdf2-sha256:<iterations>:<salt base64>:<key base64>".
@@ -26,4 +26,4 @@ bool store(const QString &iniPath, const QString &storedHash);
 
 } // namespace operatorCode
 
-} // namespace ui
+} // namespace core

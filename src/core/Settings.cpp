@@ -1,13 +1,11 @@
 #include "Settings.h"
 
-#include "OperatorCode.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
-namespace ui {
+namespace core {
 
 namespace {
 Settings &current()
@@ -72,4 +70,4 @@ void setSettings(const Settings &settings)
     current() = settings;
 }
 
-} // namespace ui
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace ui {
+namespace core {
 
 // The program's settings, read once from "ZendraII.ini" beside the executable.
 // A missing or unreadable file, or a missing key, gives the shipped default.
@@ -25,4 +25,4 @@ struct Settings
 const Settings &settings();
 void setSettings(const Settings &settings);
 
-} // namespace ui
+} // namespace core

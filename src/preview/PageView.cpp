@@ -1,7 +1,7 @@
 #include "PageView.h"
 
-#include "PageRenderer.h"
-#include "PreparedPages.h"
+#include "printing/PageRenderer.h"
+#include "printing/PreparedPages.h"
 
 #include <QPainter>
 

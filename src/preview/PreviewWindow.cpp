@@ -1,11 +1,11 @@
 #include "PreviewWindow.h"
 
-#include "Notice.h"
-#include "PageRenderer.h"
 #include "PageView.h"
-#include "PagesFile.h"
-#include "PdfWriter.h"
 #include "PrintProgressDialog.h"
+#include "printing/Notice.h"
+#include "printing/PageRenderer.h"
+#include "printing/PagesFile.h"
+#include "printing/PdfWriter.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ExportFile.h"
-#include "PreparedPages.h"
-#include "ReportBuilder.h"
+#include "printing/PreparedPages.h"
+#include "printing/ReportBuilder.h"
 
 #include <QMainWindow>
 #include <exception>

@@ -1,7 +1,6 @@
 #include "Notice.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 
 namespace printing {
 
@@ -24,7 +23,7 @@ void notice(const QString &text, const QString &title)
         handler()(text, title);
         return;
     }
-    QMessageBox::warning(QApplication::activeWindow(), title, text);
+    qWarning().noquote() << title << ":" << text;
 }
 
 } // namespace printing

@@ -7,10 +7,10 @@ namespace printing {
 
 // How the report engine tells the user something went wrong (no printer,
 // a file that cannot be read). The program routes it to its own message
-// boxes; tests answer it.
+// boxes once at start-up; tests answer it.
 using NoticeHandler = std::function<void(const QString &text, const QString &title)>;
 
-void setNoticeHandler(NoticeHandler handler); // empty: a plain warning box
+void setNoticeHandler(NoticeHandler handler); // empty: a warning on the log
 void notice(const QString &text, const QString &title);
 
 } // namespace printing

@@ -1,5 +1,7 @@
 #include "PageRenderer.h"
 
+#include "ReportFonts.h"
+
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QPagedPaintDevice>
@@ -22,6 +24,7 @@ PageRenderer::PageRenderer(QPainter &painter, const PreparedPages &document, dou
                            QPointF origin)
     : m_painter(painter), m_doc(document), m_scale(pixelsPerMm), m_origin(origin)
 {
+    installReportFonts();
 }
 
 PageRenderer::Metrics &PageRenderer::metrics(quint16 index)

@@ -2,11 +2,10 @@
 
 #include "ReportLayout.h"
 
-#include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <memory>
-
-class QPrinter;
+#include <optional>
 
 namespace store {
 class DataSet;
@@ -14,9 +13,17 @@ class DataSet;
 
 namespace printing {
 
-class PreviewWindow;
+// What shows and prints a report (the preview's side). It lives as long as
+// the report, so that printer choices and an open preview stay with it.
+class ReportViewer
+{
+public:
+    virtual ~ReportViewer() = default;
+    // The paper the printer is set to, once there is a printer.
+    virtual std::optional<QSizeF> printerPaper() const = 0;
+};
 
-// A band report over a data set: the base of the program's report modules.
+// A band report over a data set: the base of the program's report designs.
 class Report
 {
 public:
@@ -24,14 +31,6 @@ public:
     virtual ~Report();
     Report(const Report &) = delete;
     Report &operator=(const Report &) = delete;
-
-    // Builds the pages into the preview window and returns when it closes;
-    // the other windows stay usable meanwhile. A second call while the
-    // preview is open brings it to the front and returns.
-    void Preview();
-    // The same without waiting: the preview open on this report.
-    PreviewWindow *openPreview();
-    PreviewWindow *previewWindow() const;
 
     // Builds the whole report from the data set straight into a PDF file;
     // returns the number of pages.
@@ -41,17 +40,15 @@ public:
     ReportLayout effectiveLayout() const;
     virtual store::DataSet *dataSet() const = 0;
 
-    // The report's printer; choices made in printer set-up stay with it.
-    QPrinter &printer();
-
-protected:
     // The report's design (paper: the one it imposes, or the default).
     virtual ReportLayout layout() const = 0;
     virtual bool imposesPaper() const { return false; }
 
+    ReportViewer *viewer() const { return m_viewer.get(); }
+    void setViewer(std::unique_ptr<ReportViewer> viewer);
+
 private:
-    std::unique_ptr<QPrinter> m_printer;
-    QPointer<PreviewWindow> m_preview;
+    std::unique_ptr<ReportViewer> m_viewer;
 };
 
 } // namespace printing

@@ -1,6 +1,7 @@
 #include "ReportBuilder.h"
 
 #include "PageRenderer.h"
+#include "ReportFonts.h"
 #include "store/DataSet.h"
 #include "store/DatasetError.h"
 
@@ -15,6 +16,7 @@ ReportBuilder::ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageS
       m_pagination(m_layout.paper.height(), m_layout.topMargin, m_layout.bottomMargin,
                    m_layout.pageFooter.height)
 {
+    installReportFonts();
     m_doc.paper = m_layout.paper;
     m_doc.title = m_layout.caption;
     // The font table is complete before the first page, so that a writer can start at once.

@@ -1,13 +1,14 @@
 #include "UnitConsultas.h"
 
-#include "UnitQR_ConsAlug.h"
+#include "preview/ReportPreview.h"
+#include "reports/UnitQR_ConsAlug.h"
 #include "rentals/WindowParts.h"
 #include "store/UnitModulo.h"
 #include <QLineEdit> // DBGrid.h needs the complete type
 
+#include "core/Settings.h"
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"
-#include "ui/Settings.h"
 #include "ui/SpeedButton.h"
 
 #include <QButtonGroup>
@@ -20,7 +21,7 @@ TFrmQryConsult *FrmQryConsult = nullptr;
 TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
 {
     setObjectName(QStringLiteral("FrmQryConsult"));
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     setWindowTitle(QStringLiteral("ZendraII - Consultas por ") + s.authorSignature +
                    QLatin1Char(' ') + s.authorWebAddress);
     setBorderIcons(BorderIcons::CloseOnly);
@@ -96,7 +97,7 @@ void TFrmQryConsult::runQuery()
 void TFrmQryConsult::SpeedButton1Click()
 {
     if (RltConsAlug)
-        RltConsAlug->Preview();
+        printing::ReportPreview::of(*RltConsAlug).Preview();
 }
 
 void TFrmQryConsult::RadioGroup1Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RentalFilter.h"
+#include "reports/RentalFilter.h"
 #include "ui/Form.h"
 
 class QGroupBox;

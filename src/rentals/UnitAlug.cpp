@@ -2,12 +2,12 @@
 
 #include "UnitAluguel.h"
 #include "WindowParts.h"
+#include "core/Settings.h"
 #include "store/Clock.h"
 #include "store/UnitModulo.h"
 #include "ui/DBGrid.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
 
 TFrmAlug *FrmAlug = nullptr;
 
@@ -17,8 +17,8 @@ TFrmAlug::TFrmAlug(QWidget *parent) : ui::Form(parent)
 {
     setOuterSize(530, 439);
     setWindowTitle(QStringLiteral("Zendra II - Consulta a Aluguel - Por ") +
-                   ui::settings().authorSignature + QLatin1Char(' ') +
-                   ui::settings().authorWebAddress);
+                   core::settings().authorSignature + QLatin1Char(' ') +
+                   core::settings().authorWebAddress);
     addBevel();
 
     Panel1 = ui::addTitlePanel(this, QStringLiteral("Consulta a Aluguel"), {8, 8, 505, 41}, 24);

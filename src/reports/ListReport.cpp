@@ -1,8 +1,6 @@
 #include "ListReport.h"
 
-#include "printing/Notice.h"
-#include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
+#include "core/Settings.h"
 
 using printing::Anchor;
 using printing::FontSpec;
@@ -19,7 +17,7 @@ FontSpec arial(double size)
 
 printing::ReportLayout listLayout(const ListDesign &design)
 {
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     printing::ReportLayout l;
     l.paper = design.paper;
     l.caption = design.caption;
@@ -49,10 +47,4 @@ printing::ReportLayout listLayout(const ListDesign &design)
     l.pageFooter.controls.push_back(
         printing::label(s.firmAddressLine, 10.00, 2.91, arial(7), black));
     return l;
-}
-
-void routeReportNotices()
-{
-    printing::setNoticeHandler(
-        [](const QString &text, const QString &title) { ui::warningBox(text, title); });
 }

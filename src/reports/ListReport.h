@@ -28,6 +28,3 @@ struct ListDesign
 
 // The layout for design, with the credit texts of the settings in force.
 printing::ReportLayout listLayout(const ListDesign &design);
-
-// Sends the report engine's notices to the program's warning box.
-void routeReportNotices();

@@ -5,11 +5,6 @@
 
 TRltConsAlug *RltConsAlug = nullptr;
 
-TRltConsAlug::TRltConsAlug()
-{
-    routeReportNotices();
-}
-
 store::DataSet *TRltConsAlug::dataSet() const
 {
     return DTModulo ? &DTModulo->QryAluguel : nullptr;

@@ -6,10 +6,8 @@
 class TRltConsAlug : public printing::Report
 {
 public:
-    TRltConsAlug();
     store::DataSet *dataSet() const override;
 
-protected:
     printing::ReportLayout layout() const override;
     bool imposesPaper() const override { return true; }
 };

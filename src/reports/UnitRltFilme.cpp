@@ -5,11 +5,6 @@
 
 TRltFilme *RltFilme = nullptr;
 
-TRltFilme::TRltFilme()
-{
-    routeReportNotices();
-}
-
 store::DataSet *TRltFilme::dataSet() const
 {
     return DTModulo ? &DTModulo->TblFilme1 : nullptr;

@@ -6,10 +6,8 @@
 class TRltFilme : public printing::Report
 {
 public:
-    TRltFilme();
     store::DataSet *dataSet() const override;
 
-protected:
     printing::ReportLayout layout() const override;
 };
 

@@ -5,11 +5,6 @@
 
 TRltSocio *RltSocio = nullptr;
 
-TRltSocio::TRltSocio()
-{
-    routeReportNotices();
-}
-
 store::DataSet *TRltSocio::dataSet() const
 {
     return DTModulo ? &DTModulo->TblSocio1 : nullptr;

@@ -6,10 +6,8 @@
 class TRltSocio : public printing::Report
 {
 public:
-    TRltSocio();
     store::DataSet *dataSet() const override;
 
-protected:
     printing::ReportLayout layout() const override;
 };
 

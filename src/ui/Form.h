@@ -68,7 +68,7 @@ QLabel *addTitlePanel(QWidget *parent, const QString &caption, const QRect &geom
 
 // The program's default font ("MS Sans Serif" 8 pt, substituted where absent).
 QFont defaultFont();
-// Installs the default font and font substitutions for the whole application.
+// Installs the default font and its substitution for the whole application.
 void installDefaultFont();
 
 } // namespace ui

@@ -1,7 +1,7 @@
 // The operator code as a secret: hashing, the settings file and the tool
 // that changes the code.
-#include "ui/OperatorCode.h"
-#include "ui/Settings.h"
+#include "core/OperatorCode.h"
+#include "core/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-using namespace ui;
+using namespace core;
 
 namespace {
 

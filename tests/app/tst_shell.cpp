@@ -9,12 +9,12 @@
 #include "app/UnitSobre.h"
 #include "backup/CopyFolder.h"
 #include "backup/FileLock.h"
+#include "core/OperatorCode.h"
+#include "core/Settings.h"
 #include "store/Clock.h"
 #include "ui/HelpViewer.h"
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
-#include "ui/OperatorCode.h"
-#include "ui/Settings.h"
 
 #include <QCalendarWidget>
 #include <QDesktopServices>
@@ -132,7 +132,7 @@ namespace {
 // The settings as shipped: the display defaults and the hash of "ZENDRA".
 const QString &shippedCodeHash()
 {
-    static const QString hash = ui::operatorCode::hash(QStringLiteral("ZENDRA"));
+    static const QString hash = core::operatorCode::hash(QStringLiteral("ZENDRA"));
     return hash;
 }
 QByteArray shippedIni()
@@ -143,9 +143,9 @@ QByteArray shippedIni()
 
 void TestShell::init()
 {
-    ui::Settings shipped = ui::Settings::defaults();
+    core::Settings shipped = core::Settings::defaults();
     shipped.operatorCodeHash = shippedCodeHash();
-    ui::setSettings(shipped);
+    core::setSettings(shipped);
     store::setToday(startDay);
     m_boxes.clear();
     m_urls.clear();
@@ -292,9 +292,9 @@ void TestShell::operatorCheckLayout()
 
 void TestShell::operatorCheckRefusesOnMalformedHash()
 {
-    ui::Settings s = ui::Settings::defaults();
+    core::Settings s = core::Settings::defaults();
     s.operatorCodeHash = QStringLiteral("pbkdf2-sha256:100000:AAAA:BBBB");
-    ui::setSettings(s);
+    core::setSettings(s);
     TFrmSenha check;
     bool stayed = false;
     whenShown([&] { return &check; },
@@ -317,14 +317,14 @@ void TestShell::overlongPastedCodeIsCut()
     check.show();
     const QString novel(100000, QLatin1Char('Z'));
     check.Edit1->insert(novel); // as a paste does
-    QCOMPARE(check.Edit1->text().size(), qsizetype(ui::operatorCode::maximumLength));
+    QCOMPARE(check.Edit1->text().size(), qsizetype(core::operatorCode::maximumLength));
     QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
     QVERIFY(check.isVisible());
     // A code of the longest length still works.
-    ui::Settings s = ui::Settings::defaults();
-    const QString longest(ui::operatorCode::maximumLength, QLatin1Char('Q'));
-    s.operatorCodeHash = ui::operatorCode::hash(longest);
-    ui::setSettings(s);
+    core::Settings s = core::Settings::defaults();
+    const QString longest(core::operatorCode::maximumLength, QLatin1Char('Q'));
+    s.operatorCodeHash = core::operatorCode::hash(longest);
+    core::setSettings(s);
     check.Edit1->clear();
     check.Edit1->insert(longest + QStringLiteral("QQQ"));
     QTest::mouseClick(check.BitBtn1, Qt::LeftButton);

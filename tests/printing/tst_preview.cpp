@@ -2,11 +2,11 @@
 // saving and loading pages, printing to a file.
 
 #include "ProgramDir.h"
+#include "preview/PreviewWindow.h"
+#include "preview/PrintProgressDialog.h"
+#include "preview/ReportPreview.h"
 #include "printing/Notice.h"
 #include "printing/PagesFile.h"
-#include "printing/PreviewWindow.h"
-#include "printing/PrintProgressDialog.h"
-#include "printing/Report.h"
 #include "store/DatasetError.h"
 #include "ui/Language.h"
 
@@ -135,6 +135,8 @@ private slots:
     void printCancelStops();
 
 private:
+    ReportPreview &preview() { return ReportPreview::of(*m_report); }
+
     std::unique_ptr<ProgramDir> m_dir;
     std::unique_ptr<MemberList> m_report;
     QStringList m_notices;
@@ -166,7 +168,7 @@ void TestPreview::opensBeforeFirstPageAndBuildsOnEventLoop()
 {
     addMembers(*m_dir, 100);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(w->isVisible());
     QVERIFY(w->windowState() & Qt::WindowMaximized);
     QCOMPARE(w->windowTitle(), QStringLiteral("Lista de teste"));
@@ -185,7 +187,7 @@ void TestPreview::statusBarShowsProgressAndPage()
 {
     addMembers(*m_dir, 200);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QStringList progress;
     QStringList pages;
     connect(w, &PreviewWindow::pageAdded, this, [&] {
@@ -231,7 +233,7 @@ void TestPreview::keysMovePages()
     QFETCH(QList<int>, pages);
     addMembers(*m_dir, 200);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QVERIFY(QTest::qWaitForWindowExposed(w));
     // Keys go to the page area, which would scroll with them if the commands did not take them.
@@ -252,21 +254,21 @@ void TestPreview::escapeCloses()
 {
     addMembers(*m_dir, 3);
     m_dir->openModule();
-    QPointer<PreviewWindow> w = m_report->openPreview();
+    QPointer<PreviewWindow> w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QSignalSpy closed(w.data(), &PreviewWindow::closed);
     QTest::keyClick(w, Qt::Key_Escape);
     QCOMPARE(closed.size(), 1);
     QTRY_VERIFY(w.isNull()); // deleted once closed
-    QVERIFY(!m_report->previewWindow());
+    QVERIFY(!preview().previewWindow());
 }
 
 void TestPreview::zoomModes()
 {
     addMembers(*m_dir, 3);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     w->resize(1000, 800);
     QTest::qWait(1);
@@ -292,7 +294,7 @@ void TestPreview::closingStopsBuild()
 {
     addMembers(*m_dir, 3000);
     TDTModulo &module = m_dir->openModule();
-    QPointer<PreviewWindow> w = m_report->openPreview();
+    QPointer<PreviewWindow> w = preview().openPreview();
     QSignalSpy pages(w.data(), &PreviewWindow::pageAdded);
     QVERIFY(pages.wait(10000));
     QVERIFY(!w->isComplete());
@@ -313,14 +315,14 @@ void TestPreview::previewWaitsAndLeavesCursorOnLast()
     module.TblSocio1.fieldByName(QStringLiteral("Nome")).setAsString(QStringLiteral("AAA NOVO"));
     bool built = false;
     QTimer::singleShot(0, this, [&] {
-        PreviewWindow *w = m_report->previewWindow();
+        PreviewWindow *w = preview().previewWindow();
         QVERIFY(w);
         built = waitBuilt(w);
         w->close();
     });
-    m_report->Preview(); // returns once the preview has closed
+    preview().Preview(); // returns once the preview has closed
     QVERIFY(built);
-    QVERIFY(!m_report->previewWindow());
+    QVERIFY(!preview().previewWindow());
     // Posted, the new member took its place in code order: the last.
     QCOMPARE(module.TblSocio1.recNo(), 50);
     QCOMPARE(module.TblSocio1.fieldByName(QStringLiteral("Nome")).asString(),
@@ -335,14 +337,14 @@ void TestPreview::failureToStartReachesCaller()
     TDTModulo *saved = DTModulo;
     DTModulo = &closed;
     try {
-        m_report->Preview();
+        preview().Preview();
         QFAIL("a closed data set was printed");
     } catch (const store::DatasetError &e) {
         QCOMPARE(e.message(),
                  QStringLiteral("TblSocio1: Cannot perform this operation on a closed dataset"));
     }
     DTModulo = saved;
-    QVERIFY(!m_report->previewWindow());
+    QVERIFY(!preview().previewWindow());
     QTest::qWait(1);
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<PreviewWindow *>(top) && top->isVisible()));
@@ -355,7 +357,7 @@ void TestPreview::failureWhileBuildingReachesCaller()
     addMembers(*m_dir, 500);
     TDTModulo &module = m_dir->openModule();
     QTimer::singleShot(0, this, [&] {
-        PreviewWindow *w = m_report->previewWindow();
+        PreviewWindow *w = preview().previewWindow();
         QVERIFY(w);
         QSignalSpy pages(w, &PreviewWindow::pageAdded);
         QVERIFY(pages.wait(10000));
@@ -363,28 +365,28 @@ void TestPreview::failureWhileBuildingReachesCaller()
         QTimer::singleShot(10000, w, &QWidget::close); // never hang the run
     });
     try {
-        m_report->Preview();
+        preview().Preview();
         QFAIL("the failure was lost");
     } catch (const store::DatasetError &e) {
         QCOMPARE(e.message(),
                  QStringLiteral("TblSocio1: Cannot perform this operation on a closed dataset"));
     }
-    QVERIFY(!m_report->previewWindow());
+    QVERIFY(!preview().previewWindow());
 }
 
 void TestPreview::secondRequestBringsOpenPreviewForward()
 {
     addMembers(*m_dir, 10);
     m_dir->openModule();
-    PreviewWindow *first = m_report->openPreview();
+    PreviewWindow *first = preview().openPreview();
     QVERIFY(waitBuilt(first));
     int windows = 0;
     QTimer::singleShot(0, this, [&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             windows += qobject_cast<PreviewWindow *>(top) && top->isVisible() ? 1 : 0;
     });
-    m_report->Preview(); // returns at once: the preview is already open
-    QCOMPARE(m_report->previewWindow(), first);
+    preview().Preview(); // returns at once: the preview is already open
+    QCOMPARE(preview().previewWindow(), first);
     QTest::qWait(1);
     QCOMPARE(windows, 1);
     first->close();
@@ -394,7 +396,7 @@ void TestPreview::saveThenLoadGivesSamePages()
 {
     addMembers(*m_dir, 130);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     const PreparedPages built = w->document();
     QTemporaryDir tmp;
@@ -441,7 +443,7 @@ void TestPreview::badSavedFileRefusedPagesKept()
     QFETCH(QByteArray, bytes);
     addMembers(*m_dir, 45);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("bad.zpg"));
@@ -459,7 +461,7 @@ void TestPreview::exportPdf()
 {
     addMembers(*m_dir, 90);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("socios.pdf"));
@@ -548,7 +550,7 @@ void TestPreview::noPrinterSaysSo()
         QSKIP("a printer is installed on this machine");
     addMembers(*m_dir, 5);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     w->action("PrinterSetup")->trigger();
     w->action("Print")->trigger();
@@ -563,12 +565,12 @@ void TestPreview::printRebuildsFromDataSet()
 {
     addMembers(*m_dir, 60);
     TDTModulo &module = m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("impresso.pdf"));
-    m_report->printer().setOutputFormat(QPrinter::PdfFormat);
-    m_report->printer().setOutputFileName(path);
+    preview().printer().setOutputFormat(QPrinter::PdfFormat);
+    preview().printer().setOutputFileName(path);
     module.TblSocio1.first();
     QString progressTitle;
     QTimer::singleShot(0, this, [&] {
@@ -587,11 +589,11 @@ void TestPreview::printHonoursPageRange()
 {
     addMembers(*m_dir, 130); // 4 pages
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("paginas.pdf"));
-    QPrinter &printer = m_report->printer();
+    QPrinter &printer = preview().printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setPrintRange(QPrinter::PageRange);
@@ -613,11 +615,11 @@ void TestPreview::printCancelStops()
 {
     addMembers(*m_dir, 3000);
     TDTModulo &module = m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QTemporaryDir tmp;
-    m_report->printer().setOutputFormat(QPrinter::PdfFormat);
-    m_report->printer().setOutputFileName(tmp.filePath(QStringLiteral("cancelado.pdf")));
+    preview().printer().setOutputFormat(QPrinter::PdfFormat);
+    preview().printer().setOutputFileName(tmp.filePath(QStringLiteral("cancelado.pdf")));
     QTimer::singleShot(20, this, [&] {
         auto *d = QApplication::activeModalWidget();
         QVERIFY(d);

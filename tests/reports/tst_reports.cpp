@@ -2,15 +2,16 @@
 // the walk of the shared cursor, the rental query window and zendra-print.
 
 #include "ProgramDir.h"
-#include "printing/PreviewWindow.h"
+#include "core/Settings.h"
+#include "preview/PreviewWindow.h"
+#include "preview/ReportPreview.h"
 #include "printing/ReportBuilder.h"
-#include "reports/UnitConsultas.h"
+#include "queries/UnitConsultas.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
 #include "store/Clock.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -273,7 +274,7 @@ void TestReports::cleanup()
 
 void TestReports::memberListPositions_data()
 {
-    const ui::Settings &s = ui::settings();
+    const core::Settings &s = core::settings();
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("x");
@@ -439,11 +440,11 @@ void TestReports::captionsAndPapers()
     RltConsAlug = &aluguel;
     QString title;
     QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *w = aluguel.previewWindow();
+        printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).previewWindow();
         title = w->windowTitle();
         w->close();
     });
-    aluguel.Preview();
+    printing::ReportPreview::of(aluguel).Preview();
     RltConsAlug = nullptr;
     QCOMPARE(title, QStringLiteral("Print Preview"));
 
@@ -474,14 +475,14 @@ void TestReports::paperFromPrinterOrImposed()
     addRentals(*m_dir, 40);
     m_dir->openModule();
     TRltSocio socio;
-    socio.printer().setPageSize(QPageSize(QPageSize::Letter));
+    printing::ReportPreview::of(socio).printer().setPageSize(QPageSize(QPageSize::Letter));
     QCOMPARE(socio.effectiveLayout().paper.toSize(), QSize(216, 279));
     QCOMPARE(detailRows(build(socio), 1).size(), 35); // Letter's figure
 
     TRltConsAlug aluguel;
-    aluguel.printer().setPageSize(QPageSize(QPageSize::A4));
+    printing::ReportPreview::of(aluguel).printer().setPageSize(QPageSize(QPageSize::A4));
     QCOMPARE(aluguel.effectiveLayout().paper, QSizeF(215.9, 279.4));
-    printing::PreviewWindow *w = aluguel.openPreview();
+    printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).openPreview();
     if (!w->isComplete()) {
         QEventLoop loop;
         connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
@@ -489,8 +490,8 @@ void TestReports::paperFromPrinterOrImposed()
     }
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("alugueis.pdf"));
-    aluguel.printer().setOutputFormat(QPrinter::PdfFormat);
-    aluguel.printer().setOutputFileName(path);
+    printing::ReportPreview::of(aluguel).printer().setOutputFormat(QPrinter::PdfFormat);
+    printing::ReportPreview::of(aluguel).printer().setOutputFileName(path);
     w->print();
     w->close();
     const QString info = runOutput(QStringLiteral("pdfinfo"), {path});
@@ -506,8 +507,8 @@ void TestReports::queryWindowLayout()
     TFrmQryConsult w;
     QCOMPARE(w.size(), QSize(515 - 8, 441 - 27));
     QCOMPARE(w.windowTitle(), QStringLiteral("ZendraII - Consultas por ") +
-                                  ui::settings().authorSignature + QLatin1Char(' ') +
-                                  ui::settings().authorWebAddress);
+                                  core::settings().authorSignature + QLatin1Char(' ') +
+                                  core::settings().authorWebAddress);
     QCOMPARE(w.RadioGroup1->geometry(), QRect(8, 8, 161, 89));
     QCOMPARE(w.RadioGroup1->title(), QStringLiteral("Alugueis"));
     const QStringList items{"Todos", "Devolvidos", "Pendentes", "Atrassados"};
@@ -577,7 +578,7 @@ void TestReports::rentalReportPrintsGridRows()
     // "&Imprimir" previews the rental list; it prints the grid's rows in its order.
     PreparedPages printed;
     QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *p = report.previewWindow();
+        printing::PreviewWindow *p = printing::ReportPreview::of(report).previewWindow();
         QVERIFY(p);
         if (!p->isComplete()) {
             QEventLoop loop;

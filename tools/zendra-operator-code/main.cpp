@@ -2,7 +2,7 @@
 // The code is read twice without echo from a terminal, or once from
 // standard input otherwise, and only its salted hash is written to
 // DIR/ZendraII.ini.
-#include "ui/OperatorCode.h"
+#include "core/OperatorCode.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,13 +135,13 @@ int main(int argc, char **argv)
         say("zendra-operator-code: o código não pode ficar em branco.\n");
         return 1;
     }
-    if (text.size() > ui::operatorCode::maximumLength) {
+    if (text.size() > core::operatorCode::maximumLength) {
         std::fprintf(stderr, "zendra-operator-code: o código pode ter no máximo %d caracteres.\n",
-                     ui::operatorCode::maximumLength);
+                     core::operatorCode::maximumLength);
         return 1;
     }
     const QString ini = QDir(directory).filePath(QStringLiteral("ZendraII.ini"));
-    if (!ui::operatorCode::store(ini, ui::operatorCode::hash(text))) {
+    if (!core::operatorCode::store(ini, core::operatorCode::hash(text))) {
         say("zendra-operator-code: não foi possível gravar ZendraII.ini.\n");
         return 1;
     }

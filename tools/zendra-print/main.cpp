@@ -1,6 +1,7 @@
 // zendra-print: builds one of the shop's lists from the tables in a directory
 // straight into a PDF file, without a window (it runs with no display).
 
+#include "core/Settings.h"
 #include "printing/PageRenderer.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
@@ -8,8 +9,6 @@
 #include "reports/UnitRltSocio.h"
 #include "store/DatasetError.h"
 #include "store/UnitModulo.h"
-#include "ui/Form.h"
-#include "ui/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,7 +93,7 @@ int run(const Options &o)
         say(QStringLiteral("A pasta \"%1\" não existe.").arg(o.directory));
         return 1;
     }
-    ui::setSettings(ui::Settings::load(ui::Settings::defaultPath()));
+    core::setSettings(core::Settings::load(core::Settings::defaultPath()));
 
     TDTModulo module;
     DTModulo = &module;
@@ -145,7 +144,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QGuiApplication app(argc, argv);
-    ui::installDefaultFont();
 
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
