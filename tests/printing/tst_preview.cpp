@@ -479,7 +479,7 @@ void TestPreview::exportDialogAddsSuffix()
 {
     addMembers(*m_dir, 5);
     m_dir->openModule();
-    PreviewWindow *w = m_report->openPreview();
+    PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     QCOMPARE(w->action("Export")->text(), QStringLiteral("Exportar…"));
     QTemporaryDir tmp;
