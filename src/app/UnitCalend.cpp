@@ -3,6 +3,7 @@
 #include "store/Clock.h"
 #include "ui/Guarded.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -25,6 +26,10 @@ TFrmCalend::TFrmCalend(QWidget *parent) : ui::Form(parent)
     MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     MonthCalendar1->setGridVisible(false);
+    // The month grid inside is what takes the focus.
+    MonthCalendar1->setAccessibleName(QStringLiteral("Calendário"));
+    if (auto *days = MonthCalendar1->findChild<QAbstractItemView *>())
+        days->setAccessibleName(QStringLiteral("Calendário"));
 
     BitBtn1 = new QPushButton(QStringLiteral("&Ok"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));

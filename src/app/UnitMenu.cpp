@@ -16,6 +16,7 @@
 #include "ui/Form.h"
 #include "ui/Guarded.h"
 #include "ui/Pictures.h"
+#include "ui/ToolBarFrame.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -117,7 +118,7 @@ void TFrmMenu::buildMenu()
 
 void TFrmMenu::buildToolBar(QWidget *client)
 {
-    ToolBar1 = new QFrame(client);
+    ToolBar1 = new ui::ToolBarFrame(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setGeometry(0, 0, 600, 65);
     ToolBar1->setAutoFillBackground(true);

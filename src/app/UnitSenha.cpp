@@ -4,6 +4,7 @@
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
 #include "store/Clock.h"
+#include "ui/Accessible.h"
 #include "ui/Pictures.h"
 
 #include <QFrame>
@@ -83,9 +84,9 @@ TFrmSenha::TFrmSenha(QWidget *parent) : ui::Form(parent)
     mask->setParent(Edit1);
     Edit1->setStyle(mask);
     Edit1->setEchoMode(QLineEdit::Password);
+    ui::labelFor(Label3, Edit1);
     // A pasted novel is cut rather than hashed.
     Edit1->setMaxLength(core::operatorCode::maximumLength);
-    Label3->setBuddy(Edit1);
 
     Label4 = addLabel(QStringLiteral("Data:"), 56, 72);
     Label4->setObjectName(QStringLiteral("Label4"));

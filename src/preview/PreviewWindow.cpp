@@ -58,6 +58,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
     m_view->setDocument(&m_doc);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("PreviewScroll"));
+    m_scroll->setAccessibleName(tr("Páginas do relatório"));
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
@@ -105,6 +106,11 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
                                 {QKeySequence(Qt::Key_Escape)}, nullptr);
     connect(close, &QAction::triggered, this, &QWidget::close);
     bar->addAction(close);
+    // The page moves show arrows; a screen reader says what they do.
+    for (const char *move : {"FirstPage", "PriorPage", "NextPage", "LastPage"}) {
+        QAction *a = action(move);
+        bar->widgetForAction(a)->setAccessibleName(a->toolTip());
+    }
 
     m_progressLabel = new QLabel(this);
     m_progressLabel->setObjectName(QStringLiteral("ProgressLabel"));

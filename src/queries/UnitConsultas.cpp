@@ -65,6 +65,7 @@ TFrmQryConsult::TFrmQryConsult(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 104, 491, 297);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setAccessibleName(QStringLiteral("Aluguéis"));
     DBGrid1->setColumns(rentals::rentalReturnColumns());
     onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsQryAlug); });
 

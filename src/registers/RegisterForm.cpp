@@ -1,6 +1,7 @@
 #include "RegisterForm.h"
 
 #include "store/DatasetError.h"
+#include "ui/Accessible.h"
 #include "ui/Guarded.h"
 #include "ui/Pictures.h"
 
@@ -24,6 +25,7 @@ RegisterForm::RegisterForm(const Layout &layout, TableMember table, SourceMember
     ui::setTextColour(DBText1, Qt::red, true);
     DBText1->setForegroundRole(QPalette::WindowText);
     DBText1->setDataField(QStringLiteral("Codigo"));
+    Label1->setBuddy(DBText1);
     bind(DBText1);
 
     DBNavigator1 = new ui::DBNavigator(this);
@@ -78,10 +80,11 @@ QLabel *RegisterForm::addCaption(const char *name, const QString &text, int left
     return label;
 }
 
-ui::DBEdit *RegisterForm::addEdit(const char *name, const char *field, const QRect &geometry,
-                                  ui::CharCase charCase, int maxLength)
+ui::DBEdit *RegisterForm::addEdit(QLabel *caption, const char *name, const char *field,
+                                  const QRect &geometry, ui::CharCase charCase, int maxLength)
 {
     auto *edit = new ui::DBEdit(this);
+    ui::labelFor(caption, edit);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(geometry);
     edit->setCharCase(charCase);
@@ -91,10 +94,11 @@ ui::DBEdit *RegisterForm::addEdit(const char *name, const char *field, const QRe
     return edit;
 }
 
-ui::DBComboBox *RegisterForm::addComboBox(const char *name, const char *field,
+ui::DBComboBox *RegisterForm::addComboBox(QLabel *caption, const char *name, const char *field,
                                           const QRect &geometry, const QStringList &items)
 {
     auto *box = new ui::DBComboBox(this);
+    ui::labelFor(caption, box);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     box->setItems(items);

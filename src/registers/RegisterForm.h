@@ -55,10 +55,11 @@ protected:
     store::Table &table() const;
 
     QLabel *addCaption(const char *name, const QString &text, int left, int top);
-    ui::DBEdit *addEdit(const char *name, const char *field, const QRect &geometry,
-                        ui::CharCase charCase, int maxLength = 0);
-    ui::DBComboBox *addComboBox(const char *name, const char *field, const QRect &geometry,
-                                const QStringList &items);
+    // A box on a field, named after its caption.
+    ui::DBEdit *addEdit(QLabel *caption, const char *name, const char *field,
+                        const QRect &geometry, ui::CharCase charCase, int maxLength = 0);
+    ui::DBComboBox *addComboBox(QLabel *caption, const char *name, const char *field,
+                                const QRect &geometry, const QStringList &items);
     // Fixes the focus order (the navigator takes no focus but keeps its place).
     void finishLayout(const std::vector<QWidget *> &tabOrder);
 

@@ -3,6 +3,7 @@
 #include "store/UnitModulo.h"
 #include "ui/DBGrid.h"
 #include "ui/FieldLink.h"
+#include "ui/Accessible.h"
 #include "ui/Guarded.h"
 
 #include <QLabel>
@@ -37,11 +38,13 @@ TFrmCstFilme::TFrmCstFilme(QWidget *parent) : ui::Form(parent)
     auto *upper = new ui::TypedTextValidator(Edit1);
     upper->setUpperCase(true);
     Edit1->setValidator(upper);
+    ui::labelFor(Label1, Edit1);
 
     DBGrid1 = new ui::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 48, 257, 137);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setAccessibleName(QStringLiteral("Filmes"));
     onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsFilme1); });
     DBGrid1->setColumns({
         {QStringLiteral("Codigo"), QStringLiteral("Código"), 47, maroon, true},

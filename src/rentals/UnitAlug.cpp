@@ -27,6 +27,7 @@ TFrmAlug::TFrmAlug(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 56, 505, 313);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setAccessibleName(QStringLiteral("Aluguéis"));
     onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsAlug1); });
     DBGrid1->setColumns({
         {QStringLiteral("Controle"), QStringLiteral("Controle"), 51},

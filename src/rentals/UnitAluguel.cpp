@@ -7,6 +7,7 @@
 #include "ui/DBGrid.h"
 #include "ui/DBLookupComboBox.h"
 #include "ui/DBText.h"
+#include "ui/Accessible.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
 
@@ -29,6 +30,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBText1->setGeometry(64, 8, 65, 17);
     ui::setTextColour(DBText1, Qt::red, true);
     DBText1->setDataField(QStringLiteral("Controle"));
+    Label1->setBuddy(DBText1);
 
     Label2 = addLabel(QStringLiteral("Sócio"), 16, 40);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -38,6 +40,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBLookupComboBox1->setListField(QStringLiteral("Nome"));
     DBLookupComboBox1->setKeyField(QStringLiteral("Nome"));
     DBLookupComboBox1->setDataField(QStringLiteral("Socio"));
+    ui::labelFor(Label2, DBLookupComboBox1);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filmes"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -50,6 +53,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(96, 16, 289, 130);
     DBGrid1->setReadOnly(false);
+    DBGrid1->setAccessibleName(QStringLiteral("Filmes do aluguel"));
     DBGrid1->setColumns(rentalFilmColumns());
 
     Label3 = addLabel(QStringLiteral("Data do Aluguel"), 16, 232);
@@ -59,6 +63,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBEdit1->setGeometry(120, 224, 97, 21);
     DBEdit1->setDataField(QStringLiteral("Data"));
     DBEdit1->setMaxChars(10);
+    ui::labelFor(Label3, DBEdit1);
 
     Label4 = addLabel(QStringLiteral("Data para Devolução"), 16, 256);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -67,6 +72,7 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     DBEdit2->setGeometry(120, 248, 97, 21);
     DBEdit2->setDataField(QStringLiteral("DataPrev"));
     DBEdit2->setMaxChars(10);
+    ui::labelFor(Label4, DBEdit2);
 
     BitBtn4 = makePictureButton(this, "BitBtn4", QStringLiteral("&Confirmar"), {224, 224, 89, 25},
                                 ui::Picture::Confirm);

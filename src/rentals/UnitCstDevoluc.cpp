@@ -23,6 +23,7 @@ TFrmCstDevoluc::TFrmCstDevoluc(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 56, 491, 281);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setAccessibleName(QStringLiteral("Aluguéis"));
     DBGrid1->setColumns(rentalReturnColumns());
     onBind([this](TDTModulo &m) { DBGrid1->setDataSource(&m.DtsAlug1); });
 

@@ -6,6 +6,7 @@
 #include "store/UnitModulo.h"
 #include "ui/DBGrid.h"
 #include "ui/DBText.h"
+#include "ui/Accessible.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
 
@@ -35,6 +36,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBText2->setGeometry(56, 8, 65, 17);
     ui::setTextColour(DBText2, Qt::red, true);
     DBText2->setDataField(QStringLiteral("Controle"));
+    Label1->setBuddy(DBText2);
 
     Label2 = addLabel(QStringLiteral("Sócio"), 8, 32);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -43,6 +45,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBText1->setGeometry(56, 32, 265, 17);
     ui::setTextColour(DBText1, Qt::black, true);
     DBText1->setDataField(QStringLiteral("Socio"));
+    Label2->setBuddy(DBText1);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filmes"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -51,6 +54,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(8, 16, 297, 145);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setAccessibleName(QStringLiteral("Filmes do aluguel"));
     DBGrid1->setColumns(rentalFilmColumns());
     onBind([this](TDTModulo &m) {
         DBText2->setDataSource(&m.DtsAlug1);
@@ -64,6 +68,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(104, 232, 89, 21);
     Edit2->setReadOnly(true);
+    ui::labelFor(Label3, Edit2);
 
     Label4 = addLabel(QStringLiteral("Diárias"), 8, 264);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -71,6 +76,7 @@ TFrmDevoluc::TFrmDevoluc(QWidget *parent) : ui::Form(parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(104, 256, 89, 21);
     Edit1->setReadOnly(true);
+    ui::labelFor(Label4, Edit1);
     QFont bold = Edit1->font();
     bold.setBold(true);
     Edit1->setFont(bold);

@@ -121,6 +121,11 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         }
         if (role == Qt::DisplayRole)
             return QString();
+        if (role == Qt::AccessibleTextRole) {
+            // What a screen reader says for the row instead of the indicator.
+            const QString row = QStringLiteral("Linha %1 de %2").arg(section + 1).arg(m_rowCount);
+            return section == currentRow() ? row + QStringLiteral(", atual") : row;
+        }
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignCenter);
         return QVariant();

@@ -2,6 +2,7 @@
 // start-up, the main window, the about window, the calendar and the desk
 // services.
 #include "ProgramDir.h"
+#include "WhenShown.h"
 #include "app/Startup.h"
 #include "app/UnitCalend.h"
 #include "app/UnitMenu.h"
@@ -37,27 +38,6 @@
 #include <functional>
 
 namespace {
-
-// Runs action once the widget found is visible: modal windows are answered
-// from inside their own event loop. Gives up after about ten seconds.
-void whenShown(std::function<QWidget *()> find, std::function<void()> action)
-{
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ticks, find, action] {
-        QWidget *widget = find();
-        if (widget && widget->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action();
-        } else if (++*ticks > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 // Types a code as the operator does: the old text selected and replaced.
 void typeCode(QLineEdit *edit, const QString &code)
