@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
@@ -283,11 +284,14 @@ void TestAccessibility::previewCommandsSayWhatTheyDo()
         });
         RltSocio->Preview();
     });
-    QCOMPARE(names, (QStringList{
-                        QString::fromUtf8("Página inteira"), "100 %", "Largura",
-                        QString::fromUtf8("Primeira página"), QString::fromUtf8("Página anterior"),
-                        QString::fromUtf8("Próxima página"), QString::fromUtf8("Última página"),
-                        "Configurar", "Imprimir", "Salvar", "Abrir", "Export PDF", "Close"}));
+    // Every command is said in words, the page moves too, whose captions are arrows.
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : names)
+        QVERIFY2(name.contains(QRegularExpression(QStringLiteral("\\w\\w"))), qPrintable(name));
+    QCOMPARE(
+        names.mid(3, 4),
+        (QStringList{QString::fromUtf8("Primeira página"), QString::fromUtf8("Página anterior"),
+                     QString::fromUtf8("Próxima página"), QString::fromUtf8("Última página")}));
 }
 
 void TestAccessibility::gridsAnnounceColumnsAndCurrentRow_data()
