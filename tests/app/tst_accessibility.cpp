@@ -7,7 +7,9 @@
 #include "app/UnitMenu.h"
 #include "app/UnitSenha.h"
 #include "app/UnitSobre.h"
-#include "printing/PreviewWindow.h"
+#include "core/Settings.h"
+#include "preview/PreviewWindow.h"
+#include "queries/UnitConsultas.h"
 #include "registers/UnitCstFilme.h"
 #include "registers/UnitFilme.h"
 #include "registers/UnitSocio.h"
@@ -15,12 +17,9 @@
 #include "rentals/UnitAluguel.h"
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
-#include "reports/UnitConsultas.h"
-#include "reports/UnitRltSocio.h"
 #include "store/Clock.h"
 #include "ui/DBGrid.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Settings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -125,7 +124,7 @@ private:
 void TestAccessibility::initTestCase()
 {
     ui::installDefaultFont();
-    ui::setSettings(ui::Settings::defaults());
+    core::setSettings(core::Settings::defaults());
     ui::setBoxHandler([](const ui::BoxRequest &) { return true; });
     store::setToday(QDate(2024, 2, 29));
 }
@@ -179,7 +178,7 @@ void TestAccessibility::everyFocusableControlIsNamed()
             unnamed << unnamedControls(preview);
             preview->close();
         });
-        RltSocio->Preview();
+        FrmMenu->Scio2Click();
     });
     QVERIFY2(unnamed.isEmpty(),
              qPrintable(QStringLiteral("unnamed: ") + unnamed.join(QStringLiteral(", "))));
@@ -282,7 +281,7 @@ void TestAccessibility::previewCommandsSayWhatTheyDo()
                     names << tools->child(i)->text(QAccessible::Name);
             preview->close();
         });
-        RltSocio->Preview();
+        FrmMenu->Scio2Click();
     });
     // Every command is said in words, the page moves too, whose captions are arrows.
     QVERIFY(!names.isEmpty());
