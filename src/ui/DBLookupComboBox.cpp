@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -21,12 +22,29 @@ qint64 steadyMs()
         timer.start();
     return timer.elapsed();
 }
+
+// Styles that drop the list down as a menu (Fusion among them) show every
+// row at once and ignore the row count; a scrolling list keeps it.
+class ScrollingListStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 } // namespace
 
 DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     : QComboBox(parent), m_list(new DataSetModel(this)), m_clock(&steadyMs)
 {
     setEditable(false);
+    auto *listStyle = new ScrollingListStyle;
+    listStyle->setParent(this);
+    setStyle(listStyle);
     setMaxVisibleItems(7);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(m_list);

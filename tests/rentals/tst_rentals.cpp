@@ -8,6 +8,7 @@
 #include "ui/Form.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@ private slots:
     void returnWithNoRentalStoresNothing();
     void movingRentalChangesFilmRowsAtOnce();
     void memberTableFollowsTheRentals();
+    void memberListDropsSevenRows();
     void windowsAreLaidOut_data();
     void windowsAreLaidOut();
     void tabKeyFollowsTabOrder_data();
@@ -463,6 +465,33 @@ void TestRentals::memberTableFollowsTheRentals()
     desk.module().TblAlug1.next();
     QCOMPARE(desk.module().TblSocio1.recNo(), 1);
     QCOMPARE(FrmAluguel->DBLookupComboBox1->displayedText(), QStringLiteral("BRUNO LIMA"));
+}
+
+// The drop-down list scrolls through the members seven at a time, whatever
+// the style's habit of showing every row.
+void TestRentals::memberListDropsSevenRows()
+{
+    RentalDesk desk;
+    QStringList names;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        names << QStringLiteral("%1 SOCIO").arg(QLatin1Char(c));
+    desk.members(names);
+    desk.start();
+    desk.module().TblAlug1.append();
+    FrmAluguel->show();
+    QVERIFY(QTest::qWaitForWindowActive(FrmAluguel));
+    ui::DBLookupComboBox *list = FrmAluguel->DBLookupComboBox1;
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    const int top = view->indexAt(QPoint(2, 1)).row();
+    const int bottom = view->indexAt(QPoint(2, view->viewport()->height() - 2)).row();
+    QCOMPARE(bottom - top + 1, 7);
+    QVERIFY(view->window()->height() < 9 * rowHeight);
+    list->hidePopup();
+    FrmAluguel->hide();
 }
 
 namespace {
