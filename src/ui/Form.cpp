@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "Keyboard.h"
 #include "store/UnitModulo.h"
 
 #include <QFrame>
@@ -53,6 +54,7 @@ void Form::centreOnDesktop()
 int Form::showModal()
 {
     centreOnDesktop();
+    focusFirstControl(this);
     return exec();
 }
 

@@ -12,21 +12,31 @@
 #include "backup/FileLock.h"
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
+#include "queries/UnitConsultas.h"
+#include "registers/UnitCstFilme.h"
+#include "registers/UnitFilme.h"
+#include "registers/UnitSocio.h"
+#include "rentals/UnitAlug.h"
+#include "rentals/UnitAluguel.h"
+#include "rentals/UnitCstDevoluc.h"
+#include "rentals/UnitDevoluc.h"
 #include "store/Clock.h"
+#include "ui/Form.h"
 #include "ui/HelpViewer.h"
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -89,6 +99,8 @@ private slots:
     void sairClosesMainWindow();
     void copiesAtStartUpAndSair_data();
     void copiesAtStartUpAndSair();
+    void focusStartsOnFirstControl_data();
+    void focusStartsOnFirstControl();
 
     void splashWindow();
     void aboutDialogAfterTheSteps();
@@ -98,6 +110,8 @@ private slots:
     void calculatorStartsFromPath();
 
 private:
+    void runProgram(const std::function<void()> &inMainWindow);
+
     QList<QUrl> m_urls;
     QList<ui::BoxRequest> m_boxes;
 };
@@ -541,6 +555,83 @@ void TestShell::sairClosesMainWindow()
     QCOMPARE(closed, 2);
 }
 
+// The whole program on a fresh folder: the shipped code accepted, then
+// inMainWindow once the main window is up, then "Sair".
+void TestShell::runProgram(const std::function<void()> &inMainWindow)
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    StartupOptions options;
+    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
+    options.programDirectory = dir.path();
+    QFile file(options.settingsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shippedIni());
+    file.close();
+    bool ran = false;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  typeCode(FrmSenha->Edit1, QStringLiteral("ZENDRA"));
+                  QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
+                  whenShown([] { return FrmMenu; },
+                            [&] {
+                                QVERIFY(QTest::qWaitForWindowActive(FrmMenu));
+                                inMainWindow();
+                                ran = true;
+                                FrmMenu->Sair1->trigger();
+                            });
+              });
+    QCOMPARE(runZendra(options), 0);
+    QVERIFY(ran);
+}
+
+using FormOf = std::function<ui::Form *()>;
+Q_DECLARE_METATYPE(FormOf)
+
+void TestShell::focusStartsOnFirstControl_data()
+{
+    QTest::addColumn<FormOf>("form");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("member register") << FormOf([] { return FrmSocio; }) << "DBEdit1";
+    QTest::newRow("film register") << FormOf([] { return FrmFilme; }) << "DBEdit1";
+    QTest::newRow("film picker") << FormOf([] { return FrmCstFilme; }) << "Edit1";
+    QTest::newRow("rental list") << FormOf([] { return FrmAlug; }) << "DBGrid1";
+    QTest::newRow("rental editor") << FormOf([] { return FrmAluguel; }) << "DBLookupComboBox1";
+    QTest::newRow("return list") << FormOf([] { return FrmCstDevoluc; }) << "DBGrid1";
+    QTest::newRow("return window") << FormOf([] { return FrmDevoluc; }) << "DBGrid1";
+    QTest::newRow("rental query") << FormOf([] { return FrmQryConsult; }) << "RadioGroup1Item0";
+    QTest::newRow("calendar") << FormOf([] { return FrmCalend; }) << "MonthCalendar1";
+}
+
+// Every showing starts on the first control in tab order, not on the one
+// used last (a Space at once would press the last button again).
+void TestShell::focusStartsOnFirstControl()
+{
+    QFETCH(FormOf, form);
+    QFETCH(QString, first);
+    QStringList focused;
+    runProgram([&] {
+        ui::Form *window = form();
+        for (int showing = 0; showing < 2; ++showing) {
+            whenShown([window] { return window; },
+                      [&] {
+                          QVERIFY(QTest::qWaitForWindowActive(window));
+                          QWidget *f = QApplication::focusWidget();
+                          QWidget *named = window->findChild<QWidget *>(first);
+                          focused << (named && (f == named || named->isAncestorOf(f))
+                                          ? first
+                                          : (f ? f->objectName() : QStringLiteral("(none)")));
+                          // The operator goes on to the last control, then leaves.
+                          QTest::keyClick(f, Qt::Key_Backtab);
+                          QVERIFY(QApplication::focusWidget() != f);
+                          window->close();
+                      });
+            window->showModal();
+        }
+    });
+    QCOMPARE(focused, (QStringList{first, first}));
+}
+
 void TestShell::splashWindow()
 {
     TFrmSobre splash;
@@ -752,21 +843,25 @@ void TestShell::copiesAtStartUpAndSair()
     }
 
     bool restoreLockedOut = false;
-    whenShown([] { return FrmSenha; }, [&] {
-        typeCode(FrmSenha->Edit1, code);
-        QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
-        if (FrmSenha->isVisible()) {
-            QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
-            return;
-        }
-        whenShown([] { return FrmMenu; }, [&] {
-            // Another counter's rental, posted while this one runs.
-            dir.exec(QStringLiteral("TblAlug"), QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
-            backup::FileLock restore(dir.file(QStringLiteral("ZendraII.lock")));
-            restoreLockedOut = !restore.tryLockExclusive();
-            FrmMenu->Sair1->trigger();
-        });
-    });
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  typeCode(FrmSenha->Edit1, code);
+                  QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
+                  if (FrmSenha->isVisible()) {
+                      QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
+                      return;
+                  }
+                  whenShown([] { return FrmMenu; },
+                            [&] {
+                                // Another counter's rental, posted while this one runs.
+                                dir.exec(
+                                    QStringLiteral("TblAlug"),
+                                    QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
+                                backup::FileLock restore(dir.file(QStringLiteral("ZendraII.lock")));
+                                restoreLockedOut = !restore.tryLockExclusive();
+                                FrmMenu->Sair1->trigger();
+                            });
+              });
     QCOMPARE(runZendra(options), 0);
 
     const QList<backup::CopyInfo> made = backup::finishedCopies(copies);
@@ -774,14 +869,16 @@ void TestShell::copiesAtStartUpAndSair()
     QCOMPARE(m_boxes.size(), warnings);
     for (const ui::BoxRequest &box : m_boxes) {
         QCOMPARE(box.kind, ui::BoxKind::Warning);
-        QVERIFY2(box.text.startsWith(QStringLiteral("A cópia de segurança das tabelas não foi feita")),
-                 qPrintable(box.text));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral("A cópia de segurança das tabelas não foi feita")),
+            qPrintable(box.text));
     }
     if (code == QLatin1String("ZENDRA")) {
         QVERIFY(restoreLockedOut);
         if (!made.isEmpty()) {
             QCOMPARE(backup::verifyCopy(made.first().path), QString());
-            QSettings counts(QDir(made.first().path).filePath(backup::manifestName), QSettings::IniFormat);
+            QSettings counts(QDir(made.first().path).filePath(backup::manifestName),
+                             QSettings::IniFormat);
             QCOMPARE(counts.value(QStringLiteral("Registros/TblAlug")).toInt(), 1);
         }
     }

@@ -1,0 +1,38 @@
+#include "Keyboard.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+// Tab enters an exclusive group of buttons at its checked one.
+QWidget *groupEntry(QWidget *w)
+{
+    auto *button = qobject_cast<QAbstractButton *>(w);
+    QButtonGroup *group = button ? button->group() : nullptr;
+    if (group && group->exclusive() && group->checkedButton())
+        return group->checkedButton();
+    return w;
+}
+} // namespace
+
+QWidget *firstInTabOrder(QWidget *window)
+{
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() != window || w->focusProxy() || !w->isEnabled() ||
+            !w->isVisibleTo(window) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        return groupEntry(w);
+    }
+    return nullptr;
+}
+
+void focusFirstControl(QWidget *window)
+{
+    if (QWidget *first = firstInTabOrder(window))
+        first->setFocus(Qt::TabFocusReason);
+}
+
+} // namespace ui
