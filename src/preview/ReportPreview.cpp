@@ -67,6 +67,9 @@ PreviewWindow *ReportPreview::openPreview()
     if (!layout.caption.isEmpty())
         window->setWindowTitle(layout.caption);
     window->setPrinter(&printer());
+    window->addExportType({QStringLiteral("Planilha CSV (separada por ponto e vírgula)"),
+                           QStringLiteral("csv"),
+                           [this](const QString &path) { m_report.exportCsv(path); }});
     window->setBuilderFactory([this](ReportBuilder::PageSink sink) {
         return std::make_unique<ReportBuilder>(m_report.effectiveLayout(), m_report.dataSet(),
                                                std::move(sink));

@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "CsvExport.h"
+#include "PageRenderer.h"
 #include "PdfExport.h"
 #include "ReportBuilder.h"
 
@@ -34,6 +36,18 @@ int Report::exportPdf(const QString &path)
     writer = std::make_unique<BackgroundPdfWriter>(path, builder.document());
     builder.run();
     return writer->finish();
+}
+
+int Report::exportCsv(const QString &path)
+{
+    store::DataSet *data = dataSet();
+    if (!data)
+        throw PrintError(QStringLiteral("O relatório não tem dados."));
+    QString error;
+    const int rows = writeReportCsv(path, effectiveLayout(), *data, &error);
+    if (rows < 0)
+        throw PrintError(error);
+    return rows;
 }
 
 } // namespace printing

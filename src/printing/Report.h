@@ -35,6 +35,9 @@ public:
     // Builds the whole report from the data set straight into a PDF file;
     // returns the number of pages.
     int exportPdf(const QString &path);
+    // The report's rows as a CSV file for spreadsheets; returns the number of
+    // rows. PrintError when the file cannot be written.
+    int exportCsv(const QString &path);
 
     // The layout with the paper it prints on: imposed, or the printer's current one.
     ReportLayout effectiveLayout() const;

@@ -7,6 +7,7 @@
 #include "preview/ReportPreview.h"
 #include "printing/ReportBuilder.h"
 #include "queries/UnitConsultas.h"
+#include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <memory>
 #include <QTest>
 #include <QTimer>
 
@@ -218,6 +220,52 @@ bool pdfHasItem(const QList<PdfWord> &words, int page, const PageItem &item, dou
     return false;
 }
 
+// A reader of CSV as spreadsheets write it (';' between fields, quoted fields
+// with doubled quotes, CR LF or LF between records), independent of the writer.
+QList<QStringList> readCsv(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(';')) {
+            record << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            records << (record << field);
+            record.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -249,6 +297,12 @@ private slots:
     void toolRefusesBadInput();
     void toolPdfMatchesPages_data();
     void toolPdfMatchesPages();
+
+    void csvKeepsAwkwardFieldsExactly_data();
+    void csvKeepsAwkwardFieldsExactly();
+    void csvHoldsTheReportsRows_data();
+    void csvHoldsTheReportsRows();
+    void previewExportsPdfOrCsv();
 
 private:
     std::unique_ptr<ProgramDir> m_dir;
@@ -824,6 +878,125 @@ void TestReports::toolPdfMatchesPages()
                                         .arg(item.text)
                                         .arg(item.x)
                                         .arg(item.y)));
+}
+
+void TestReports::csvKeepsAwkwardFieldsExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("ANA");
+    QTest::newRow("semicolon") << QStringLiteral("SILVA; FILHOS");
+    QTest::newRow("quotes") << QStringLiteral("O \"BAIXINHO\" DA \"VILA\"");
+    QTest::newRow("starts with a quote") << QStringLiteral("\"ANA");
+    QTest::newRow("line break") << QStringLiteral("LINHA 1\nLINHA 2");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB");
+    QTest::newRow("accents and emoji") << QStringLiteral("JOÃO ÇÉU 🎬🍿");
+    QTest::newRow("blank around") << QStringLiteral("  ANA  ");
+}
+
+void TestReports::csvKeepsAwkwardFieldsExactly()
+{
+    QFETCH(QString, name);
+    QString literal = name;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    m_dir->exec(QStringLiteral("TblSocio"),
+                QStringLiteral("INSERT INTO TblSocio (Nome, Data, CPF) VALUES ('%1', '1980-02-01', "
+                               "'123.456.789-01'), ('BETO', NULL, NULL)")
+                    .arg(literal));
+    m_dir->openModule();
+    TRltSocio report;
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("socios.csv"));
+    QCOMPARE(report.exportCsv(csv), 2);
+    const QByteArray bytes = readFile(csv);
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" "C\xC3\xB3" "digo;Nome;Data de Nasc.;CPF\r\n"),
+             bytes.left(40).constData());
+    const QList<QStringList> expected{
+        {"Código", "Nome", "Data de Nasc.", "CPF"},
+        {"1", name, "01/02/1980", "123.456.789-01"},
+        {"2", "BETO", "", ""}};
+    QCOMPARE(readCsv(bytes), expected);
+}
+
+void TestReports::csvHoldsTheReportsRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("header");
+    const QStringList rentals{"Controle", "Sócio", "Data Aluguel", "Data Prev. Dev.",
+                              "Data da Devolução"};
+    QTest::newRow("members") << "socio" << 0
+                             << QStringList{"Código", "Nome", "Data de Nasc.", "CPF"};
+    QTest::newRow("films") << "filme" << 0
+                           << QStringList{"Código", "Título", "Categoria", "Gênero"};
+    QTest::newRow("rentals, all") << "aluguel" << int(RentalFilter::All) << rentals;
+    QTest::newRow("rentals, returned") << "aluguel" << int(RentalFilter::Returned) << rentals;
+    QTest::newRow("rentals, pending") << "aluguel" << int(RentalFilter::Pending) << rentals;
+    QTest::newRow("rentals, overdue") << "aluguel" << int(RentalFilter::Overdue) << rentals;
+}
+
+void TestReports::csvHoldsTheReportsRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, filter);
+    QFETCH(QStringList, header);
+    addMembers(*m_dir, 45);
+    addMixedRentals(*m_dir);
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                               "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO'), ('A; B', NULL, 'X')"));
+    TDTModulo &module = m_dir->openModule();
+    std::unique_ptr<printing::Report> report;
+    if (kind == QLatin1String("socio"))
+        report = std::make_unique<TRltSocio>();
+    else if (kind == QLatin1String("filme"))
+        report = std::make_unique<TRltFilme>();
+    else {
+        report = std::make_unique<TRltConsAlug>();
+        applyRentalFilter(module.QryAluguel, RentalFilter(filter));
+    }
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("lista.csv"));
+    report->exportCsv(csv);
+    QList<QStringList> rows = readCsv(readFile(csv));
+    QCOMPARE(rows.takeFirst(), header);
+    QCOMPARE(rows, allDetailRows(build(*report)));
+    if (kind == QLatin1String("aluguel") && filter == int(RentalFilter::All)) {
+        QCOMPARE(rows.first(),
+                 (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
+        QCOMPARE(rows.at(4), (QStringList{"5", "ELISA", "", "", ""}));
+    }
+
+    // The companion program writes the same file when the name ends in .csv
+    // (today's date plays no part outside the overdue choice).
+    if (filter == int(RentalFilter::Overdue))
+        return;
+    QStringList args{kind};
+    if (kind == QLatin1String("aluguel"))
+        args << QStringLiteral("--filtro")
+             << QStringList{"todos", "devolvidos", "pendentes", "atrasados"}.at(filter);
+    const QString fromTool = out.filePath(QStringLiteral("LISTA.CSV"));
+    const ToolRun run = runTool(args << m_dir->path() << fromTool);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("Planilha gravada")), qPrintable(run.out));
+    QCOMPARE(readFile(fromTool), readFile(csv));
+}
+
+void TestReports::previewExportsPdfOrCsv()
+{
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('A'), ('B'), ('C')"));
+    m_dir->openModule();
+    TRltFilme report;
+    printing::PreviewWindow *preview = printing::ReportPreview::of(report).openPreview();
+    QStringList suffixes;
+    for (const printing::ExportType &t : preview->exportTypes())
+        suffixes << t.suffix;
+    QCOMPARE(suffixes, (QStringList{"pdf", "csv"}));
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("filmes.csv"));
+    preview->exportTypes().at(1).write(csv);
+    QCOMPARE(readCsv(readFile(csv)).size(), 4);
+    preview->close();
 }
 
 QTEST_MAIN(TestReports)

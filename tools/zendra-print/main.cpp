@@ -1,5 +1,6 @@
 // zendra-print: builds one of the shop's lists from the tables in a directory
-// straight into a PDF file, without a window (it runs with no display).
+// straight into a PDF file, or a CSV file for spreadsheets, without a window
+// (it runs with no display).
 
 #include "core/Settings.h"
 #include "printing/PageRenderer.h"
@@ -21,9 +22,10 @@ namespace {
 
 const char usage[] =
     "Uso: zendra-print socio|filme|aluguel [--filtro todos|devolvidos|pendentes|atrasados] "
-    "PASTA SAIDA.pdf\n"
+    "PASTA SAIDA.pdf|SAIDA.csv\n"
     "Gera a relação de sócios, a de filmes ou a consulta de aluguéis a partir das tabelas\n"
-    "guardadas em PASTA e grava o relatório no arquivo PDF SAIDA.pdf.\n"
+    "guardadas em PASTA e grava o relatório no arquivo PDF SAIDA.pdf, ou, quando o nome\n"
+    "termina em .csv, as mesmas linhas numa planilha CSV (separada por ponto e vírgula).\n"
     "  --filtro  só para \"aluguel\": todos (o padrão), devolvidos, pendentes ou atrasados\n";
 
 void say(const QString &text)
@@ -122,12 +124,15 @@ int run(const Options &o)
     }
     if (o.kind == QLatin1String("aluguel"))
         applyRentalFilter(module.QryAluguel, o.filter);
-    const int pages = report->exportPdf(o.output);
-    std::printf("%s\n", QStringLiteral("Relatório gravado em \"%1\": %2 página(s).")
-                            .arg(o.output)
-                            .arg(pages)
-                            .toUtf8()
-                            .constData());
+    const bool csv = o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    const QString written =
+        csv ? QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
+                  .arg(o.output)
+                  .arg(report->exportCsv(o.output))
+            : QStringLiteral("Relatório gravado em \"%1\": %2 página(s).")
+                  .arg(o.output)
+                  .arg(report->exportPdf(o.output));
+    std::printf("%s\n", written.toUtf8().constData());
     report.reset();
     DTModulo = nullptr;
     return 0;

@@ -1,0 +1,68 @@
+#include "CsvExport.h"
+
+#include "store/DataSet.h"
+#include "store/Field.h"
+
+#include <QSaveFile>
+
+namespace printing {
+
+QByteArray csvLine(const QStringList &fields)
+{
+    QByteArray line;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ';';
+        QString f = fields[i];
+        if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) ||
+            f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))) {
+            f.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            f = QLatin1Char('"') + f + QLatin1Char('"');
+        }
+        line += f.toUtf8();
+    }
+    return line + "\r\n";
+}
+
+QByteArray reportCsv(const ReportLayout &layout, store::DataSet &data, int *rows)
+{
+    int count = 0;
+    QStringList header;
+    std::vector<store::Field *> fields;
+    for (const ReportControl &c : layout.columnHeader.controls)
+        if (c.kind == ControlKind::Label)
+            header << c.text;
+    for (const ReportControl &c : layout.detail.controls)
+        if (c.kind == ControlKind::FieldText)
+            fields.push_back(&data.fieldByName(c.field));
+
+    QByteArray out(csvByteOrderMark);
+    out += csvLine(header);
+    QStringList row;
+    for (data.first(); !data.eof(); data.next()) {
+        row.clear();
+        for (const store::Field *f : fields)
+            row << f->displayText();
+        out += csvLine(row);
+        ++count;
+    }
+    if (rows)
+        *rows = count;
+    return out;
+}
+
+int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,
+                   QString *error)
+{
+    int rows = 0;
+    const QByteArray csv = reportCsv(layout, data, &rows);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, file.errorString());
+        return -1;
+    }
+    return rows;
+}
+
+} // namespace printing

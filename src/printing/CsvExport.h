@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ReportLayout.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+class DataSet;
+}
+
+namespace printing {
+
+// A list as a spreadsheet opens it in Brazil: fields separated by ';',
+// UTF-8 with a byte-order mark, lines ended by CR LF, a field quoted when it
+// holds ';', a quote or a line break, its quotes doubled.
+QByteArray csvLine(const QStringList &fields);
+inline constexpr char csvByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The report's rows as CSV: its column captions as the header, then the
+// display text of its detail fields (dates dd/mm/yyyy), walking the data set
+// from its first record to its end as printing does.
+QByteArray reportCsv(const ReportLayout &layout, store::DataSet &data, int *rows = nullptr);
+
+// Writes reportCsv into path; returns the number of rows, or -1 with error
+// set (Portuguese).
+int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,
+                   QString *error);
+
+} // namespace printing
