@@ -35,8 +35,7 @@ QString freshCopyPath(const QString &copiesDir, QDateTime taken, const QString &
 {
     const QDir dir(copiesDir);
     QString path = dir.filePath(copyFolderName(taken) + suffix);
-    while (QFileInfo::exists(path) ||
-           QFileInfo::exists(path + QLatin1String(unfinishedSuffix))) {
+    while (QFileInfo::exists(path) || QFileInfo::exists(path + QLatin1String(unfinishedSuffix))) {
         taken = taken.addSecs(1);
         path = dir.filePath(copyFolderName(taken) + suffix);
     }
@@ -85,8 +84,7 @@ QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newe
     return removed;
 }
 
-QString checkTableFile(const QString &path, const QString &table, qint64 expectedRows,
-                       qint64 *rows)
+QString checkTableFile(const QString &path, const QString &table, qint64 expectedRows, qint64 *rows)
 {
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo(path).isFile())

@@ -14,8 +14,8 @@ HANDLE asHandle(qintptr h)
 HANDLE openFile(const QString &path, DWORD access, DWORD disposition)
 {
     return CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), access,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 } // namespace
 

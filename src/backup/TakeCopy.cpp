@@ -40,12 +40,11 @@ public:
     {
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         url.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rwc"));
-        const int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-                          (readOnly ? SQLITE_OPEN_READONLY
-                                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        const int rc =
-            sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db, flags,
-                            nullptr);
+        const int flags =
+            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+            (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
+                                       flags, nullptr);
         if (rc == SQLITE_OK)
             sqlite3_busy_timeout(db, 5000);
         return rc;
@@ -150,7 +149,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
             return failed(QStringLiteral("falta a tabela %1").arg(QDir::toNativeSeparators(path)));
         if (s.connection.open(path, true) != SQLITE_OK)
             return failed(QStringLiteral("%1: %2").arg(QString::fromLatin1(def->fileName),
-                                                        s.connection.error()));
+                                                       s.connection.error()));
     }
 
     const QString finalPath = freshCopyPath(
@@ -199,8 +198,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
 
     for (const Source &s : sources) {
         const QString file = QDir(work).filePath(QString::fromLatin1(s.def->fileName));
-        const QString problem =
-            checkTableFile(file, QString::fromLatin1(s.def->tableName), s.rows);
+        const QString problem = checkTableFile(file, QString::fromLatin1(s.def->tableName), s.rows);
         if (!problem.isEmpty())
             return give_up(QStringLiteral("a verificação falhou: %1").arg(problem));
         if (!syncFileToDisk(file))

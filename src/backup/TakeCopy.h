@@ -9,11 +9,11 @@ namespace backup {
 
 struct CopyOptions
 {
-    int keep = 30;            // finished copies kept (one per day)
-    int tries = 3;            // takes of the four files before giving up
-    int pagesPerStep = 64;    // pages copied while the source is read-locked
+    int keep = 30;               // finished copies kept (one per day)
+    int tries = 3;               // takes of the four files before giving up
+    int pagesPerStep = 64;       // pages copied while the source is read-locked
     int pauseMicroseconds = 500; // between steps, so other counters can post
-    QDateTime now;            // the copy's name; the clock when invalid
+    QDateTime now;               // the copy's name; the clock when invalid
     // Called after each file of a take has been copied (tests post here).
     std::function<void(int take, const QString &table)> afterFile;
 };
@@ -37,9 +37,9 @@ struct CopyResult
 // Copies the four tables of dataDir into a new folder under copiesDir with
 // SQLite's online backup, in small steps. When any table changed while the
 // four were being copied, the changed ones are taken again (up to
-// options.tries rounds) so that the copy shows one moment. The folder gets its final name only after every
-// file passed integrity_check and holds the rows its source held; then the
-// old copies are rotated. Never writes to the tables.
+// options.tries rounds) so that the copy shows one moment. The folder gets its final name only
+// after every file passed integrity_check and holds the rows its source held; then the old copies
+// are rotated. Never writes to the tables.
 CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,
                     const CopyOptions &options = {});
 

@@ -67,7 +67,7 @@ PreviewWindow *ReportPreview::openPreview()
     if (!layout.caption.isEmpty())
         window->setWindowTitle(layout.caption);
     window->setPrinter(&printer());
-    window->addExportType({QStringLiteral("Planilha CSV (separada por ponto e vírgula)"),
+    window->addExportType({QStringLiteral("Planilha CSV"),
                            QStringLiteral("csv"),
                            [this](const QString &path) { m_report.exportCsv(path); }});
     window->setBuilderFactory([this](ReportBuilder::PageSink sink) {

@@ -59,7 +59,8 @@ int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataS
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, file.errorString());
+            *error =
+                QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, file.errorString());
         return -1;
     }
     return rows;

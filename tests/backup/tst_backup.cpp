@@ -31,8 +31,7 @@ public:
     ~Counter() { sqlite3_close(m_db); }
     bool exec(const QString &sql)
     {
-        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-               SQLITE_OK;
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
 private:
@@ -104,7 +103,8 @@ private slots:
     {
         ProgramDir dir;
         QVERIFY(dir.ok());
-        dir.exec(QStringLiteral("TblAlug"), QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
+        dir.exec(QStringLiteral("TblAlug"),
+                 QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
         QStringList copiedAgain;
         backup::CopyOptions options;
         options.afterFile = [&](int take, const QString &table) {
@@ -135,9 +135,11 @@ private slots:
             Counter members(dir.file(QStringLiteral("TblSocio.db")));
             while (!stop) {
                 // One rental: its row, then its film's row, as the rental editor posts them.
-                const bool ok = rentals.exec(QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('X')")) &&
-                                films.exec(QStringLiteral("INSERT INTO TblAlugFilme (Controle) VALUES (1)")) &&
-                                members.exec(QStringLiteral("UPDATE TblSocio SET Cidade = 'RIO' WHERE Codigo = 7"));
+                const bool ok =
+                    rentals.exec(QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('X')")) &&
+                    films.exec(QStringLiteral("INSERT INTO TblAlugFilme (Controle) VALUES (1)")) &&
+                    members.exec(
+                        QStringLiteral("UPDATE TblSocio SET Cidade = 'RIO' WHERE Codigo = 7"));
                 ok ? ++posted : ++refused;
                 QThread::msleep(20);
             }
@@ -155,10 +157,14 @@ private slots:
             ++done;
             QCOMPARE(backup::verifyCopy(r.folder), QString());
             // All four files from one moment: every rental with its film row.
-            const qint64 rentalsCopied = rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug");
-            const qint64 filmsCopied = rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlugFilme.DB")), "TblAlugFilme");
+            const qint64 rentalsCopied =
+                rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug");
+            const qint64 filmsCopied = rowCount(
+                QDir(r.folder).filePath(QStringLiteral("TblAlugFilme.DB")), "TblAlugFilme");
             QVERIFY2(rentalsCopied - filmsCopied == 0 || rentalsCopied - filmsCopied == 1,
-                     qPrintable(QStringLiteral("%1 rentals, %2 film rows").arg(rentalsCopied).arg(filmsCopied)));
+                     qPrintable(QStringLiteral("%1 rentals, %2 film rows")
+                                    .arg(rentalsCopied)
+                                    .arg(filmsCopied)));
         }
         stop = true;
         other.join();
@@ -169,7 +175,8 @@ private slots:
         const CopyResult quiet = backup::takeCopy(dir.path(), copiesOf(dir), options);
         QVERIFY2(quiet.ok(), qPrintable(quiet.message));
         QCOMPARE(quiet.takes, 1);
-        QCOMPARE(rowCount(QDir(quiet.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug"), posted.load());
+        QCOMPARE(rowCount(QDir(quiet.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug"),
+                 posted.load());
         qInfo("%d of 5 copies taken while posting; %d rentals posted", done, posted.load());
     }
 
@@ -192,9 +199,12 @@ private slots:
         QStringList names;
         for (const backup::CopyInfo &c : backup::finishedCopies(copies))
             names << QFileInfo(c.path).fileName();
-        QCOMPARE(names, (QStringList{"2026-01-05_100000", "2026-01-04_180000", "2026-01-03_100000"}));
-        QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/2026-01-01_080000") + backup::unfinishedSuffix));
-        QVERIFY(QFileInfo::exists(copies + QStringLiteral("/2026-01-01_090000_antes-da-restauracao")));
+        QCOMPARE(names,
+                 (QStringList{"2026-01-05_100000", "2026-01-04_180000", "2026-01-03_100000"}));
+        QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/2026-01-01_080000") +
+                                   backup::unfinishedSuffix));
+        QVERIFY(
+            QFileInfo::exists(copies + QStringLiteral("/2026-01-01_090000_antes-da-restauracao")));
         QVERIFY(!backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(9, 0))));
         QVERIFY(backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(10, 0))));
         QVERIFY(!backup::isCopyDue(copies, 0, QDateTime(QDate(2027, 1, 1), QTime(10, 0))));
@@ -204,10 +214,14 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("destination full") << "full" << "espaço";
-        QTest::newRow("destination is a file") << "file" << "não foi possível criar";
-        QTest::newRow("destination vanishes mid-copy") << "vanishes" << "";
-        QTest::newRow("damaged table") << "damaged" << "TblSocio.db";
+        QTest::newRow("destination full") << "full"
+                                          << "espaço";
+        QTest::newRow("destination is a file") << "file"
+                                               << "não foi possível criar";
+        QTest::newRow("destination vanishes mid-copy") << "vanishes"
+                                                       << "";
+        QTest::newRow("damaged table") << "damaged"
+                                       << "TblSocio.db";
     }
     void aFailedCopyIsNeverCounted()
     {
@@ -240,7 +254,8 @@ private slots:
         if (failure == QLatin1String("full"))
             ::umount(copies.toUtf8().constData());
         QCOMPARE(int(r.status), int(CopyResult::Status::Failed));
-        QVERIFY2(r.message.startsWith(QStringLiteral("A cópia de segurança das tabelas não foi feita: ")) &&
+        QVERIFY2(r.message.startsWith(
+                     QStringLiteral("A cópia de segurança das tabelas não foi feita: ")) &&
                      r.message.contains(expected),
                  qPrintable(r.message));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
@@ -251,19 +266,23 @@ private slots:
     void restoreKeepsTheCurrentTablesAndPutsTheCopyBack()
     {
         ProgramDir dir;
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
         const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
         QVERIFY(copy.ok());
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
         QByteArray out;
         QCOMPARE(runTool({QStringLiteral("--restaurar"), copy.folder, dir.path()}, &out), 0);
         QVERIFY2(out.contains("foram restauradas"), out.constData());
         QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), 1);
-        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).first().at(1).toString(), QStringLiteral("ANA"));
+        QCOMPARE(dir.rows(QStringLiteral("TblSocio")).first().at(1).toString(),
+                 QStringLiteral("ANA"));
         QVERIFY(!QFileInfo::exists(dir.file(backup::restoreMarkerName)));
 
         // The tables as they were just before, themselves a copy that can be restored.
-        const QStringList safety = QDir(copiesOf(dir)).entryList({QStringLiteral("*") + backup::safetySuffix}, QDir::Dirs);
+        const QStringList safety =
+            QDir(copiesOf(dir)).entryList({QStringLiteral("*") + backup::safetySuffix}, QDir::Dirs);
         QCOMPARE(safety.size(), 1);
         const QString safetyDir = QDir(copiesOf(dir)).filePath(safety.first());
         QCOMPARE(rowCount(QDir(safetyDir).filePath(QStringLiteral("TblSocio.db")), "TblSocio"), 2);
@@ -276,7 +295,8 @@ private slots:
         ProgramDir dir;
         const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
         QVERIFY(copy.ok());
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
         const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
         {
             backup::ProgramLock running;
@@ -296,10 +316,14 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file missing") << "missing" << "falta o arquivo TblFilme.db";
-        QTest::newRow("file cut short") << "truncated" << "TblSocio.db";
-        QTest::newRow("rows not as counted") << "count" << "registro(s) em vez de";
-        QTest::newRow("never finished") << "manifest" << "cópia incompleta";
+        QTest::newRow("file missing") << "missing"
+                                      << "falta o arquivo TblFilme.db";
+        QTest::newRow("file cut short") << "truncated"
+                                        << "TblSocio.db";
+        QTest::newRow("rows not as counted") << "count"
+                                             << "registro(s) em vez de";
+        QTest::newRow("never finished") << "manifest"
+                                        << "cópia incompleta";
     }
     void aDamagedOrIncompleteCopyIsRefused()
     {
@@ -322,7 +346,8 @@ private slots:
         const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
         const backup::RestoreResult r = backup::restoreCopy(copy.folder, dir.path());
         QVERIFY(!r.ok);
-        QVERIFY2(r.message.contains(expected) && r.message.endsWith(QStringLiteral("Nada foi alterado.")),
+        QVERIFY2(r.message.contains(expected) &&
+                     r.message.endsWith(QStringLiteral("Nada foi alterado.")),
                  qPrintable(r.message));
         QCOMPARE(fileBytes(dir.file(QStringLiteral("TblSocio.db"))), before);
         QCOMPARE(QDir(copiesOf(dir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
@@ -342,12 +367,16 @@ private slots:
         QFETCH(int, stopAfterStep);
         QFETCH(bool, finished);
         ProgramDir dir;
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
-        dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('A')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+        dir.exec(QStringLiteral("TblFilme"),
+                 QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('A')"));
         const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
         QVERIFY(copy.ok());
-        dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
-        dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('B')"));
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('BETO')"));
+        dir.exec(QStringLiteral("TblFilme"),
+                 QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('B')"));
         backup::RestoreOptions options;
         options.stopAfterStep = stopAfterStep;
         QVERIFY(!backup::restoreCopy(copy.folder, dir.path(), options).ok);
@@ -360,13 +389,15 @@ private slots:
         backup::ProgramLock program;
         const QString said = program.acquire(dir.path());
         QVERIFY(program.held());
-        QVERIFY2(said.contains(finished ? QStringLiteral("terminada") : QStringLiteral("desfeita")) ||
-                     (!finished && stopAfterStep == 1 && said.isEmpty()),
-                 qPrintable(said));
+        QVERIFY2(
+            said.contains(finished ? QStringLiteral("terminada") : QStringLiteral("desfeita")) ||
+                (!finished && stopAfterStep == 1 && said.isEmpty()),
+            qPrintable(said));
         const int expectedRows = finished ? 1 : 2;
         QCOMPARE(dir.rows(QStringLiteral("TblSocio")).size(), expectedRows);
         QCOMPARE(dir.rows(QStringLiteral("TblFilme")).size(), expectedRows);
-        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*") + backup::restoredSuffix}).isEmpty());
+        QVERIFY(
+            QDir(dir.path()).entryList({QStringLiteral("*") + backup::restoredSuffix}).isEmpty());
         QVERIFY(!QFileInfo::exists(dir.file(backup::restoreMarkerName)));
         QVERIFY(!journal.exists());
     }

@@ -498,7 +498,7 @@ void TestPreview::exportDialogAddsSuffix()
         QTest::keyClick(name, Qt::Key_Return);
     });
     w->action("Export")->trigger();
-    QCOMPARE(seen, (QStringList{"Exportar", "Documento PDF (*.pdf)",
+    QCOMPARE(seen, (QStringList{"Exportar", "Documento PDF (*.pdf);Planilha CSV (*.csv)",
                                 "Procurar em:", "&Nome do arquivo:", "&Salvar", "Cancelar"}));
     QVERIFY(m_notices.isEmpty());
     QCOMPARE(pdfInfo(tmp.filePath(QStringLiteral("socios.pdf")), QStringLiteral("Pages")),

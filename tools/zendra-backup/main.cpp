@@ -49,7 +49,8 @@ int copyNow(const QString &dataDir, const QString &copiesDir)
     const backup::CopyResult r = backup::takeCopy(dataDir, copiesDir, options);
     say(r.ok() ? stdout : stderr, r.message);
     for (const QString &old : r.removed)
-        say(stdout, QStringLiteral("Cópia antiga apagada: \"%1\".").arg(QDir::toNativeSeparators(old)));
+        say(stdout,
+            QStringLiteral("Cópia antiga apagada: \"%1\".").arg(QDir::toNativeSeparators(old)));
     return r.ok() ? 0 : 1;
 }
 
