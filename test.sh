@@ -4,6 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+source scripts/pg-test-server.sh
 set +e
 
 export QT_QPA_PLATFORM=offscreen
@@ -13,6 +14,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
 summaries=()
+# Both builds run the server cases against a server of their own, stopped at the end.
+trap stop_test_server EXIT
+if ! start_test_server; then
+  summaries+=("servidor PostgreSQL de teste: não iniciou")
+  status=1
+fi
 run_suite() {
   local dir=$1 label=$2
   shift 2

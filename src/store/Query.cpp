@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "DatasetError.h"
+#include "PgSchema.h"
 #include "SqlBackend.h"
 
 namespace store {
@@ -30,6 +31,8 @@ void Query::refresh()
 
 std::unique_ptr<Backend> Query::createBackend()
 {
+    if (m_server)
+        return pg::openQuery(m_server, m_sql, m_fields, m_keyField, m_condition, m_values, name());
     if (!m_database)
         throw DatasetError(name(), QStringLiteral("No database location set"));
     SqlBackend::Config config;

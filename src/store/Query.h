@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "PgConnection.h"
 
 #include <QVariantList>
 
@@ -17,6 +18,8 @@ public:
 
     void setDatabase(DatabasePtr database) { m_database = std::move(database); }
     const DatabasePtr &database() const { return m_database; }
+    // When set, the query runs on this server instead of the database's files.
+    void setServer(pg::ConnectionPtr server) { m_server = std::move(server); }
     const QString &sql() const { return m_sql; }
     // An extra condition over the result's columns (program text, never user
     // text) with its bound values. Takes effect at the next open() or refresh().
@@ -35,6 +38,7 @@ private:
     QString m_condition;
     QVariantList m_values;
     DatabasePtr m_database;
+    pg::ConnectionPtr m_server;
 };
 
 } // namespace store

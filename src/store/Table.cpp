@@ -1,6 +1,8 @@
 #include "Table.h"
 
 #include "DatasetError.h"
+#include "PgBackend.h"
+#include "PgSchema.h"
 #include "SqlBackend.h"
 
 #include <QSet>
@@ -86,6 +88,8 @@ Table::Table(const QString &name, const TableDef &def) : DataSet(name), m_def(de
 
 std::unique_ptr<Backend> Table::createBackend()
 {
+    if (m_server)
+        return pg::openTable(m_server, m_def, name());
     if (!m_database)
         throw DatasetError(this->name(), QStringLiteral("No database location set"));
     const QString schema = QString::fromLatin1(m_def.tableName);

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "PgConnection.h"
 #include "Schema.h"
 
 namespace store {
@@ -14,6 +15,8 @@ public:
 
     void setDatabase(DatabasePtr database) { m_database = std::move(database); }
     const DatabasePtr &database() const { return m_database; }
+    // When set, the table lives on this server instead of the database's files.
+    void setServer(pg::ConnectionPtr server) { m_server = std::move(server); }
     const TableDef &definition() const { return m_def; }
 
 protected:
@@ -23,6 +26,7 @@ protected:
 private:
     const TableDef &m_def;
     DatabasePtr m_database;
+    pg::ConnectionPtr m_server;
 };
 
 } // namespace store

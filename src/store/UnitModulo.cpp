@@ -1,10 +1,12 @@
 #include "UnitModulo.h"
 
 #include "DatasetError.h"
+#include "PgSchema.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 
 TDTModulo *DTModulo = nullptr;
 
@@ -47,19 +49,55 @@ TDTModulo::~TDTModulo()
     TblSocio1.close();
 }
 
-void TDTModulo::DataModuleCreate(const QString &directory)
+void TDTModulo::setServer(const QString &connection)
 {
-    m_directory = directory.isEmpty() ? programDirectory() : directory;
-    if (!m_directory.endsWith(QLatin1Char('/')) && !m_directory.endsWith(QDir::separator()))
-        m_directory += QLatin1Char('/');
+    m_server = connection.trimmed();
+    m_serverChosen = true;
+}
+
+void TDTModulo::useFiles()
+{
     auto database = std::make_shared<store::Database>(m_directory);
     TblSocio1.setDatabase(database);
     TblFilme1.setDatabase(database);
     TblAlug1.setDatabase(database);
     TblAlugFilm1.setDatabase(database);
     QryAluguel.setDatabase(database);
+}
+
+void TDTModulo::useServer()
+{
+    if (const QString problem = store::pg::Connection::checkConnInfo(m_server); !problem.isEmpty())
+        throw store::DataError(problem);
+    m_connection = std::make_shared<store::pg::Connection>(m_server);
+    TblSocio1.setServer(m_connection);
+    TblFilme1.setServer(m_connection);
+    TblAlug1.setServer(m_connection);
+    TblAlugFilm1.setServer(m_connection);
+    QryAluguel.setServer(m_connection);
+    // Other counters' committed changes arrive as notifications, without polling.
+    m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
+    // Connect before the first data set, so the message carries no data set's name.
+    m_connection->ensureOpen();
+}
+
+void TDTModulo::DataModuleCreate(const QString &directory)
+{
+    m_directory = directory.isEmpty() ? programDirectory() : directory;
+    if (!m_directory.endsWith(QLatin1Char('/')) && !m_directory.endsWith(QDir::separator()))
+        m_directory += QLatin1Char('/');
+    if (!m_serverChosen) {
+        const QSettings ini(m_directory + QStringLiteral("ZendraII.ini"), QSettings::IniFormat);
+        // A value with commas (several hosts) reads as a list.
+        m_server = ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));
+        m_server = m_server.trimmed();
+    }
     store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     try {
+        if (m_server.isEmpty())
+            useFiles();
+        else
+            useServer();
         for (store::DataSet *dataSet : order)
             dataSet->open();
     } catch (const store::DataError &e) {

@@ -44,8 +44,21 @@ public:
 
     const QString &directory() const { return m_directory; }
 
+    // Puts the data on a PostgreSQL server (a libpq connection string or URI)
+    // instead of the directory's files. Without it, [Banco] Servidor in the
+    // directory's ZendraII.ini decides; empty or absent means the files.
+    void setServer(const QString &connection);
+    const QString &server() const { return m_server; }
+    const store::pg::ConnectionPtr &connection() const { return m_connection; }
+
 private:
+    void useServer();
+    void useFiles();
+
     QString m_directory;
+    QString m_server;
+    bool m_serverChosen = false;
+    store::pg::ConnectionPtr m_connection;
 };
 
 extern TDTModulo *DTModulo;

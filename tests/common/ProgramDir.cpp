@@ -1,10 +1,16 @@
 #include "ProgramDir.h"
 
+#include "store/DatasetError.h"
+#include "store/PgSchema.h"
 #include "store/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <sqlite3.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 QString fileOfTable(const QString &table)
@@ -13,6 +19,14 @@ QString fileOfTable(const QString &table)
         if (table == QLatin1String(def->tableName))
             return QString::fromLatin1(def->fileName);
     return table + QStringLiteral(".db");
+}
+
+const store::TableDef *definition(const QString &table)
+{
+    for (const store::TableDef *def : store::schema::all())
+        if (table == QLatin1String(def->tableName))
+            return def;
+    return nullptr;
 }
 
 QVariant columnValue(sqlite3_stmt *st, int i)
@@ -28,14 +42,47 @@ QVariant columnValue(sqlite3_stmt *st, int i)
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
     }
 }
+
+// A run for the server engine with no test server is skipped as a whole
+// (the exit code ctest counts as skipped), before any case starts.
+[[maybe_unused]] const bool serverRunPossible = [] {
+    if (qgetenv("ZENDRA_TEST_ENGINE") == "server" && qEnvironmentVariableIsEmpty("ZENDRA_TEST_PG")) {
+        std::fputs("SKIP: no test server (ZENDRA_TEST_PG)\n", stderr);
+        std::exit(77);
+    }
+    return true;
+}();
 } // namespace
 
-ProgramDir::ProgramDir()
+ProgramDir::Engine ProgramDir::defaultEngine()
+{
+    return qgetenv("ZENDRA_TEST_ENGINE") == "server" ? Engine::Server : Engine::Files;
+}
+
+QString ProgramDir::testServer()
+{
+    return qEnvironmentVariable("ZENDRA_TEST_PG");
+}
+
+ProgramDir::ProgramDir(Engine engine, bool withTables) : m_engine(engine)
 {
     if (!m_dir.isValid())
         return;
     try {
-        store::schema::createTables(path());
+        if (m_engine == Engine::Files) {
+            if (withTables)
+                store::schema::createTables(path());
+        } else {
+            static int made = 0;
+            m_database = QStringLiteral("zt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+            store::pg::Connection admin(testServer());
+            admin.exec(QStringLiteral("CREATE DATABASE ") + store::pg::ident(m_database) +
+                       QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8'"));
+            m_server = testServer() + QStringLiteral(" dbname=") + m_database;
+            m_peek = std::make_unique<store::pg::Connection>(m_server);
+            if (withTables)
+                store::pg::createTables(*m_peek);
+        }
         m_ok = true;
     } catch (const std::exception &e) {
         qWarning("ProgramDir: %s", e.what());
@@ -46,11 +93,27 @@ ProgramDir::~ProgramDir()
 {
     if (DTModulo == m_module.get())
         DTModulo = nullptr;
+    m_module.reset();
+    m_peek.reset();
+    if (!m_database.isEmpty()) {
+        try {
+            store::pg::Connection admin(testServer());
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + store::pg::ident(m_database) +
+                       QStringLiteral(" WITH (FORCE)"));
+        } catch (const std::exception &e) {
+            qWarning("ProgramDir: %s", e.what());
+        }
+    }
 }
 
 QString ProgramDir::path() const
 {
     return QDir(m_dir.path()).absolutePath() + QLatin1Char('/');
+}
+
+QStringList ProgramDir::toolLocation() const
+{
+    return onServer() ? QStringList{QStringLiteral("--servidor"), m_server} : QStringList{path()};
 }
 
 QString ProgramDir::file(const QString &name) const
@@ -67,6 +130,8 @@ TDTModulo &ProgramDir::openModule()
     DTModulo = m_module.get();
     openErrors.clear();
     m_module->onError = [this](const QString &message) { openErrors << message; };
+    if (onServer())
+        m_module->setServer(m_server);
     m_module->DataModuleCreate(path());
     return *m_module;
 }
@@ -74,6 +139,32 @@ TDTModulo &ProgramDir::openModule()
 QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy) const
 {
     QList<QVariantList> result;
+    if (onServer()) {
+        const store::TableDef *def = definition(table);
+        QString sql = QStringLiteral("SELECT * FROM ") + store::pg::ident(table);
+        // The server keeps no row order of its own; the files' is their codes'.
+        if (!orderBy.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + store::pg::serverSql(orderBy);
+        else if (def)
+            sql += QStringLiteral(" ORDER BY 1");
+        try {
+            const store::pg::Result r = m_peek->exec(sql);
+            for (int i = 0; i < r.rows(); ++i) {
+                QVariantList row;
+                for (int c = 0; def && c < int(def->fields.size()); ++c) {
+                    const store::FieldType type = def->fields[std::size_t(c)].type;
+                    row << (r.isNull(i, c) ? QVariant()
+                            : type == store::FieldType::Text || type == store::FieldType::Date
+                                ? QVariant(r.text(i, c))
+                                : QVariant::fromValue(r.int64(i, c)));
+                }
+                result << row;
+            }
+        } catch (const store::DataError &e) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(e.message()));
+        }
+        return result;
+    }
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -102,6 +193,15 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
 
 void ProgramDir::exec(const QString &table, const QString &sql) const
 {
+    if (onServer()) {
+        try {
+            m_peek->execScript(store::pg::serverSql(sql));
+        } catch (const store::DataError &e) {
+            QTest::qFail(qPrintable(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql)),
+                         __FILE__, __LINE__);
+        }
+        return;
+    }
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
     sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -112,4 +212,12 @@ void ProgramDir::exec(const QString &table, const QString &sql) const
         sqlite3_free(err);
     }
     sqlite3_close(db);
+}
+
+void ProgramDir::dropTable(const QString &table) const
+{
+    if (onServer())
+        exec(table, QStringLiteral("DROP TABLE ") + table);
+    else if (!QFile::remove(file(fileOfTable(table))))
+        QTest::qFail("cannot remove the table's file", __FILE__, __LINE__);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/PgConnection.h"
 #include "store/UnitModulo.h"
 
 #include <QString>
@@ -9,15 +10,34 @@
 
 // A fresh program directory in a temporary folder holding the four empty
 // tables (made by the same code as the table tool), and a data module on it.
+// With ZENDRA_TEST_ENGINE=server the tables live instead in a fresh database
+// of the test server named by ZENDRA_TEST_PG, dropped afterwards.
 class ProgramDir
 {
 public:
-    ProgramDir();
+    enum class Engine
+    {
+        Files,
+        Server
+    };
+    // The engine this test run is for (ZENDRA_TEST_ENGINE).
+    static Engine defaultEngine();
+    // The test server's connection string; empty when none was started.
+    static QString testServer();
+
+    // withTables false: an empty directory or database.
+    explicit ProgramDir(Engine engine = defaultEngine(), bool withTables = true);
     ~ProgramDir();
 
+    Engine engine() const { return m_engine; }
+    bool onServer() const { return m_engine == Engine::Server; }
     QString path() const; // with trailing separator
     QString file(const QString &name) const;
     bool ok() const { return m_ok; }
+    // The connection string of this fixture's own database (server engine).
+    const QString &server() const { return m_server; }
+    // Where the companion programs find these tables: PASTA, or --servidor CONEXAO.
+    QStringList toolLocation() const;
 
     // Builds (or rebuilds) DTModulo on this directory and opens it; errors
     // of the opening are collected in openErrors.
@@ -25,14 +45,30 @@ public:
     TDTModulo &module() { return *m_module; }
     QStringList openErrors;
 
-    // Reads the stored rows afresh with a separate connection (sqlite3 C API).
-    // Each row is the columns in table order.
+    // Reads the stored rows afresh with a separate connection. Each row is
+    // the columns in table order: integers, texts, dates as ISO text.
     QList<QVariantList> rows(const QString &table, const QString &orderBy = QString()) const;
-    // Runs SQL on one table file (fixtures); fails the test on error.
+    // The fixture's own connection to its database (server engine).
+    store::pg::Connection &peek() const { return *m_peek; }
+    // Runs SQL on one table (fixtures); fails the test on error. On the
+    // server the program's names in it are quoted first.
     void exec(const QString &table, const QString &sql) const;
+    // Removes one table: its file, or the server's table.
+    void dropTable(const QString &table) const;
 
 private:
     QTemporaryDir m_dir;
+    Engine m_engine;
     bool m_ok = false;
+    QString m_server;
+    QString m_database;
     std::unique_ptr<TDTModulo> m_module;
+    std::unique_ptr<store::pg::Connection> m_peek; // the fixture's own connection
 };
+
+// Skips the current test (or data row) when it is about the table files only.
+#define FILES_ONLY(dir)                                                                            \
+    do {                                                                                           \
+        if ((dir).onServer())                                                                      \
+            QSKIP("about the table files");                                                       \
+    } while (false)

@@ -87,25 +87,32 @@ QList<QStringList> allDetailRows(const PreparedPages &doc)
     return all;
 }
 
+// One INSERT of count rows (SQL both engines read), row(i) giving each VALUES tuple.
+void insertRows(ProgramDir &dir, const QString &table, const QString &columns, int count,
+                const std::function<QString(int)> &row)
+{
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << row(i);
+    dir.exec(table, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                        .arg(table, columns, rows.join(QStringLiteral(", "))));
+}
+
 void addMembers(ProgramDir &dir, int count)
 {
-    dir.exec(QStringLiteral("TblSocio"),
-             QStringLiteral("INSERT INTO TblSocio (Nome, Data, CPF, Cidade) "
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                            "WHERE i < %1) "
-                            "SELECT printf('SOCIO %03d', i), printf('1980-01-%02d', 1 + i % 28), "
-                            "printf('123.456.789-%02d', i % 100), 'SANTOS' FROM n")
-                 .arg(count));
+    insertRows(dir, QStringLiteral("TblSocio"), QStringLiteral("Nome, Data, CPF, Cidade"), count,
+               [](int i) {
+                   return QStringLiteral("('SOCIO %1', '1980-01-%2', '123.456.789-%3', 'SANTOS')")
+                       .arg(i, 3, 10, QLatin1Char('0'))
+                       .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                       .arg(i % 100, 2, 10, QLatin1Char('0'));
+               });
 }
 
 void addRentals(ProgramDir &dir, int count)
 {
-    dir.exec(QStringLiteral("TblAlug"),
-             QStringLiteral("INSERT INTO TblAlug (Socio, Data, DataPrev) "
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                            "WHERE i < %1) "
-                            "SELECT 'SOCIO ' || i, '2026-03-01', '2026-03-02' FROM n")
-                 .arg(count));
+    insertRows(dir, QStringLiteral("TblAlug"), QStringLiteral("Socio, Data, DataPrev"), count,
+               [](int i) { return QStringLiteral("('SOCIO %1', '2026-03-01', '2026-03-02')").arg(i); });
 }
 
 // Six rentals, seen on 15/03/2026.
@@ -741,7 +748,7 @@ void TestReports::toolWritesPdf()
                                "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO')"));
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
-    const ToolRun run = runTool(args << m_dir->path() << pdf);
+    const ToolRun run = runTool(args << m_dir->toolLocation() << pdf);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(QStringLiteral("Relatório gravado")));
     const QString info = runOutput(QStringLiteral("pdfinfo"), {pdf});
@@ -789,15 +796,18 @@ void TestReports::toolRefusesBadInput()
     QFETCH(QString, message);
     QTemporaryDir empty;
     QTemporaryDir out;
-    for (QString &a : args) {
+    QStringList given;
+    for (const QString &a : std::as_const(args)) {
         if (a == QLatin1String("@DIR"))
-            a = m_dir->path();
+            given << m_dir->toolLocation();
         else if (a == QLatin1String("@EMPTY"))
-            a = empty.path();
+            given << empty.path();
         else if (a == QLatin1String("@OUT"))
-            a = out.filePath(QStringLiteral("x.pdf"));
+            given << out.filePath(QStringLiteral("x.pdf"));
+        else
+            given << a;
     }
-    const ToolRun run = runTool(args);
+    const ToolRun run = runTool(given);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("x.pdf"))));

@@ -70,6 +70,12 @@ class TestStore : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (ProgramDir::defaultEngine() == ProgramDir::Engine::Server &&
+            ProgramDir::testServer().isEmpty())
+            QSKIP("no test server (ZENDRA_TEST_PG)");
+    }
     void init() { store::setToday(QDate()); }
 
     void insertGoesInFrontOfCurrentAndPostTakesItsPlace();
@@ -591,6 +597,7 @@ void TestStore::openingFailures()
     QFETCH(QString, messageStart);
     ProgramDir dir;
     if (damage == QLatin1String("garbage")) {
+        FILES_ONLY(dir);
         QFile f(dir.file(table + QStringLiteral(".db")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(4096, '\x5a'));
@@ -613,7 +620,7 @@ void TestStore::openingFailures()
 void TestStore::missingRentalFileLeavesOthersWorking()
 {
     ProgramDir dir;
-    QVERIFY(QFile::remove(dir.file(QStringLiteral("TblAlug.db"))));
+    dir.dropTable(QStringLiteral("TblAlug"));
     TDTModulo &m = dir.openModule();
     QCOMPARE(dir.openErrors.size(), 1);
     QVERIFY(dir.openErrors[0].startsWith(QStringLiteral("TblAlug1: ")));
@@ -626,12 +633,14 @@ void TestStore::missingRentalFileLeavesOthersWorking()
     QCOMPARE(failureOf([&] { m.TblAlugFilm1.first(); }),
              QStringLiteral("TblAlugFilm1: Cannot perform this operation on a closed dataset"));
     QCOMPARE(m.QryAluguel.recordCount(), 0);
-    QVERIFY(!QFile::exists(dir.file(QStringLiteral("TblAlug.db")))); // never created
+    if (!dir.onServer())
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("TblAlug.db")))); // never created
 }
 
 void TestStore::readOnlyFileOpensForReading()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     {
         TDTModulo &m = dir.openModule();
         addMembers(m, {"A"});
@@ -673,6 +682,7 @@ void TestStore::closedDataSetRefusesEverything()
 void TestStore::tablesFoundBesideExecutableNotWorkingDirectory()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     TDTModulo module;
@@ -688,6 +698,7 @@ void TestStore::tablesFoundBesideExecutableNotWorkingDirectory()
 void TestStore::tableToolRefusesExistingFiles()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     {
         TDTModulo &m = dir.openModule();
         addMembers(m, {"KEEP"});

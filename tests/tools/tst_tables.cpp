@@ -1,6 +1,7 @@
 // The table tool: what a fresh installation gets, and what it never touches.
 
 #include "ProgramDir.h"
+#include "store/PgSchema.h"
 #include "store/Schema.h"
 
 #include <QProcess>
@@ -81,6 +82,50 @@ private slots:
     {
         QCOMPARE(runTool({}), 2);
         QCOMPARE(runTool({QStringLiteral("/nonexistent/zendra")}), 1);
+        QCOMPARE(runTool({QStringLiteral("--servidor")}), 2);
+        QCOMPARE(runTool({QStringLiteral("--copiar"), QStringLiteral("/tmp")}), 2);
+        QCOMPARE(runTool({QStringLiteral("--servidor"), QStringLiteral("dbname=x"),
+                          QStringLiteral("/tmp")}),
+                 2);
+    }
+
+    void serverTablesMadeOnceAndFilledWithTheDemoShop()
+    {
+        if (ProgramDir::testServer().isEmpty())
+            QSKIP("no test server (ZENDRA_TEST_PG)");
+        ProgramDir empty(ProgramDir::Engine::Server, false);
+        QCOMPARE(runTool({QStringLiteral("--servidor"), empty.server()}), 0);
+        QCOMPARE(store::pg::existingTables(empty.peek()).size(), 4);
+        QByteArray err;
+        QCOMPARE(runTool({QStringLiteral("--servidor"), empty.server()}, &err), 1);
+        QVERIFY2(err.contains("TblSocio"), err.constData());
+
+        ProgramDir demo(ProgramDir::Engine::Server, false);
+        QCOMPARE(runTool({QStringLiteral("--demo"), QStringLiteral("--servidor"), demo.server()}), 0);
+        TDTModulo &module = demo.openModule();
+        QVERIFY2(demo.openErrors.isEmpty(), qPrintable(demo.openErrors.join('\n')));
+        QVERIFY(module.TblSocio1.recordCount() >= 20);
+        QVERIFY(module.TblAlug1.recordCount() > 0);
+    }
+
+    void copiesTheFilesOfAFolderToTheServer()
+    {
+        if (ProgramDir::testServer().isEmpty())
+            QSKIP("no test server (ZENDRA_TEST_PG)");
+        QTemporaryDir files;
+        QCOMPARE(runTool({QStringLiteral("--demo"), files.path()}), 0);
+        ProgramDir server(ProgramDir::Engine::Server, false);
+        QCOMPARE(runTool({QStringLiteral("--copiar"), files.path(), QStringLiteral("--servidor"),
+                          server.server()}),
+                 0);
+        TDTModulo fromFiles;
+        fromFiles.DataModuleCreate(files.path());
+        TDTModulo &fromServer = server.openModule();
+        QCOMPARE(fromServer.TblAlugFilm1.recordCount(), fromFiles.TblAlugFilm1.recordCount());
+        for (int row = 0; row < fromFiles.TblAlug1.recordCount(); ++row)
+            for (int column = 0; column < 5; ++column)
+                QCOMPARE(fromServer.TblAlug1.rowDisplayText(row, column),
+                         fromFiles.TblAlug1.rowDisplayText(row, column));
     }
 };
 

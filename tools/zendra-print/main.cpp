@@ -22,10 +22,11 @@ namespace {
 
 const char usage[] =
     "Uso: zendra-print socio|filme|aluguel [--filtro todos|devolvidos|pendentes|atrasados] "
-    "PASTA SAIDA.pdf|SAIDA.csv\n"
+    "PASTA|--servidor CONEXAO SAIDA.pdf|SAIDA.csv\n"
     "Gera a relação de sócios, a de filmes ou a consulta de aluguéis a partir das tabelas\n"
-    "guardadas em PASTA e grava o relatório no arquivo PDF SAIDA.pdf, ou, quando o nome\n"
-    "termina em .csv, as mesmas linhas numa planilha CSV (separada por ponto e vírgula).\n"
+    "guardadas em PASTA (ou no servidor PostgreSQL indicado por CONEXAO) e grava o\n"
+    "relatório no arquivo PDF SAIDA.pdf, ou, quando o nome termina em .csv, as mesmas\n"
+    "linhas numa planilha CSV (separada por ponto e vírgula).\n"
     "  --filtro  só para \"aluguel\": todos (o padrão), devolvidos, pendentes ou atrasados\n";
 
 void say(const QString &text)
@@ -47,6 +48,7 @@ struct Options
     RentalFilter filter = RentalFilter::All;
     bool filterGiven = false;
     QString directory;
+    QString server;
     QString output;
 };
 
@@ -69,17 +71,21 @@ QString parse(const QStringList &args, Options &o)
                 return QStringLiteral("Filtro desconhecido: \"%1\".").arg(value);
             o.filter = *f;
             o.filterGiven = true;
+        } else if (a == QLatin1String("--servidor")) {
+            if (i + 1 >= args.size() || !o.server.isEmpty())
+                return QStringLiteral("Falta o valor de --servidor.");
+            o.server = args[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("Opção desconhecida: \"%1\".").arg(a);
         } else {
             plain << a;
         }
     }
-    if (plain.size() != 3)
+    if (plain.size() != (o.server.isEmpty() ? 3 : 2))
         return QStringLiteral("Número de argumentos errado.");
-    o.kind = plain[0];
-    o.directory = plain[1];
-    o.output = plain[2];
+    o.kind = plain.takeFirst();
+    o.output = plain.takeLast();
+    o.directory = plain.value(0);
     if (o.kind != QLatin1String("socio") && o.kind != QLatin1String("filme") &&
         o.kind != QLatin1String("aluguel"))
         return QStringLiteral("Relatório desconhecido: \"%1\".").arg(o.kind);
@@ -91,7 +97,7 @@ QString parse(const QStringList &args, Options &o)
 int run(const Options &o)
 {
     const QFileInfo dir(o.directory);
-    if (!dir.isDir()) {
+    if (o.server.isEmpty() && !dir.isDir()) {
         say(QStringLiteral("A pasta \"%1\" não existe.").arg(o.directory));
         return 1;
     }
@@ -101,7 +107,12 @@ int run(const Options &o)
     DTModulo = &module;
     QStringList errors;
     module.onError = [&errors](const QString &message) { errors << message; };
-    module.DataModuleCreate(QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/'));
+    if (o.server.isEmpty()) {
+        module.DataModuleCreate(QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/'));
+    } else {
+        module.setServer(o.server);
+        module.DataModuleCreate();
+    }
 
     std::unique_ptr<printing::Report> report;
     store::DataSet *data = nullptr;
@@ -117,7 +128,8 @@ int run(const Options &o)
     }
     if (!data->active()) {
         say(QStringLiteral("Não foi possível abrir as tabelas em \"%1\": %2")
-                .arg(o.directory, errors.isEmpty() ? QStringLiteral("erro desconhecido.")
+                .arg(o.server.isEmpty() ? o.directory : QStringLiteral("servidor"),
+                     errors.isEmpty() ? QStringLiteral("erro desconhecido.")
                                                    : errors.join(QLatin1Char(' '))));
         DTModulo = nullptr;
         return 1;

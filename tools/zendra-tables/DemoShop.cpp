@@ -113,12 +113,14 @@ void setText(store::DataSet &ds, const char *field, const char *value)
 
 } // namespace
 
-void fillDemoShop(const QString &directory)
+void fillDemoShop(const QString &directory, const QString &server)
 {
     // Written through the program's own data sets, so the sample obeys its rules.
     TDTModulo module;
     QString failure;
     module.onError = [&failure](const QString &message) { failure = message; };
+    if (!server.isEmpty())
+        module.setServer(server);
     module.DataModuleCreate(directory);
     if (!failure.isEmpty())
         throw store::DataError(failure);

@@ -1,0 +1,498 @@
+#include "PgConnection.h"
+
+#include "DatasetError.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <libpq-fe.h>
+
+namespace store::pg {
+
+namespace {
+// Defaults the connection string may override: no connection attempt or
+// dead link waits without bound.
+const char *const defaultKeywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval",
+                                       "keepalives_count", "application_name"};
+const char *const defaultValues[] = {"5", "30", "10", "3", "ZendraII"};
+
+// Set on every new session: no statement waits for a lock or runs without bound.
+const char *const sessionSettings =
+    "SET lock_timeout = '5s'; SET statement_timeout = '30s'; "
+    "SET idle_in_transaction_session_timeout = '60s'; SET DateStyle = 'ISO, DMY'; "
+    "SET client_encoding = 'UTF8'";
+
+QString firstLine(const char *message)
+{
+    const QString text = QString::fromUtf8(message ? message : "").trimmed();
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QByteArray parameterText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+        return QByteArray::number(value.toLongLong());
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// Holds the bound values' texts while libpq reads them.
+struct Parameters
+{
+    explicit Parameters(const QVariantList &params)
+    {
+        texts.reserve(params.size());
+        for (const QVariant &v : params)
+            texts << (v.isNull() ? QByteArray() : parameterText(v));
+        for (int i = 0; i < params.size(); ++i)
+            pointers.push_back(params[i].isNull() ? nullptr : texts[i].constData());
+    }
+    int count() const { return int(pointers.size()); }
+    const char *const *values() const { return pointers.data(); }
+
+    QList<QByteArray> texts;
+    std::vector<const char *> pointers;
+};
+
+void appendCopyValue(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    for (const char c : parameterText(value)) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+const QHash<QString, QString> &programNames()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> n;
+        for (const TableDef *def : schema::all()) {
+            n.insert(QString::fromLatin1(def->tableName).toLower(),
+                     QString::fromLatin1(def->tableName));
+            for (const FieldDef &f : def->fields)
+                n.insert(QString::fromLatin1(f.name).toLower(), QString::fromLatin1(f.name));
+        }
+        return n;
+    }();
+    return names;
+}
+} // namespace
+
+QString ident(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString serverSql(const QString &sql, int first)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int mark = first;
+    for (int i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A literal or an identifier already quoted: copied as it stands.
+            int j = i + 1;
+            while (j < sql.size() && sql[j] != c)
+                ++j;
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(mark++);
+            ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            const auto known = programNames().constFind(word.toLower());
+            out += known == programNames().constEnd() ? word : ident(*known);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---- Result ----------------------------------------------------------------
+
+void Result::clear(pg_result *result)
+{
+    PQclear(result);
+}
+
+int Result::rows() const
+{
+    return m_result ? PQntuples(m_result.get()) : 0;
+}
+
+bool Result::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result.get(), row, column) != 0;
+}
+
+QString Result::text(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(m_result.get(), row, column),
+                             PQgetlength(m_result.get(), row, column));
+}
+
+qint64 Result::int64(int row, int column) const
+{
+    return QByteArray(PQgetvalue(m_result.get(), row, column)).toLongLong();
+}
+
+qint64 Result::binaryInt(int row, int column) const
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(PQgetvalue(m_result.get(), row, column));
+    const int n = PQgetlength(m_result.get(), row, column);
+    qint64 v = (n > 0 && (p[0] & 0x80)) ? -1 : 0; // sign of a big-endian integer
+    for (int i = 0; i < n; ++i)
+        v = qint64((quint64(v) << 8) | p[i]);
+    return v;
+}
+
+int Result::affected() const
+{
+    return m_result ? QByteArray(PQcmdTuples(m_result.get())).toInt() : 0;
+}
+
+QVariant Result::value(int row, int column, FieldType type) const
+{
+    if (isNull(row, column))
+        return QVariant();
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QVariant::fromValue(int64(row, column));
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(text(row, column).left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Text:
+        break;
+    }
+    const QString t = text(row, column);
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+// ---- Connection ------------------------------------------------------------
+
+Connection::Connection(const QString &conninfo) : m_conninfo(conninfo)
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QString Connection::checkConnInfo(const QString &conninfo)
+{
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString reason = firstLine(error);
+        PQfreemem(error);
+        return QStringLiteral("A conexão com o servidor em [Banco] Servidor não pôde ser lida: %1")
+            .arg(reason);
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            hasPassword = true;
+    PQconninfoFree(options);
+    if (hasPassword)
+        return QStringLiteral(
+            "A conexão em [Banco] Servidor não pode conter a senha. Apague-a do ZendraII.ini e "
+            "guarde-a no arquivo de senhas do PostgreSQL (~/.pgpass, ou o arquivo indicado em "
+            "PGPASSFILE; no Windows, %APPDATA%\\postgresql\\pgpass.conf)");
+    return QString();
+}
+
+bool Connection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void Connection::close()
+{
+    m_notifier.reset();
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_prepared.clear();
+}
+
+void Connection::ensureOpen()
+{
+    if (!isOpen())
+        connectNow();
+}
+
+void Connection::connectNow()
+{
+    close();
+    const QString problem = checkConnInfo(m_conninfo);
+    if (!problem.isEmpty())
+        throw DataError(problem);
+    const QByteArray info = m_conninfo.toUtf8();
+    std::vector<const char *> keywords(std::begin(defaultKeywords), std::end(defaultKeywords));
+    std::vector<const char *> values(std::begin(defaultValues), std::end(defaultValues));
+    // The connection string comes last, so what it says wins over the defaults.
+    keywords.push_back("dbname");
+    values.push_back(info.constData());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString reason = firstLine(PQerrorMessage(m_conn));
+        close();
+        throw DataError(QStringLiteral("Não foi possível conectar ao servidor de dados (%1). "
+                                       "Verifique se o servidor está ligado e tente de novo")
+                            .arg(reason));
+    }
+    check(PQexec(m_conn, sessionSettings), QString::fromLatin1(sessionSettings));
+    for (const QString &channel : std::as_const(m_channels))
+        check(PQexec(m_conn, ("LISTEN " + ident(channel)).toUtf8().constData()), channel);
+    if (!m_channels.isEmpty()) {
+        m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this,
+                &Connection::readNotifications);
+    }
+}
+
+void Connection::lost()
+{
+    close();
+    throw DataError(QStringLiteral("A conexão com o servidor de dados foi perdida e a operação não "
+                                   "foi concluída. A conexão será refeita na próxima ação"));
+}
+
+Result Connection::check(pg_result *result, const QString &sql)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN) {
+        if (!m_channels.isEmpty())
+            collectNotifications();
+        return Result(result);
+    }
+    const QString message = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
+    PQclear(result);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        lost();
+    Q_UNUSED(sql);
+    throw DataError(message);
+}
+
+Result Connection::exec(const QString &sql, const QVariantList &params)
+{
+    ensureOpen();
+    const Parameters p(params);
+    return check(PQexecParams(m_conn, sql.toUtf8().constData(), p.count(), nullptr, p.values(),
+                              nullptr, nullptr, 0),
+                 sql);
+}
+
+void Connection::execScript(const QString &sql)
+{
+    ensureOpen();
+    check(PQexec(m_conn, sql.toUtf8().constData()), sql);
+}
+
+Result Connection::execPrepared(const QString &sql, const QVariantList &params, bool binary)
+{
+    ensureOpen();
+    auto found = m_prepared.constFind(sql);
+    if (found == m_prepared.constEnd()) {
+        const QByteArray name = "zendra_" + QByteArray::number(++m_nextStatement);
+        check(PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), 0, nullptr), sql);
+        found = m_prepared.insert(sql, name);
+    }
+    const Parameters p(params);
+    return check(PQexecPrepared(m_conn, found->constData(), p.count(), p.values(), nullptr,
+                                nullptr, binary ? 1 : 0),
+                 sql);
+}
+
+std::vector<qint64> Connection::keys(const QString &sql, const QVariantList &params)
+{
+    // Binary results: a million keys arrive without being printed and parsed.
+    const Result r = execPrepared(sql, params, true);
+    std::vector<qint64> keys(std::size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i)
+        keys[std::size_t(i)] = r.binaryInt(i, 0);
+    return keys;
+}
+
+void Connection::scan(const QString &sql, const QVariantList &params, int block,
+                      const std::function<bool(const Result &, int)> &visit)
+{
+    ensureOpen();
+    const bool own = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    auto body = [&] {
+        exec(QStringLiteral("DECLARE zendra_scan NO SCROLL CURSOR FOR ") + sql, params);
+        const QString fetch = QStringLiteral("FETCH %1 FROM zendra_scan").arg(block);
+        for (;;) {
+            const Result r = exec(fetch);
+            for (int i = 0; i < r.rows(); ++i)
+                if (!visit(r, i))
+                    return;
+            if (r.rows() < block)
+                return;
+        }
+    };
+    if (own) {
+        transaction(body); // a read: committing only ends the cursor
+    } else {
+        body();
+        exec(QStringLiteral("CLOSE zendra_scan"));
+    }
+}
+
+void Connection::copyIn(const QString &table, const QStringList &columns,
+                        const std::function<bool(QVariantList &)> &next)
+{
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << ident(c);
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                            .arg(ident(table), quoted.join(QStringLiteral(", ")));
+    exec(sql);
+    QByteArray buffer;
+    QVariantList row;
+    QString failure;
+    auto flush = [&] {
+        if (!buffer.isEmpty() && PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) != 1)
+            lost();
+        buffer.clear();
+    };
+    try {
+        while (next(row)) {
+            for (int i = 0; i < row.size(); ++i) {
+                if (i)
+                    buffer += '\t';
+                appendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            if (buffer.size() > 1 << 16)
+                flush();
+            row.clear();
+        }
+        flush();
+    } catch (const DataError &e) {
+        failure = e.message();
+    }
+    if (!isOpen())
+        lost();
+    PQputCopyEnd(m_conn, failure.isEmpty() ? nullptr : failure.toUtf8().constData());
+    const Result done = check(PQgetResult(m_conn), sql);
+    while (pg_result *extra = PQgetResult(m_conn))
+        PQclear(extra);
+    if (!failure.isEmpty())
+        throw DataError(failure);
+}
+
+void Connection::transaction(const std::function<void()> &body)
+{
+    exec(QStringLiteral("BEGIN"));
+    try {
+        body();
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (isOpen())
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+void Connection::listen(const QString &channel)
+{
+    if (m_channels.contains(channel))
+        return;
+    m_channels << channel;
+    if (isOpen()) {
+        exec(QStringLiteral("LISTEN ") + ident(channel));
+        if (!m_notifier) {
+            m_notifier =
+                std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+            connect(m_notifier.get(), &QSocketNotifier::activated, this,
+                    &Connection::readNotifications);
+        }
+    }
+}
+
+int Connection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+void Connection::readNotifications()
+{
+    if (!m_conn)
+        return;
+    if (PQconsumeInput(m_conn) != 1) {
+        // A dead link: the next statement reconnects and reports it.
+        m_notifier.reset();
+        return;
+    }
+    collectNotifications();
+}
+
+void Connection::collectNotifications()
+{
+    const int own = PQbackendPID(m_conn);
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        if (n->be_pid != own)
+            m_pending.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
+        PQfreemem(n);
+    }
+    // Delivered from the event loop, never from inside a statement of a data set.
+    if (!m_pending.isEmpty() && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &Connection::deliverNotifications, Qt::QueuedConnection);
+    }
+}
+
+void Connection::deliverNotifications()
+{
+    m_deliveryQueued = false;
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto &[channel, payload] : pending)
+        emit notified(channel, payload);
+}
+
+} // namespace store::pg

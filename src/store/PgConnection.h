@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+class QSocketNotifier;
+
+namespace store::pg {
+
+// The rows of one statement, values read by the program's field types.
+class Result
+{
+public:
+    explicit Result(pg_result *result = nullptr) : m_result(result, &clear) {}
+    int rows() const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 int64(int row, int column) const;
+    qint64 binaryInt(int row, int column) const; // int2/int4/int8 in binary format
+    QVariant value(int row, int column, FieldType type) const;
+    int affected() const; // rows changed by INSERT/UPDATE/DELETE
+
+private:
+    static void clear(pg_result *result);
+    std::shared_ptr<pg_result> m_result;
+};
+
+// One connection to a PostgreSQL server. It connects on first use and, once
+// lost, again at the next statement. Statements are prepared once per
+// session; every value is bound, never written into SQL text.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    // conninfo: a libpq connection string or URI, checked by checkConnInfo.
+    explicit Connection(const QString &conninfo);
+    ~Connection() override;
+
+    // Empty when conninfo can be used; otherwise the reason (a password in
+    // it, or a string libpq cannot read), in Portuguese.
+    static QString checkConnInfo(const QString &conninfo);
+
+    const QString &conninfo() const { return m_conninfo; }
+    void ensureOpen(); // DataError with a Portuguese message when the server cannot be reached
+    bool isOpen() const;
+    void close();
+
+    Result exec(const QString &sql, const QVariantList &params = {});
+    // Several statements without values in one go (set-up scripts).
+    void execScript(const QString &sql);
+    // Prepared on first use in each session.
+    Result execPrepared(const QString &sql, const QVariantList &params = {}, bool binary = false);
+    // The integer first column of every row, in order.
+    std::vector<qint64> keys(const QString &sql, const QVariantList &params);
+    // Reads the rows block by block through a cursor until visit returns false.
+    void scan(const QString &sql, const QVariantList &params, int block,
+              const std::function<bool(const Result &, int row)> &visit);
+    // COPY table (columns) FROM STDIN; next(row) fills row and returns false at the end.
+    void copyIn(const QString &table, const QStringList &columns,
+                const std::function<bool(QVariantList &)> &next);
+
+    // Runs body in one transaction: committed when it returns, rolled back when it throws.
+    void transaction(const std::function<void()> &body);
+
+    // Receives the notifications of other sessions on channel from now on.
+    void listen(const QString &channel);
+    int backendPid() const;
+
+signals:
+    void notified(const QString &channel, const QString &payload);
+
+private:
+    Result check(pg_result *result, const QString &sql);
+    void connectNow();
+    void readNotifications();
+    void collectNotifications();
+    void deliverNotifications();
+    [[noreturn]] void lost();
+
+    QString m_conninfo;
+    pg_conn *m_conn = nullptr;
+    QHash<QString, QByteArray> m_prepared; // SQL text -> statement name, per session
+    int m_nextStatement = 0;
+    QStringList m_channels;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QList<std::pair<QString, QString>> m_pending; // channel, payload
+    bool m_deliveryQueued = false;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Quoted identifier (program constants only).
+QString ident(const QString &name);
+// Program SQL written with unquoted names and ? marks, as the SQLite side
+// takes it, made fit for the server: every name of the program's tables and
+// columns quoted with its exact spelling, the marks numbered $n from first.
+QString serverSql(const QString &sql, int first = 1);
+
+} // namespace store::pg

@@ -1,0 +1,250 @@
+#include "PgSchema.h"
+
+#include "Database.h"
+#include "DatasetError.h"
+#include "PgBackend.h"
+#include "Sqlite.h"
+
+#include <QSet>
+
+namespace store::pg {
+
+namespace {
+QString table(const TableDef &def)
+{
+    return QString::fromLatin1(def.tableName);
+}
+
+QString columnType(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::AutoInc:
+        // Numbered by the server only; a sequence never hands a number out twice.
+        return QStringLiteral("integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+    case FieldType::Integer:
+        return QStringLiteral("integer");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Text:
+        break;
+    }
+    return QStringLiteral("varchar(%1)").arg(f.size);
+}
+
+int autoIncColumn(const std::vector<FieldDef> &fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].type == FieldType::AutoInc)
+            return int(i);
+    return -1;
+}
+
+QString keyName(const TableDef &def)
+{
+    return QString::fromLatin1(def.fields[std::size_t(autoIncColumn(def.fields))].name);
+}
+
+QStringList tableStatements(const TableDef &def)
+{
+    QStringList columns;
+    for (const FieldDef &f : def.fields)
+        columns << ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') + columnType(f);
+    const QString name = ident(table(def));
+    QStringList sql{QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(", "))};
+    if (table(def) == QLatin1String("TblAlugFilme"))
+        sql << QStringLiteral("CREATE INDEX \"Controle\" ON \"TblAlugFilme\" (\"Controle\", \"Cont\")");
+    if (table(def) == QLatin1String("TblSocio"))
+        // The rental editor finds members by name on every rental move.
+        sql << QStringLiteral("CREATE INDEX \"SocioNome\" ON \"TblSocio\" (\"Nome\")");
+    sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION \"zendra_changed\"()")
+               .arg(ident(table(def) + QStringLiteral("Changed")), name);
+    return sql;
+}
+
+void makeTables(Connection &c)
+{
+    const QStringList present = existingTables(c);
+    if (!present.isEmpty())
+        throw DataError(QStringLiteral("Já existe(m) no servidor: %1. Nada foi alterado.")
+                            .arg(present.join(QStringLiteral(", "))));
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"zendra_changed\"() RETURNS trigger "
+                          "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                          "RETURN NULL; END $$")
+               .arg(QString::fromLatin1(changeChannel)));
+    for (const TableDef *def : schema::all())
+        for (const QString &sql : tableStatements(*def))
+            c.exec(sql);
+}
+
+// Copies one attached table file; returns the highest code the file handed out.
+qint64 copyTable(Connection &c, sqlite3 *db, const TableDef &def)
+{
+    const QString name = table(def);
+    QStringList columns, selected;
+    for (const FieldDef &f : def.fields) {
+        columns << QString::fromLatin1(f.name);
+        selected << sqlite::ident(QString::fromLatin1(f.name));
+    }
+    sqlite::Statement rows(db, QStringLiteral("SELECT %1 FROM %2.%2 ORDER BY rowid")
+                                   .arg(selected.join(", "), sqlite::ident(name)));
+    const int key = autoIncColumn(def.fields);
+    qint64 highest = 0;
+    try {
+        c.copyIn(name, columns, [&](QVariantList &row) {
+            if (!rows.step())
+                return false;
+            for (int i = 0; i < int(def.fields.size()); ++i) {
+                const FieldDef &f = def.fields[std::size_t(i)];
+                const QVariant v = rows.value(i, f.type);
+                // A value the program could not read is refused, never dropped.
+                if (v.isNull() && !rows.text(i).isEmpty())
+                    throw DataError(QStringLiteral("o valor '%1' de %2 não é válido")
+                                        .arg(rows.text(i), QString::fromLatin1(f.name)));
+                row << v;
+            }
+            highest = std::max(highest, row[key].toLongLong());
+            return true;
+        });
+    } catch (const DataError &e) {
+        throw DataError(name + QStringLiteral(": ") + e.message());
+    }
+    sqlite::Statement seq(db, QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ?")
+                                  .arg(sqlite::ident(name)));
+    seq.bind(1, name);
+    if (seq.step())
+        highest = std::max(highest, seq.int64(0));
+    return highest;
+}
+
+// Table columns, index first columns and rights of one table, checked as the
+// files' tables are checked on opening. Returns true when it can only be read.
+bool checkTable(Connection &c, const TableDef &def)
+{
+    const QString name = ident(table(def));
+    const Result columns = c.execPrepared(
+        QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) "
+                       "AND attnum > 0 AND NOT attisdropped"),
+        {name});
+    if (columns.rows() == 0)
+        throw DataError(QStringLiteral("Table %1 not found on the server").arg(table(def)));
+    QSet<QString> present;
+    for (int i = 0; i < columns.rows(); ++i)
+        present.insert(columns.text(i, 0));
+    for (const FieldDef &f : def.fields)
+        if (!present.contains(QString::fromLatin1(f.name)))
+            throw DataError(QStringLiteral("Field '%1' not found in table %2")
+                                .arg(QString::fromLatin1(f.name), table(def)));
+    const Result indexes = c.execPrepared(
+        QStringLiteral("SELECT c.relname, a.attname FROM pg_index i "
+                       "JOIN pg_class c ON c.oid = i.indexrelid "
+                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+                       "WHERE i.indrelid = to_regclass($1)"),
+        {name});
+    const QString order = QString::fromLatin1(def.orderField);
+    const QString wanted = QString::fromLatin1(def.indexName);
+    bool found = false;
+    for (int i = 0; i < indexes.rows(); ++i)
+        if (indexes.text(i, 1) == order && (wanted.isEmpty() || indexes.text(i, 0) == wanted))
+            found = true;
+    if (!found)
+        throw DataError(wanted.isEmpty()
+                            ? QString::fromLatin1(msg::noIndexForFields).arg(order)
+                            : QStringLiteral("Index not found: %1").arg(wanted));
+    const Result rights = c.execPrepared(
+        QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
+                       "has_table_privilege(to_regclass($1), 'UPDATE') AND "
+                       "has_table_privilege(to_regclass($1), 'DELETE') AND "
+                       "current_setting('transaction_read_only') = 'off'"),
+        {name});
+    return rights.text(0, 0) != QLatin1String("t");
+}
+} // namespace
+
+QStringList existingTables(Connection &connection)
+{
+    QStringList present;
+    for (const TableDef *def : schema::all()) {
+        const Result r = connection.execPrepared(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                                                 {ident(table(*def))});
+        if (r.text(0, 0) == QLatin1String("t"))
+            present << table(*def);
+    }
+    return present;
+}
+
+void createTables(Connection &connection)
+{
+    connection.transaction([&] { makeTables(connection); });
+}
+
+void copyFromFiles(Connection &connection, const QString &directory)
+{
+    const QStringList files = schema::existingTableFiles(directory);
+    if (files.size() != int(schema::all().size()))
+        throw DataError(QStringLiteral("A pasta %1 não tem as quatro tabelas do programa (achadas: "
+                                       "%2). Nada foi copiado.")
+                            .arg(directory, files.isEmpty() ? QStringLiteral("nenhuma")
+                                                            : files.join(QStringLiteral(", "))));
+    Database files_(directory);
+    for (const TableDef *def : schema::all())
+        files_.attach(QString::fromLatin1(def->fileName), table(*def));
+    connection.transaction([&] {
+        makeTables(connection);
+        for (const TableDef *def : schema::all()) {
+            const qint64 highest = copyTable(connection, files_.handle(), *def);
+            if (highest > 0)
+                connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3)"),
+                                {ident(table(*def)), keyName(*def), QVariant::fromValue(highest)});
+        }
+    });
+}
+
+std::unique_ptr<Backend> openTable(const ConnectionPtr &connection, const TableDef &def,
+                                   const QString &dataSetName)
+{
+    PgBackend::Config config;
+    try {
+        config.readOnly = checkTable(*connection, def);
+    } catch (const DataError &e) {
+        throw DatasetError(dataSetName, e.message());
+    }
+    config.connection = connection;
+    config.source = ident(table(def));
+    config.keyColumn = ident(keyName(def));
+    config.order = ident(QString::fromLatin1(def.orderField));
+    if (def.orderField != keyName(def))
+        config.order += QStringLiteral(", ") + config.keyColumn;
+    config.fields = def.fields;
+    config.autoIncColumn = autoIncColumn(def.fields);
+    return std::make_unique<PgBackend>(std::move(config));
+}
+
+std::unique_ptr<Backend> openQuery(const ConnectionPtr &connection, const QString &sql,
+                                   const std::vector<FieldDef> &fields, const QString &keyField,
+                                   const QString &condition, const QVariantList &values,
+                                   const QString &dataSetName)
+{
+    PgBackend::Config config;
+    config.connection = connection;
+    config.source = QStringLiteral("(") + serverSql(sql) + QStringLiteral(") AS \"Query\"");
+    config.keyColumn = ident(keyField);
+    config.fields = fields;
+    config.order = config.keyColumn; // the file engine hands rows back in key order too
+    config.readOnly = true;
+    config.condition = serverSql(condition);
+    config.conditionValues = values;
+    try {
+        // Run once to report a bad query (missing table or column) at opening.
+        QStringList columns;
+        for (const FieldDef &f : fields)
+            columns << ident(QString::fromLatin1(f.name));
+        connection->exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + config.source + QStringLiteral(" LIMIT 0"));
+    } catch (const DataError &e) {
+        throw DatasetError(dataSetName, e.message());
+    }
+    return std::make_unique<PgBackend>(std::move(config));
+}
+
+} // namespace store::pg
