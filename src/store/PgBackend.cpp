@@ -1,31 +1,46 @@
 #include "PgBackend.h"
 
+#include "DatasetError.h"
 #include "TextMatch.h"
 
 namespace store::pg {
 
 namespace {
 constexpr int scanBlock = 2000;
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
 }
+} // namespace
 
 PgBackend::PgBackend(Config config) : m_config(std::move(config))
 {
     QStringList columns;
-    for (std::size_t i = 0; i < m_config.fields.size(); ++i)
-        columns << fieldName(int(i));
+    for (int i = 0; i < int(m_config.fields.size()); ++i)
+        columns << columnName(i);
     m_columns = columns.join(QStringLiteral(", "));
 }
 
-QString PgBackend::fieldName(int column) const
+QString PgBackend::columnName(int column) const
 {
     return ident(QString::fromLatin1(m_config.fields[std::size_t(column)].name));
 }
 
-void PgBackend::setLink(const QString &column, const QVariant &value)
+void PgBackend::checkWritable() const
+{
+    if (m_config.readOnly)
+        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+}
+
+void PgBackend::setLink(int column, const QVariant &value, Backend *parent, int parentColumn)
 {
     m_linkColumn = column;
     m_linkValue = value;
-    m_linked = true;
+    m_parent = parent;
+    m_parentColumn = parentColumn;
 }
 
 QString PgBackend::where(QVariantList &values, const QString &extra) const
@@ -34,9 +49,9 @@ QString PgBackend::where(QVariantList &values, const QString &extra) const
     values = m_config.conditionValues;
     if (!m_config.condition.isEmpty())
         parts << QLatin1Char('(') + m_config.condition + QLatin1Char(')');
-    if (m_linked) {
+    if (m_linkColumn >= 0) {
         values << m_linkValue;
-        parts << ident(m_linkColumn) + QStringLiteral(" = $") + QString::number(values.size());
+        parts << columnName(m_linkColumn) + QStringLiteral(" = $") + QString::number(values.size());
     }
     if (!extra.isEmpty())
         parts << serverSql(extra, int(values.size()) + 1);
@@ -52,7 +67,7 @@ Row PgBackend::readRow(const Result &result, int row, int firstColumn) const
     return values;
 }
 
-std::vector<Key> PgBackend::loadKeys()
+std::vector<Key> PgBackend::loadKeys(Wait)
 {
     if (linkedToNothing())
         return {};
@@ -64,7 +79,7 @@ std::vector<Key> PgBackend::loadKeys()
     return m_config.connection->keys(sql, values);
 }
 
-std::optional<Row> PgBackend::fetch(Key key)
+std::optional<Row> PgBackend::fetch(Key key, Wait)
 {
     const Result r = m_config.connection->execPrepared(
         QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_config.source +
@@ -75,7 +90,7 @@ std::optional<Row> PgBackend::fetch(Key key)
     return readRow(r, 0, 0);
 }
 
-std::vector<std::pair<Key, Row>> PgBackend::fetchRange(Key first, Key last)
+std::vector<std::pair<Key, Row>> PgBackend::fetchRange(Key first, Key last, Wait)
 {
     std::vector<std::pair<Key, Row>> rows;
     if (linkedToNothing())
@@ -93,61 +108,11 @@ std::vector<std::pair<Key, Row>> PgBackend::fetchRange(Key first, Key last)
     return rows;
 }
 
-Key PgBackend::insert(const Row &row)
-{
-    QStringList names, marks;
-    QVariantList values;
-    for (int i = 0; i < int(m_config.fields.size()); ++i) {
-        if (i == m_config.autoIncColumn)
-            continue;
-        names << fieldName(i);
-        values << row.value(i);
-        marks << QStringLiteral("$") + QString::number(values.size());
-    }
-    QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
-    if (names.isEmpty())
-        sql += QStringLiteral(" DEFAULT VALUES");
-    else
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
-    const Result r = m_config.connection->execPrepared(sql, values);
-    return r.int64(0, 0);
-}
-
-void PgBackend::update(Key key, const Row &row)
-{
-    QStringList sets;
-    QVariantList values;
-    for (int i = 0; i < int(m_config.fields.size()); ++i) {
-        if (i == m_config.autoIncColumn)
-            continue;
-        values << row.value(i);
-        sets << fieldName(i) + QStringLiteral(" = $") + QString::number(values.size());
-    }
-    if (sets.isEmpty())
-        return;
-    values << QVariant::fromValue(key);
-    m_config.connection->execPrepared(QStringLiteral("UPDATE ") + m_config.source +
-                                          QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                          QStringLiteral(" WHERE ") + m_config.keyColumn +
-                                          QStringLiteral(" = $") + QString::number(values.size()),
-                                      values);
-}
-
-void PgBackend::remove(Key key)
-{
-    m_config.connection->execPrepared(QStringLiteral("DELETE FROM ") + m_config.source +
-                                          QStringLiteral(" WHERE ") + m_config.keyColumn +
-                                          QStringLiteral(" = $1"),
-                                      {QVariant::fromValue(key)});
-}
-
 std::optional<Key> PgBackend::findFirst(int column, const QVariant &value, MatchMode mode)
 {
     if (linkedToNothing() || column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
-    const QString name = fieldName(column);
+    const QString name = columnName(column);
     QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") + name +
                   QStringLiteral(" FROM ") + m_config.source;
     QVariantList values;
@@ -182,9 +147,129 @@ std::optional<Key> PgBackend::findFirst(int column, const QVariant &value, Match
     return found;
 }
 
+bool PgBackend::exists(int column, const QVariant &value)
+{
+    if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() || linkedToNothing())
+        return false;
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT 1 FROM ") + m_config.source +
+                  where(values, columnName(column) + QStringLiteral(" = ?")) +
+                  QStringLiteral(" LIMIT 1");
+    values << value;
+    // Inside a write, the row found stays there until the write commits.
+    if (m_config.connection->inTransaction() && !m_config.readOnly)
+        sql += QStringLiteral(" FOR KEY SHARE");
+    return m_config.connection->execPrepared(sql, values).rows() > 0;
+}
+
 Key PgBackend::keyOf(const Row &row) const
 {
     return m_config.autoIncColumn >= 0 ? row.value(m_config.autoIncColumn).toLongLong() : -1;
+}
+
+std::optional<std::uint64_t> PgBackend::dataVersion()
+{
+    // Counts the notifications already delivered to this client: no statement.
+    return m_config.connection->changeCount(m_config.watchTables);
+}
+
+// ---- writes -------------------------------------------------------------------
+
+WriteResult PgBackend::insert(const Row &row)
+{
+    checkWritable();
+    WriteResult result;
+    m_config.connection->transaction([&] {
+        if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
+            result.status = WriteResult::Status::Missing;
+            return;
+        }
+        QStringList names, marks;
+        QVariantList values;
+        for (int i = 0; i < int(m_config.fields.size()); ++i) {
+            if (i == m_config.autoIncColumn || row.value(i).isNull())
+                continue;
+            names << columnName(i);
+            values << row.value(i);
+            marks << QStringLiteral("$") + QString::number(values.size());
+        }
+        QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
+        if (names.isEmpty())
+            sql += QStringLiteral(" DEFAULT VALUES");
+        else
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                   QLatin1Char(')');
+        sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
+        result.key = m_config.connection->execPrepared(sql, values).int64(0, 0);
+    });
+    return result;
+}
+
+WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
+                              const std::vector<int> &changed)
+{
+    checkWritable();
+    WriteResult result;
+    result.key = key;
+    m_config.connection->transaction([&] {
+        // The stored row is locked from this read to the commit: no other
+        // counter's write can slip in between the comparison and ours.
+        const Result locked = m_config.connection->execPrepared(
+            QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_config.source +
+                QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = $1 FOR UPDATE"),
+            {QVariant::fromValue(key)});
+        if (locked.rows() == 0) {
+            result.status = WriteResult::Status::Missing;
+            return;
+        }
+        const Row stored = readRow(locked, 0, 0);
+        QStringList sets;
+        QVariantList values;
+        for (int c : changed) {
+            if (c < 0 || c >= int(m_config.fields.size()) || c == m_config.autoIncColumn)
+                continue;
+            if (sameValue(row.value(c), original.value(c)))
+                continue; // typed back to what was read: nothing of ours to write
+            const QVariant &now = stored.value(c);
+            if (!sameValue(now, original.value(c)) && !sameValue(now, row.value(c)))
+                result.conflicts.push_back(c);
+            if (!sameValue(now, row.value(c))) {
+                values << row.value(c);
+                sets << columnName(c) + QStringLiteral(" = $") + QString::number(values.size());
+            }
+        }
+        if (!result.conflicts.empty()) {
+            result.status = WriteResult::Status::Conflict;
+            result.stored = stored;
+            return;
+        }
+        if (sets.isEmpty())
+            return;
+        values << QVariant::fromValue(key);
+        const Result done = m_config.connection->execPrepared(
+            QStringLiteral("UPDATE ") + m_config.source + QStringLiteral(" SET ") +
+                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_config.keyColumn +
+                QStringLiteral(" = $") + QString::number(values.size()),
+            values);
+        if (done.affected() != 1)
+            throw DataError(QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+    });
+    return result;
+}
+
+WriteResult PgBackend::remove(Key key)
+{
+    checkWritable();
+    WriteResult result;
+    result.key = key;
+    const Result done = m_config.connection->execPrepared(
+        QStringLiteral("DELETE FROM ") + m_config.source + QStringLiteral(" WHERE ") +
+            m_config.keyColumn + QStringLiteral(" = $1"),
+        {QVariant::fromValue(key)});
+    if (done.affected() != 1)
+        result.status = WriteResult::Status::Missing;
+    return result;
 }
 
 } // namespace store::pg

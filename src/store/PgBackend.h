@@ -4,10 +4,15 @@
 #include "Field.h"
 #include "PgConnection.h"
 
+#include <QStringList>
+
 namespace store::pg {
 
 // Backend over one server table or SELECT. Names in the SQL pieces are
-// already quoted; `condition` numbers its marks from $1.
+// already quoted; `condition` numbers its marks from $1. Statements are
+// prepared once per session by the connection. Reads never wait for other
+// sessions' row locks (the server keeps versions); writes wait at most the
+// session's lock_timeout.
 class PgBackend : public Backend
 {
 public:
@@ -22,36 +27,42 @@ public:
         bool readOnly = false;
         QString condition; // extra WHERE text (program constant)
         QVariantList conditionValues;
+        QStringList watchTables; // tables whose change notifications dataVersion() counts
     };
 
     explicit PgBackend(Config config);
 
-    // Restricts the rows to column = value (null: no rows at all).
-    void setLink(const QString &column, const QVariant &value);
-
-    std::vector<Key> loadKeys() override;
-    std::optional<Row> fetch(Key key) override;
-    std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last) override;
-    Key insert(const Row &row) override;
-    void update(Key key, const Row &row) override;
-    void remove(Key key) override;
+    std::vector<Key> loadKeys(Wait wait) override;
+    std::optional<Row> fetch(Key key, Wait wait) override;
+    std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last, Wait wait) override;
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;
+    bool exists(int column, const QVariant &value) override;
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
+    std::optional<std::uint64_t> dataVersion() override;
+
+    void setLink(int column, const QVariant &value, Backend *parent, int parentColumn) override;
+
+    WriteResult insert(const Row &row) override;
+    WriteResult update(Key key, const Row &original, const Row &row,
+                       const std::vector<int> &changed) override;
+    WriteResult remove(Key key) override;
 
 private:
     // " WHERE ..." over the condition, the link and extra (marks numbered
     // after those before it), with the values to bind in order.
     QString where(QVariantList &values, const QString &extra = QString()) const;
-    bool linkedToNothing() const { return m_linked && m_linkValue.isNull(); }
+    bool linkedToNothing() const { return m_linkColumn >= 0 && m_linkValue.isNull(); }
     Row readRow(const Result &result, int row, int firstColumn) const;
-    QString fieldName(int column) const;
+    QString columnName(int column) const;
+    void checkWritable() const;
 
     Config m_config;
     QString m_columns;
-    QString m_linkColumn;
+    int m_linkColumn = -1;
     QVariant m_linkValue;
-    bool m_linked = false;
+    Backend *m_parent = nullptr;
+    int m_parentColumn = -1;
 };
 
 } // namespace store::pg

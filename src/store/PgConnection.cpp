@@ -23,6 +23,31 @@ const char *const sessionSettings =
     "SET idle_in_transaction_session_timeout = '60s'; SET DateStyle = 'ISO, DMY'; "
     "SET client_encoding = 'UTF8'";
 
+// The failure in the program's words, the server's own text after it.
+[[noreturn]] void throwFailure(const QByteArray &state, const QString &engineText)
+{
+    const auto with = [&](const QString &text) {
+        return engineText.isEmpty() ? text : text + QStringLiteral(" (") + engineText + QLatin1Char(')');
+    };
+    if (state == "55P03" || state == "40001" || state == "40P01")
+        throw BusyError(with(QStringLiteral("Os dados estão em uso por outro terminal. Tente de "
+                                            "novo em instantes")));
+    QString text = QStringLiteral("Erro no banco de dados");
+    if (state == "57014")
+        text = QStringLiteral("O servidor de dados demorou demais para responder. Tente de novo");
+    else if (state == "42P01")
+        text = QStringLiteral("Tabela não encontrada");
+    else if (state == "42703")
+        text = QStringLiteral("Campo não encontrado");
+    else if (state == "42501")
+        text = QStringLiteral("Acesso negado aos dados do servidor");
+    else if (state == "25006")
+        text = QStringLiteral("Os dados só podem ser lidos: não foi possível gravar");
+    else if (state == "22001")
+        text = QStringLiteral("Texto longo demais para o campo");
+    throw DataError(with(text));
+}
+
 QString firstLine(const char *message)
 {
     const QString text = QString::fromUtf8(message ? message : "").trimmed();
@@ -310,12 +335,14 @@ Result Connection::check(pg_result *result, const QString &sql)
             collectNotifications();
         return Result(result);
     }
-    const QString message = firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
+    const QString engineText =
+        firstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
+    const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : "";
     PQclear(result);
     if (PQstatus(m_conn) != CONNECTION_OK)
         lost();
     Q_UNUSED(sql);
-    throw DataError(message);
+    throwFailure(state, engineText);
 }
 
 Result Connection::exec(const QString &sql, const QVariantList &params)
@@ -428,6 +455,10 @@ void Connection::copyIn(const QString &table, const QStringList &columns,
 
 void Connection::transaction(const std::function<void()> &body)
 {
+    if (inTransaction()) {
+        body(); // part of the transaction already open
+        return;
+    }
     exec(QStringLiteral("BEGIN"));
     try {
         body();
@@ -455,6 +486,21 @@ void Connection::listen(const QString &channel)
     }
 }
 
+std::uint64_t Connection::changeCount(const QStringList &payloads)
+{
+    if (m_conn && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
+        collectNotifications();
+    std::uint64_t sum = 0;
+    for (const QString &p : payloads)
+        sum += m_changes.value(p);
+    return sum;
+}
+
+bool Connection::inTransaction() const
+{
+    return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
 int Connection::backendPid() const
 {
     return m_conn ? PQbackendPID(m_conn) : 0;
@@ -476,8 +522,11 @@ void Connection::collectNotifications()
 {
     const int own = PQbackendPID(m_conn);
     while (PGnotify *n = PQnotifies(m_conn)) {
-        if (n->be_pid != own)
-            m_pending.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra)});
+        if (n->be_pid != own) {
+            const QString payload = QString::fromUtf8(n->extra);
+            ++m_changes[payload];
+            m_pending.append({QString::fromUtf8(n->relname), payload});
+        }
         PQfreemem(n);
     }
     // Delivered from the event loop, never from inside a statement of a data set.

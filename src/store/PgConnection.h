@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <cstdint>
 #include <memory>
 
 struct pg_conn;
@@ -70,8 +71,14 @@ public:
     // Runs body in one transaction: committed when it returns, rolled back when it throws.
     void transaction(const std::function<void()> &body);
 
+    bool inTransaction() const;
+
     // Receives the notifications of other sessions on channel from now on.
     void listen(const QString &channel);
+    // How many notifications of other sessions named one of these payloads
+    // (table names) reached this client so far. Reads what already arrived,
+    // without a statement and without waiting.
+    std::uint64_t changeCount(const QStringList &payloads);
     int backendPid() const;
 
 signals:
@@ -92,6 +99,7 @@ private:
     QStringList m_channels;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QList<std::pair<QString, QString>> m_pending; // channel, payload
+    QHash<QString, std::uint64_t> m_changes;      // payload -> notifications
     bool m_deliveryQueued = false;
 };
 

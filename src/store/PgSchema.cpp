@@ -5,6 +5,7 @@
 #include "PgBackend.h"
 #include "Sqlite.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace store::pg {
@@ -51,11 +52,11 @@ QStringList tableStatements(const TableDef &def)
         columns << ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') + columnType(f);
     const QString name = ident(table(def));
     QStringList sql{QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(", "))};
-    if (table(def) == QLatin1String("TblAlugFilme"))
-        sql << QStringLiteral("CREATE INDEX \"Controle\" ON \"TblAlugFilme\" (\"Controle\", \"Cont\")");
-    if (table(def) == QLatin1String("TblSocio"))
-        // The rental editor finds members by name on every rental move.
-        sql << QStringLiteral("CREATE INDEX \"SocioNome\" ON \"TblSocio\" (\"Nome\")");
+    for (const IndexDef &index : def.indexes)
+        // The key after the column: rows come in the data set's order from the index alone.
+        sql << QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
+                   .arg(ident(QString::fromLatin1(index.name)), name,
+                        ident(QString::fromLatin1(index.column)), ident(keyName(def)));
     sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
                           "FOR EACH STATEMENT EXECUTE FUNCTION \"zendra_changed\"()")
                .arg(ident(table(def) + QStringLiteral("Changed")), name);
@@ -141,16 +142,19 @@ bool checkTable(Connection &c, const TableDef &def)
                        "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
                        "WHERE i.indrelid = to_regclass($1)"),
         {name});
+    const auto hasIndex = [&](const QString &index, const QString &column) {
+        for (int i = 0; i < indexes.rows(); ++i)
+            if (indexes.text(i, 1) == column && (index.isEmpty() || indexes.text(i, 0) == index))
+                return true;
+        return false;
+    };
+    for (const IndexDef &index : def.indexes)
+        if (index.required &&
+            !hasIndex(QString::fromLatin1(index.name), QString::fromLatin1(index.column)))
+            throw DataError(QStringLiteral("Index not found: %1").arg(QString::fromLatin1(index.name)));
     const QString order = QString::fromLatin1(def.orderField);
-    const QString wanted = QString::fromLatin1(def.indexName);
-    bool found = false;
-    for (int i = 0; i < indexes.rows(); ++i)
-        if (indexes.text(i, 1) == order && (wanted.isEmpty() || indexes.text(i, 0) == wanted))
-            found = true;
-    if (!found)
-        throw DataError(wanted.isEmpty()
-                            ? QString::fromLatin1(msg::noIndexForFields).arg(order)
-                            : QStringLiteral("Index not found: %1").arg(wanted));
+    if (!hasIndex(QString(), order))
+        throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
     const Result rights = c.execPrepared(
         QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
                        "has_table_privilege(to_regclass($1), 'UPDATE') AND "
@@ -217,6 +221,7 @@ std::unique_ptr<Backend> openTable(const ConnectionPtr &connection, const TableD
         config.order += QStringLiteral(", ") + config.keyColumn;
     config.fields = def.fields;
     config.autoIncColumn = autoIncColumn(def.fields);
+    config.watchTables = {table(def)};
     return std::make_unique<PgBackend>(std::move(config));
 }
 
@@ -234,6 +239,10 @@ std::unique_ptr<Backend> openQuery(const ConnectionPtr &connection, const QStrin
     config.readOnly = true;
     config.condition = serverSql(condition);
     config.conditionValues = values;
+    for (const TableDef *def : schema::all())
+        if (sql.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(table(*def)),
+                                            QRegularExpression::CaseInsensitiveOption)))
+            config.watchTables << table(*def);
     try {
         // Run once to report a bad query (missing table or column) at opening.
         QStringList columns;

@@ -1,7 +1,6 @@
 #include "Table.h"
 
 #include "DatasetError.h"
-#include "PgBackend.h"
 #include "PgSchema.h"
 #include "SqlBackend.h"
 

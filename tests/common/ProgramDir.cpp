@@ -136,6 +136,21 @@ TDTModulo &ProgramDir::openModule()
     return *m_module;
 }
 
+void ProgramDir::openOther(TDTModulo &other) const
+{
+    if (onServer())
+        other.setServer(m_server);
+    other.DataModuleCreate(path());
+}
+
+void ProgramDir::place(store::Table &table) const
+{
+    if (onServer())
+        table.setServer(std::make_shared<store::pg::Connection>(m_server));
+    else
+        table.setDatabase(std::make_shared<store::Database>(path()));
+}
+
 QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy) const
 {
     QList<QVariantList> result;

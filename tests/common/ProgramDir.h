@@ -43,6 +43,10 @@ public:
     // of the opening are collected in openErrors.
     TDTModulo &openModule();
     TDTModulo &module() { return *m_module; }
+    // Opens another data module (a second counter) on the same tables.
+    void openOther(TDTModulo &other) const;
+    // Puts a table of a test's own on these tables, with a connection of its own.
+    void place(store::Table &table) const;
     QStringList openErrors;
 
     // Reads the stored rows afresh with a separate connection. Each row is

@@ -854,7 +854,7 @@ void TestReports::toolPdfMatchesPages()
 
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
-    const ToolRun run = runTool({kind, m_dir->path(), pdf});
+    const ToolRun run = runTool(QStringList{kind} << m_dir->toolLocation() << pdf);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     QProcess check;

@@ -21,7 +21,7 @@ store::Field &field(store::DataSet &set, const char *name)
 struct Counter
 {
     TDTModulo module;
-    explicit Counter(const ProgramDir &dir) { module.DataModuleCreate(dir.path()); }
+    explicit Counter(const ProgramDir &dir) { dir.openOther(module); }
 };
 
 void addMembers(TDTModulo &m, const QStringList &names)

@@ -395,7 +395,7 @@ void TestStore::detailLinkedOnTheFieldsGiven()
              QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
                             "(7, 1, 'A'), (8, 2, 'B'), (9, 2, 'C')"));
     store::Table rows(QStringLiteral("Rows"), store::schema::alugFilme());
-    rows.setDatabase(std::make_shared<store::Database>(dir.path()));
+    dir.place(rows);
     rows.setMaster(&m.TblFilme1, QStringLiteral("Codigo"), QStringLiteral("CodFil"));
     rows.open();
     m.TblFilme1.last();
