@@ -985,7 +985,7 @@ void TestReports::csvHoldsTheReportsRows()
         args << QStringLiteral("--filtro")
              << QStringList{"todos", "devolvidos", "pendentes", "atrasados"}.at(filter);
     const QString fromTool = out.filePath(QStringLiteral("LISTA.CSV"));
-    const ToolRun run = runTool(args << m_dir->path() << fromTool);
+    const ToolRun run = runTool(args << m_dir->toolLocation() << fromTool);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("Planilha gravada")), qPrintable(run.out));
     QCOMPARE(readFile(fromTool), readFile(csv));
