@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QGlyphRun>
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <cmath>
 
@@ -129,20 +128,6 @@ void PageRenderer::drawText(const PageItem &item, QPointF at)
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     m_painter.drawGlyphRun(QPointF(x, y), run);
-}
-
-DevicePageWriter::DevicePageWriter(QPagedPaintDevice &device, QPainter &painter,
-                                   const PreparedPages &document)
-    : m_device(device), m_renderer(painter, document, device.logicalDpiX() / 25.4)
-{
-}
-
-void DevicePageWriter::addPage(const PreparedPage &page)
-{
-    if (m_pages > 0)
-        m_device.newPage();
-    m_renderer.drawPage(page);
-    ++m_pages;
 }
 
 } // namespace printing

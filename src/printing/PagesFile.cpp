@@ -1,4 +1,5 @@
 #include "PagesFile.h"
+#include "PrintError.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "PdfWriter.h"
+#include "PrintError.h"
 
 #include "PageRenderer.h"
 #include "PdfFont.h"

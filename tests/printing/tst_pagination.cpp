@@ -3,6 +3,7 @@
 #include "printing/PageRenderer.h"
 #include "printing/PagesFile.h"
 #include "printing/Pagination.h"
+#include "printing/PrintError.h"
 
 #include <QImage>
 #include <QPainter>

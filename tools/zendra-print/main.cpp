@@ -3,7 +3,7 @@
 // (it runs with no display).
 
 #include "core/Settings.h"
-#include "printing/PageRenderer.h"
+#include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
