@@ -101,13 +101,9 @@ void BM_BuildMemberReport(benchmark::State &state)
     TRltSocio report;
     size_t pages = 0;
     for (auto _ : state) {
-        std::vector<printing::PreparedPage> built;
-        printing::ReportBuilder builder(
-            report.effectiveLayout(), report.dataSet(),
-            [&](printing::PreparedPage &&p) { built.push_back(std::move(p)); });
-        builder.run();
-        pages = built.size();
-        benchmark::DoNotOptimize(built.data());
+        const printing::PreparedPages built = printing::ReportBuilder::build(report);
+        pages = built.pages.size();
+        benchmark::DoNotOptimize(built.pages.data());
     }
     state.counters["pages"] = double(pages);
     state.counters["peak_MiB"] = peakMemoryMiB();
@@ -179,15 +175,7 @@ const printing::PreparedPages &memberPages(int members)
         return it->second;
     shop(members);
     TRltSocio report;
-    printing::PreparedPages doc;
-    printing::ReportBuilder builder(
-        report.effectiveLayout(), report.dataSet(),
-        [&](printing::PreparedPage &&p) { doc.pages.push_back(std::move(p)); });
-    builder.run();
-    doc.paper = builder.document().paper;
-    doc.title = builder.document().title;
-    doc.fonts = builder.document().fonts;
-    return built.emplace(members, std::move(doc)).first->second;
+    return built.emplace(members, printing::ReportBuilder::build(report)).first->second;
 }
 
 // Baseline: the member list's pages, already built, drawn through a bare

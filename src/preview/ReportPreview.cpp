@@ -71,8 +71,7 @@ PreviewWindow *ReportPreview::openPreview()
                            QStringLiteral("csv"),
                            [this](const QString &path) { m_report.exportCsv(path); }});
     window->setBuilderFactory([this](ReportBuilder::PageSink sink) {
-        return std::make_unique<ReportBuilder>(m_report.effectiveLayout(), m_report.dataSet(),
-                                               std::move(sink));
+        return std::make_unique<ReportBuilder>(m_report, std::move(sink));
     });
     m_preview = window;
     // A closed preview is gone for the report, though Qt deletes it a little later.

@@ -30,8 +30,7 @@ ReportLayout Report::effectiveLayout() const
 int Report::exportPdf(const QString &path)
 {
     std::unique_ptr<BackgroundPdfWriter> writer;
-    ReportBuilder builder(effectiveLayout(), dataSet(),
-                          [&](PreparedPage &&page) { writer->addPage(std::move(page)); });
+    ReportBuilder builder(*this, [&](PreparedPage &&page) { writer->addPage(std::move(page)); });
     // The file first, so that a bad path leaves the cursor where it was.
     writer = std::make_unique<BackgroundPdfWriter>(path, builder.document());
     builder.run();

@@ -1,6 +1,8 @@
 #include "ReportBuilder.h"
+#include "PrintError.h"
 
 #include "PageRenderer.h"
+#include "Report.h"
 #include "ReportFonts.h"
 #include "store/DataSet.h"
 #include "store/DatasetError.h"
@@ -24,6 +26,22 @@ ReportBuilder::ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageS
          {&m_layout.title, &m_layout.columnHeader, &m_layout.detail, &m_layout.pageFooter})
         for (const ReportControl &c : band->controls)
             m_doc.fontIndex(c.font);
+}
+
+ReportBuilder::ReportBuilder(const Report &report, PageSink sink)
+    : ReportBuilder(report.effectiveLayout(), report.dataSet(), std::move(sink))
+{
+}
+
+PreparedPages ReportBuilder::build(const Report &report)
+{
+    std::vector<PreparedPage> pages;
+    ReportBuilder builder(report,
+                          [&pages](PreparedPage &&page) { pages.push_back(std::move(page)); });
+    builder.run();
+    PreparedPages doc = builder.document();
+    doc.pages = std::move(pages);
+    return doc;
 }
 
 std::vector<ReportBuilder::ResolvedControl> ReportBuilder::resolve(const Band &band,

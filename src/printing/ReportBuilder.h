@@ -5,6 +5,7 @@
 #include "ReportLayout.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace store {
@@ -13,6 +14,8 @@ class Field;
 } // namespace store
 
 namespace printing {
+
+class Report;
 
 // Walks a data set through a report layout and hands over each page as soon
 // as it is complete. Built one record per step() so the caller can let the
@@ -24,8 +27,15 @@ class ReportBuilder
 public:
     // Receives each completed page; document() holds the paper, title and fonts.
     using PageSink = std::function<void(PreparedPage &&page)>;
+    // Makes a builder whose pages go to the given sink.
+    using Factory = std::function<std::unique_ptr<ReportBuilder>(PageSink)>;
 
     ReportBuilder(ReportLayout layout, store::DataSet *dataSet, PageSink sink);
+    // The report's layout, on the paper it prints on, over its data set.
+    ReportBuilder(const Report &report, PageSink sink);
+
+    // The whole report at once: paper, title, fonts and every page.
+    static PreparedPages build(const Report &report);
 
     // Moves to the first record and starts page 1. Throws what the data set throws.
     void start();

@@ -35,21 +35,9 @@ using printing::Anchor;
 using printing::ItemKind;
 using printing::PageItem;
 using printing::PreparedPages;
+using printing::ReportBuilder;
 
 namespace {
-
-PreparedPages build(printing::Report &report)
-{
-    PreparedPages doc;
-    printing::ReportBuilder builder(
-        report.effectiveLayout(), report.dataSet(),
-        [&doc](printing::PreparedPage &&p) { doc.pages.push_back(std::move(p)); });
-    builder.run();
-    doc.paper = builder.document().paper;
-    doc.title = builder.document().title;
-    doc.fonts = builder.document().fonts;
-    return doc;
-}
 
 const PageItem *findText(const PreparedPages &doc, int page, const QString &text)
 {
@@ -379,7 +367,7 @@ void TestReports::memberListPositions()
     addMembers(*m_dir, 45);
     m_dir->openModule();
     TRltSocio report;
-    const PreparedPages doc = build(report);
+    const PreparedPages doc = ReportBuilder::build(report);
     QCOMPARE(doc.pages.size(), size_t(2));
     const PageItem *item = findText(doc, page, text);
     QVERIFY2(item, qPrintable(text));
@@ -417,7 +405,7 @@ void TestReports::rowsPerPage()
         r = std::make_unique<TRltConsAlug>();
     }
     m_dir->openModule();
-    const PreparedPages doc = build(*r);
+    const PreparedPages doc = ReportBuilder::build(*r);
     QList<int> counted;
     for (int p = 1; p <= int(doc.pages.size()); ++p) {
         counted << int(detailRows(doc, p).size());
@@ -444,7 +432,7 @@ void TestReports::emptyReport()
 {
     m_dir->openModule();
     TRltFilme report;
-    const PreparedPages doc = build(report);
+    const PreparedPages doc = ReportBuilder::build(report);
     QCOMPARE(doc.pages.size(), size_t(1));
     QVERIFY(findText(doc, 1, QStringLiteral("Relação de Filmes")));
     QVERIFY(!findText(doc, 1, QStringLiteral("Título"))); // no column header
@@ -473,7 +461,7 @@ void TestReports::walkSettlesAndLeavesCursorOnLast()
     module.TblFilme1.edit();
     module.TblFilme1.fieldByName(QStringLiteral("Titulo")).setAsString(QStringLiteral("ALFA 2"));
     TRltFilme report;
-    const PreparedPages doc = build(report);
+    const PreparedPages doc = ReportBuilder::build(report);
     QCOMPARE(module.TblFilme1.state(), store::DataSetState::Browse);
     QCOMPARE(module.TblFilme1.recNo(), 2);
     QCOMPARE(module.TblFilme1.fieldByName(QStringLiteral("Titulo")).asString(),
@@ -509,7 +497,7 @@ void TestReports::captionsAndPapers()
     RltConsAlug = nullptr;
     QCOMPARE(title, QStringLiteral("Print Preview"));
 
-    const PreparedPages doc = build(socio);
+    const PreparedPages doc = ReportBuilder::build(socio);
     const PageItem *heading = findText(doc, 1, QStringLiteral("Relação de Clientes Cadastrados"));
     QVERIFY(heading);
     QCOMPARE(doc.fonts[heading->font],
@@ -522,7 +510,7 @@ void TestReports::rentalFieldsPrintDisplayText()
     addMixedRentals(*m_dir);
     m_dir->openModule();
     TRltConsAlug report;
-    const QList<QStringList> rows = allDetailRows(build(report));
+    const QList<QStringList> rows = allDetailRows(ReportBuilder::build(report));
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows[0], (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
     QCOMPARE(rows[1], (QStringList{"2", "BRUNO", "10/03/2026", "11/03/2026", ""}));
@@ -538,7 +526,7 @@ void TestReports::paperFromPrinterOrImposed()
     TRltSocio socio;
     printing::ReportPreview::of(socio).printer().setPageSize(QPageSize(QPageSize::Letter));
     QCOMPARE(socio.effectiveLayout().paper.toSize(), QSize(216, 279));
-    QCOMPARE(detailRows(build(socio), 1).size(), 35); // Letter's figure
+    QCOMPARE(detailRows(ReportBuilder::build(socio), 1).size(), 35); // Letter's figure
 
     TRltConsAlug aluguel;
     printing::ReportPreview::of(aluguel).printer().setPageSize(QPageSize(QPageSize::A4));
@@ -850,7 +838,7 @@ void TestReports::toolPdfMatchesPages()
         report = std::make_unique<TRltFilme>();
     else
         report = std::make_unique<TRltConsAlug>();
-    const PreparedPages doc = build(*report);
+    const PreparedPages doc = ReportBuilder::build(*report);
 
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
