@@ -82,6 +82,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
     printing::setNoticeHandler(
         [](const QString &text, const QString &title) { ui::warningBox(text, title); });
+    printing::setFailureHandler([](const std::exception &e) { ui::showFailure(e); });
 
     // 1. The splash, shown and painted at once.
     std::unique_ptr<TFrmSobre> splash(new TFrmSobre);

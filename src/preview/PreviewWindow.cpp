@@ -1,20 +1,18 @@
 #include "PreviewWindow.h"
 
 #include "PageView.h"
-#include "PrintProgressDialog.h"
+#include "PrintJob.h"
 #include "printing/Notice.h"
 #include "printing/PageRenderer.h"
 #include "printing/PagesFile.h"
 #include "printing/PdfWriter.h"
+#include "printing/PrintError.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPageSize>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -28,19 +26,14 @@
 namespace printing {
 
 namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("printing", text);
-}
-
 QString exportCaption()
 {
-    return tr("Exportar…");
+    return PreviewWindow::tr("Exportar…");
 }
 
 QString pagesFilter()
 {
-    return tr("Páginas preparadas (*.%1)").arg(QLatin1String(pagesfile::suffix));
+    return PreviewWindow::tr("Páginas preparadas (*.%1)").arg(QLatin1String(pagesfile::suffix));
 }
 } // namespace
 
@@ -157,10 +150,8 @@ void PreviewWindow::startBuild()
     m_percent = -1;
     setComplete(false);
     m_builder = m_factory([this](PreparedPage &&page) { addPage(std::move(page)); });
-    m_doc.paper = m_builder->document().paper;
-    m_doc.title = m_builder->document().title;
+    m_doc = m_builder->document();
     m_builder->start();
-    m_doc.fonts = m_builder->document().fonts;
     updateZoom();
     updateStatus();
     m_timer->start();
@@ -414,8 +405,11 @@ void PreviewWindow::printCommand()
 {
     try {
         print();
+    } catch (const PrintError &e) {
+        notice(e.message(), tr("Imprimir"));
     } catch (const std::exception &e) {
-        notice(QString::fromUtf8(e.what()), tr("Imprimir"));
+        // A record that cannot be read is shown like every other failure.
+        printing::failure(e);
     }
 }
 
@@ -423,98 +417,11 @@ void PreviewWindow::print()
 {
     if (!m_complete || !printerReady(tr("Imprimir")))
         return;
+    PrintJob job(*m_printer, this);
     if (m_loaded || !m_factory)
-        printPrepared();
+        job.printPages(m_doc);
     else
-        printRebuilt();
-}
-
-namespace {
-// Prints only the pages of the chosen range.
-bool inRange(const QPrinter &printer, int page)
-{
-    if (printer.printRange() != QPrinter::PageRange || printer.fromPage() <= 0)
-        return true;
-    return page >= printer.fromPage() && (printer.toPage() <= 0 || page <= printer.toPage());
-}
-
-void preparePrinter(QPrinter &printer, const PreparedPages &doc)
-{
-    printer.setFullPage(true);
-    printer.setDocName(doc.title);
-    // The printer keeps its own paper and orientation when the pages were
-    // made for them; a report that imposes another paper sets it.
-    const QSizeF current = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    if (qAbs(current.width() - doc.paper.width()) > 0.5 ||
-        qAbs(current.height() - doc.paper.height()) > 0.5) {
-        printer.setPageOrientation(QPageLayout::Portrait);
-        printer.setPageSize(
-            QPageSize(doc.paper, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
-    }
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
-QString printingStatus(int page)
-{
-    return tr("Imprimindo a página %1").arg(page);
-}
-} // namespace
-
-void PreviewWindow::printRebuilt()
-{
-    // Print builds the report again from the data set, straight to the printer.
-    QPainter painter;
-    std::unique_ptr<DevicePageWriter> writer;
-    int built = 0;
-    auto builder = m_factory([&](PreparedPage &&page) {
-        ++built;
-        if (inRange(*m_printer, built))
-            writer->addPage(page);
-    });
-    preparePrinter(*m_printer, builder->document());
-    builder->start();
-    if (!painter.begin(m_printer)) {
-        notice(tr("Não foi possível começar a impressão."), tr("Imprimir"));
-        return;
-    }
-    writer = std::make_unique<DevicePageWriter>(*m_printer, painter, builder->document());
-    PrintProgressDialog progress([&] { return builder->step(); },
-                                 [&] { return printingStatus(built + 1); }, this);
-    bool done = false;
-    try {
-        done = progress.run();
-    } catch (...) {
-        m_printer->abort();
-        throw;
-    }
-    if (!done)
-        m_printer->abort();
-    painter.end();
-}
-
-void PreviewWindow::printPrepared()
-{
-    preparePrinter(*m_printer, m_doc);
-    QPainter painter;
-    if (!painter.begin(m_printer)) {
-        notice(tr("Não foi possível começar a impressão."), tr("Imprimir"));
-        return;
-    }
-    DevicePageWriter writer(*m_printer, painter, m_doc);
-    size_t next = 0;
-    PrintProgressDialog progress(
-        [&] {
-            if (next >= m_doc.pages.size())
-                return false;
-            if (inRange(*m_printer, int(next) + 1))
-                writer.addPage(m_doc.pages[next]);
-            ++next;
-            return true;
-        },
-        [&] { return printingStatus(int(next) + 1); }, this);
-    if (!progress.run())
-        m_printer->abort();
-    painter.end();
+        job.printRebuilt(m_factory);
 }
 
 } // namespace printing

@@ -33,7 +33,7 @@ public:
         Width
     };
     // Makes a builder whose pages go to the given sink (the preview's build and print's rebuild).
-    using BuilderFactory = std::function<std::unique_ptr<ReportBuilder>(ReportBuilder::PageSink)>;
+    using BuilderFactory = ReportBuilder::Factory;
 
     explicit PreviewWindow(QWidget *parent = nullptr);
     ~PreviewWindow() override;
@@ -100,8 +100,6 @@ private:
     void updateStatus();
     void updateActions();
     bool printerReady(const QString &title);
-    void printRebuilt();
-    void printPrepared();
     void zoomFit() { setZoomMode(ZoomMode::Fit); }
     void zoomActual() { setZoomMode(ZoomMode::Actual); }
     void zoomWidth() { setZoomMode(ZoomMode::Width); }

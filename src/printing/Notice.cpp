@@ -10,6 +10,12 @@ NoticeHandler &handler()
     static NoticeHandler h;
     return h;
 }
+
+FailureHandler &failureHandler()
+{
+    static FailureHandler h;
+    return h;
+}
 } // namespace
 
 void setNoticeHandler(NoticeHandler h)
@@ -24,6 +30,20 @@ void notice(const QString &text, const QString &title)
         return;
     }
     qWarning().noquote() << title << ":" << text;
+}
+
+void setFailureHandler(FailureHandler h)
+{
+    failureHandler() = std::move(h);
+}
+
+void failure(const std::exception &e)
+{
+    if (failureHandler()) {
+        failureHandler()(e);
+        return;
+    }
+    qWarning("%s", e.what());
 }
 
 } // namespace printing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace printing {
@@ -12,5 +13,12 @@ using NoticeHandler = std::function<void(const QString &text, const QString &tit
 
 void setNoticeHandler(NoticeHandler handler); // empty: a warning on the log
 void notice(const QString &text, const QString &title);
+
+// How a failure of the data while printing (a record that cannot be read)
+// reaches the program's standard error box, like every other failure.
+using FailureHandler = std::function<void(const std::exception &failure)>;
+
+void setFailureHandler(FailureHandler handler); // empty: a warning on the log
+void failure(const std::exception &e);
 
 } // namespace printing

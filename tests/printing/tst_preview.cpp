@@ -7,6 +7,7 @@
 #include "preview/ReportPreview.h"
 #include "printing/Notice.h"
 #include "printing/PagesFile.h"
+#include "printing/PrintError.h"
 #include "store/DatasetError.h"
 #include "ui/Language.h"
 
@@ -133,6 +134,7 @@ private slots:
     void printRebuildsFromDataSet();
     void printHonoursPageRange();
     void printCancelStops();
+    void printDataErrorIsAFailure();
 
 private:
     ReportPreview &preview() { return ReportPreview::of(*m_report); }
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<ProgramDir> m_dir;
     std::unique_ptr<MemberList> m_report;
     QStringList m_notices;
+    QStringList m_failures;
 };
 
 void TestPreview::initTestCase()
@@ -155,6 +158,11 @@ void TestPreview::init()
     m_report = std::make_unique<MemberList>();
     m_notices.clear();
     setNoticeHandler([this](const QString &text, const QString &) { m_notices << text; });
+    m_failures.clear();
+    setFailureHandler([this](const std::exception &e) {
+        auto *data = dynamic_cast<const store::DataError *>(&e);
+        m_failures << (data ? data->message() : QString::fromUtf8(e.what()));
+    });
 }
 
 void TestPreview::cleanup()
@@ -162,6 +170,7 @@ void TestPreview::cleanup()
     m_report.reset();
     m_dir.reset();
     setNoticeHandler({});
+    setFailureHandler({});
 }
 
 void TestPreview::opensBeforeFirstPageAndBuildsOnEventLoop()
@@ -630,6 +639,26 @@ void TestPreview::printCancelStops()
     });
     w->action("Print")->trigger();
     QVERIFY(module.TblSocio1.recNo() < 2999);
+    w->close();
+}
+
+// A record that cannot be read while printing is a failure for the
+// standard error box, not a printer notice.
+void TestPreview::printDataErrorIsAFailure()
+{
+    addMembers(*m_dir, 50);
+    TDTModulo &module = m_dir->openModule();
+    PreviewWindow *w = preview().openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("falha.pdf"));
+    preview().printer().setOutputFormat(QPrinter::PdfFormat);
+    preview().printer().setOutputFileName(path);
+    module.TblSocio1.close();
+    w->action("Print")->trigger();
+    QCOMPARE(m_failures, QStringList{QStringLiteral(
+                             "TblSocio1: Cannot perform this operation on a closed dataset")});
+    QVERIFY(m_notices.isEmpty());
     w->close();
 }
 
