@@ -3,6 +3,7 @@
 #include "CsvExport.h"
 #include "PageRenderer.h"
 #include "PdfExport.h"
+#include "PrintError.h"
 #include "ReportBuilder.h"
 
 namespace printing {

@@ -957,7 +957,7 @@ void TestReports::csvHoldsTheReportsRows()
     report->exportCsv(csv);
     QList<QStringList> rows = readCsv(readFile(csv));
     QCOMPARE(rows.takeFirst(), header);
-    QCOMPARE(rows, allDetailRows(build(*report)));
+    QCOMPARE(rows, allDetailRows(ReportBuilder::build(*report)));
     if (kind == QLatin1String("aluguel") && filter == int(RentalFilter::All)) {
         QCOMPARE(rows.first(),
                  (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
