@@ -35,6 +35,7 @@ SqlBackend::~SqlBackend()
     m_inserts.clear();
     m_updates.clear();
     m_exists.clear();
+    m_finds.clear();
     m_versions.clear();
     if (!m_config.schemaToDetach.isEmpty())
         m_config.database->detach(m_config.schemaToDetach);
@@ -47,8 +48,14 @@ QString SqlBackend::columnName(int column) const
 
 Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot, const QString &sql)
 {
+    return prepared(slot, [&sql] { return sql; });
+}
+
+Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot,
+                                const std::function<QString()> &sql)
+{
     if (!slot)
-        slot = std::make_unique<Statement>(db(), sql);
+        slot = std::make_unique<Statement>(db(), sql());
     slot->reset();
     return *slot;
 }
@@ -60,6 +67,7 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
         m_keys.reset();
         m_fetchRange.reset();
         m_exists.clear();
+        m_finds.clear();
     }
     m_linkColumn = column;
     m_linkValue = value;
@@ -102,11 +110,13 @@ std::vector<Key> SqlBackend::loadKeys(Wait wait)
     if (linkedToNothing())
         return keys;
     const Database::WaitScope scope(*m_config.database, wait);
-    QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                  m_config.source + whereClause();
-    if (!m_config.order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_config.order;
-    Statement &st = prepared(m_keys, sql);
+    Statement &st = prepared(m_keys, [this] {
+        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+                      m_config.source + whereClause();
+        if (!m_config.order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + m_config.order;
+        return sql;
+    });
     bindWhere(st);
     while (st.step())
         keys.push_back(st.int64(0));
@@ -117,10 +127,10 @@ std::vector<Key> SqlBackend::loadKeys(Wait wait)
 std::optional<Row> SqlBackend::fetch(Key key, Wait wait)
 {
     const Database::WaitScope scope(*m_config.database, wait);
-    Statement &st = prepared(m_fetch, QStringLiteral("SELECT ") + m_columns +
-                                          QStringLiteral(" FROM ") + m_config.source +
-                                          QStringLiteral(" WHERE ") + m_config.keyColumn +
-                                          QStringLiteral(" = ?"));
+    Statement &st = prepared(m_fetch, [this] {
+        return QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_config.source +
+               QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = ?");
+    });
     st.bind(1, QVariant::fromValue(key));
     if (!st.step())
         return std::nullopt;
@@ -157,53 +167,56 @@ std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, Matc
         return std::nullopt;
     if (column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
-    const QString name = columnName(column);
-    QString test;
     QVariant bound = value;
     switch (mode) {
     case MatchMode::Exact:
-        test = name + QStringLiteral(" = ?");
         if (m_config.fields[std::size_t(column)].type == FieldType::Date &&
             value.canConvert<QDate>())
             bound = value.toDate();
         break;
     case MatchMode::PrefixNoCase:
-        test = QStringLiteral("zendra_prefix(") + name + QStringLiteral(", ?, 0) = 1");
         bound = foldForMatch(value.toString(), false);
         break;
     case MatchMode::PrefixNoCaseNoAccent:
-        test = QStringLiteral("zendra_prefix(") + name + QStringLiteral(", ?, 1) = 1");
         bound = foldForMatch(value.toString(), true);
         break;
     }
-    QString where = whereClause();
-    where =
-        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
-    QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                  m_config.source + where;
-    if (!m_config.order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_config.order;
-    sql += QStringLiteral(" LIMIT 1");
-    Statement st(db(), sql);
+    // The look-up list searches on every rental move: prepared once per column and mode.
+    Statement &st = prepared(m_finds[column * 4 + int(mode)], [&] {
+        const QString name = columnName(column);
+        const QString test = mode == MatchMode::Exact ? name + QStringLiteral(" = ?")
+                                                      : QStringLiteral("zendra_prefix(") + name +
+                                                            (mode == MatchMode::PrefixNoCase
+                                                                 ? QStringLiteral(", ?, 0) = 1")
+                                                                 : QStringLiteral(", ?, 1) = 1"));
+        QString where = whereClause();
+        where = where.isEmpty() ? QStringLiteral(" WHERE ") + test
+                                : where + QStringLiteral(" AND ") + test;
+        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+                      m_config.source + where;
+        if (!m_config.order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + m_config.order;
+        return sql + QStringLiteral(" LIMIT 1");
+    });
     const int next = bindWhere(st);
     st.bind(next, bound);
+    std::optional<Key> found;
     if (st.step())
-        return st.int64(0);
-    return std::nullopt;
+        found = st.int64(0);
+    st.reset();
+    return found;
 }
 
 bool SqlBackend::exists(int column, const QVariant &value)
 {
-    if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() ||
-        linkedToNothing())
+    if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() || linkedToNothing())
         return false;
     QString where = whereClause();
     const QString test = columnName(column) + QStringLiteral(" = ?");
     where =
         where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
-    Statement &st = prepared(m_exists[column], QStringLiteral("SELECT 1 FROM ") +
-                                                   m_config.source + where +
-                                                   QStringLiteral(" LIMIT 1"));
+    Statement &st = prepared(m_exists[column], QStringLiteral("SELECT 1 FROM ") + m_config.source +
+                                                   where + QStringLiteral(" LIMIT 1"));
     st.bind(bindWhere(st), value);
     const bool found = st.step();
     st.reset();
@@ -346,7 +359,8 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
         st.run();
         st.reset();
         if (sqlite3_changes(db()) != 1)
-            throw DataError(QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+            throw DataError(
+                QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
     }
     transaction.commit();
     return result;

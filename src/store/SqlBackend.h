@@ -6,6 +6,7 @@
 #include "Sqlite.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -60,6 +61,9 @@ private:
     QString columnName(int column) const;
     Row readRow(const sqlite::Statement &st, int firstColumn) const;
     sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot, const QString &sql);
+    // The same, the text made only when the statement is not prepared yet.
+    sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot,
+                                const std::function<QString()> &sql);
     sqlite::Statement &insertStatement(Columns columns);
     sqlite::Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
@@ -77,6 +81,7 @@ private:
     std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_inserts;
     std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_updates;
     std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_exists;
+    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_finds; // by column and mode
     std::vector<std::unique_ptr<sqlite::Statement>> m_versions;
 };
 

@@ -132,15 +132,14 @@ DBGrid::DBGrid(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     setReadOnly(true);
+    m_model->setWatched(false); // until shown
 
     m_model->onUpdateData = [this] { writeEditorOrThrow(); };
     connect(m_model, &DataSetModel::currentRecordChanged, this, &DBGrid::followCurrentRecord);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_editor = nullptr;
         m_editorModified = false;
-        const auto &cols = m_model->columns();
-        for (int i = 0; i < cols.size(); ++i)
-            setColumnWidth(i, cols[i].width);
+        applyColumnWidths();
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
 }
@@ -161,9 +160,15 @@ void DBGrid::setDataSource(store::DataSource *source)
 void DBGrid::setColumns(const QVector<GridColumn> &columns)
 {
     m_model->setColumns(columns);
-    for (int i = 0; i < columns.size(); ++i)
-        setColumnWidth(i, columns[i].width);
+    applyColumnWidths();
     followCurrentRecord();
+}
+
+void DBGrid::applyColumnWidths()
+{
+    const auto &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        setColumnWidth(i, cols[i].width);
 }
 
 void DBGrid::setReadOnly(bool readOnly)
@@ -204,10 +209,30 @@ void DBGrid::selectRow(int row)
 // typed for the record that was current is dropped.
 void DBGrid::followCurrentRecord()
 {
+    // A hidden grid lays nothing out on each move; it catches up when shown.
+    if (!isVisible() && !m_editor) {
+        m_followPending = true;
+        return;
+    }
+    m_followPending = false;
     const int row = m_model->currentRow();
     if (m_editor && !m_writing && currentIndex().row() != row)
         dropEditor();
     selectRow(row);
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    m_model->setWatched(true);
+    QTableView::showEvent(event);
+    if (m_followPending)
+        followCurrentRecord();
+}
+
+void DBGrid::hideEvent(QHideEvent *event)
+{
+    m_model->setWatched(false);
+    QTableView::hideEvent(event);
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -46,11 +46,14 @@ protected:
     void keyboardSearch(const QString &) override {}
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void commitData(QWidget *editor) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class GridDelegate;
     void followCurrentRecord();
+    void applyColumnWidths();
     void selectRow(int row);
     bool writeEditor(); // false when the text was refused (already reported)
     void writeEditorOrThrow();
@@ -74,6 +77,7 @@ private:
     bool m_syncing = false;
     bool m_writing = false;
     bool m_keepEditor = false;
+    bool m_followPending = false; // moved while hidden: caught up when shown
     int m_column = 0;
 };
 

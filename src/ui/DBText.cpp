@@ -1,14 +1,16 @@
 #include "DBText.h"
 
+#include "WhenShown.h"
 #include "store/Field.h"
 
 namespace ui {
 
-DBText::DBText(QWidget *parent) : QLabel(parent)
+DBText::DBText(QWidget *parent)
+    : QLabel(parent), m_whenShown(new WhenShown(this, [this] { showField(); }))
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_link.onDataChange = [this] { showField(); };
+    m_link.onDataChange = [this] { m_whenShown->request(); };
 }
 
 void DBText::showField()

@@ -6,6 +6,8 @@
 
 namespace ui {
 
+class WhenShown;
+
 // Read-only text of one field of the current record.
 class DBText : public QLabel
 {
@@ -21,6 +23,7 @@ public:
 private:
     void showField();
 
+    WhenShown *m_whenShown;
     FieldLink m_link;
 };
 

@@ -178,7 +178,7 @@ void DataSetModel::fullReset()
 
 void DataSetModel::rowChanged(int row)
 {
-    if (row < 0 || row >= m_rowCount || m_fields.isEmpty())
+    if (!m_watched || row < 0 || row >= m_rowCount || m_fields.isEmpty())
         return;
     emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1));
     emit headerDataChanged(Qt::Vertical, row, row);

@@ -54,6 +54,10 @@ public:
     store::Field *fieldAt(int column) const;
     int currentRow() const; // the data set's current record, -1 when none
 
+    // Whether a view shows the rows now. While none does, a changed row is
+    // not announced: a view reads every row it paints afresh when shown.
+    void setWatched(bool watched) { m_watched = watched; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -85,6 +89,7 @@ private:
     QVector<store::Field *> m_fields;
     int m_rowCount = 0;
     int m_lastRow = -1;
+    bool m_watched = true;
     mutable QSet<int> m_rowsRead;
 };
 

@@ -1,6 +1,7 @@
 #include "TextBinding.h"
 
 #include "Guarded.h"
+#include "WhenShown.h"
 #include "store/DatasetError.h"
 #include "store/Field.h"
 
@@ -56,13 +57,19 @@ int typedLengthOf(const store::Field *field)
 }
 
 TextBinding::TextBinding(QWidget *control)
-    : m_control(control), m_validator(new TypedTextValidator(control))
+    : m_control(control), m_validator(new TypedTextValidator(control)),
+      m_whenShown(new WhenShown(control, [this] { showNow(); }))
 {
     m_link.onDataChange = [this] { show(); };
     m_link.onUpdateData = [this] { commit(); };
 }
 
 void TextBinding::show()
+{
+    m_whenShown->request();
+}
+
+void TextBinding::showNow()
 {
     if (populate)
         populate();

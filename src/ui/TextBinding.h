@@ -12,6 +12,8 @@ class QWidget;
 
 namespace ui {
 
+class WhenShown;
+
 // What every control that types into a field shares, whatever its kind: the
 // link to the field, entering edit on the first change, Esc, writing on a
 // focus move within the window and the path of a refused value. The control
@@ -35,7 +37,8 @@ public:
     // Empty: the line's text.
     std::function<QString()> commitText;
 
-    // Shows the field again, read-only where it cannot be changed.
+    // Shows the field again, read-only where it cannot be changed; a hidden
+    // control does so when it is next shown.
     void show();
     // Limits typing to length characters (0: none).
     void setTypedLength(int length);
@@ -51,10 +54,12 @@ public:
 
 private:
     void commit();
+    void showNow();
 
     QWidget *m_control;
     QLineEdit *m_line = nullptr;
     TypedTextValidator *m_validator;
+    WhenShown *m_whenShown;
     FieldLink m_link;
 };
 

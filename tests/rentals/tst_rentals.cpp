@@ -433,18 +433,24 @@ void TestRentals::movingRentalChangesFilmRowsAtOnce()
         const QStringList second{QStringLiteral("TITANIC"), QStringLiteral("TUBARÃO")};
         QCOMPARE(titles(FrmAluguel->DBGrid1), second);
         QCOMPARE(titles(FrmDevoluc->DBGrid1), second);
-        QCOMPARE(FrmCstDevoluc->DBGrid1->currentIndex().row(), 1); // every list follows
         click(FrmAlug->BitBtn4);
     });
     FrmAlug->showModal();
 
+    // Every list is on the rental moved to elsewhere once it is shown.
     whenShown(FrmCstDevoluc, [&] {
+        QCOMPARE(FrmCstDevoluc->DBGrid1->currentIndex().row(), 1);
         QTest::keyClick(FrmCstDevoluc->DBGrid1, Qt::Key_Up);
         QCOMPARE(titles(FrmDevoluc->DBGrid1), QStringList{QStringLiteral("MATRIX")});
-        QCOMPARE(FrmAlug->DBGrid1->currentIndex().row(), 0);
         click(FrmCstDevoluc->BitBtn2);
     });
     FrmCstDevoluc->showModal();
+
+    whenShown(FrmAlug, [&] {
+        QCOMPARE(FrmAlug->DBGrid1->currentIndex().row(), 0);
+        click(FrmAlug->BitBtn4);
+    });
+    FrmAlug->showModal();
 }
 
 void TestRentals::memberTableFollowsTheRentals()

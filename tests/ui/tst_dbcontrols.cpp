@@ -92,6 +92,7 @@ private slots:
     void focusMoveWritesButNoFocusButtonDoesNot();
     void escapeReloadsAndKeepsState();
     void abandonDropsUnwrittenText();
+    void hiddenControlsCatchUpWhenShown();
     void unchangeableFieldTakesNoTyping_data();
     void unchangeableFieldTakesNoTyping();
     void maskedValues_data();
@@ -206,6 +207,31 @@ void TestDBControls::escapeReloadsAndKeepsState()
     QVERIFY(!panel->name.isPending());
     QCOMPARE(DTModulo->TblSocio1.state(), DataSetState::Edit);
     QVERIFY(panel->isVisible());
+}
+
+// A hidden window does not redraw its boxes on every move, but it shows the
+// current record once shown again, and text typed before it was hidden is
+// still written when the data set settles.
+void TestDBControls::hiddenControlsCatchUpWhenShown()
+{
+    addMembers({QStringLiteral("ANA"), QStringLiteral("BIA"), QStringLiteral("CAIO")});
+    showPanel();
+    store::DataSet &set = DTModulo->TblSocio1;
+    panel->name.setFocus();
+    panel->name.selectAll();
+    QTest::keyClicks(&panel->name, QStringLiteral("ada"));
+    panel->hide();
+    QVERIFY(ui::guarded([&] { set.next(); }));
+    QCOMPARE(nameOf(0), QStringLiteral("ADA"));
+    QVERIFY(ui::guarded([&] { set.next(); }));
+    panel->show();
+    QCOMPARE(panel->name.text(), QStringLiteral("CAIO"));
+    QCOMPARE(panel->code.text(), QStringLiteral("3"));
+    QVERIFY(!panel->name.isPending());
+    panel->hide();
+    QVERIFY(ui::guarded([&] { set.first(); }));
+    panel->show();
+    QCOMPARE(panel->name.text(), QStringLiteral("ADA"));
 }
 
 void TestDBControls::abandonDropsUnwrittenText()

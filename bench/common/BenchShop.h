@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A program directory in a temporary folder whose four tables are filled
+// with made-up rows: `members` members, `films` films, `rentals` rentals
+// (rentals of members by name, every one with one film row), written in one
+// transaction per table through a prepared insert, so that a million rows
+// take seconds. Nothing of it is kept after the run.
+class BenchShop
+{
+public:
+    BenchShop(int members, int films, int rentals);
+    QString path() const { return m_dir.path() + QLatin1Char('/'); } // with trailing separator
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Peak resident memory of the process so far, in MiB (Linux only).
+double peakMemoryMiB();
+// Resident memory now, in MiB (Linux only).
+double residentMemoryMiB();
