@@ -10,7 +10,7 @@
 #include "rentals/UnitAluguel.h"
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
-#include "reports/UnitConsultas.h"
+#include "queries/UnitConsultas.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
