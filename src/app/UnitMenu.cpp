@@ -15,6 +15,7 @@
 #include "ui/DeskServices.h"
 #include "ui/Form.h"
 #include "ui/Guarded.h"
+#include "ui/Keyboard.h"
 #include "ui/Pictures.h"
 #include "ui/ToolBarFrame.h"
 
@@ -73,6 +74,7 @@ TFrmMenu::TFrmMenu(QWidget *parent) : QMainWindow(parent)
     buildToolBar(client);
     buildLabels(client);
     buildStatusBar();
+    ui::settleAccelerators(this);
     FormCreate();
 }
 

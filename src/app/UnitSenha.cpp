@@ -105,8 +105,6 @@ TFrmSenha::TFrmSenha(QWidget *parent) : ui::Form(parent)
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-    // Both captions carry "C"; Alt+C belongs to the first in tab order.
-    BitBtn2->setShortcut(QKeySequence());
 
     setTabOrder(Edit1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);

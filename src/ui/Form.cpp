@@ -55,6 +55,7 @@ int Form::showModal()
 {
     centreOnDesktop();
     focusFirstControl(this);
+    settleAccelerators(this);
     return exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace ui {
@@ -33,6 +35,32 @@ void focusFirstControl(QWidget *window)
 {
     if (QWidget *first = firstInTabOrder(window))
         first->setFocus(Qt::TabFocusReason);
+}
+
+void settleAccelerators(QWidget *window)
+{
+    QList<QKeySequence> taken;
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
+        if (bar->window() != window)
+            continue;
+        for (const QAction *action : bar->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            if (!key.isEmpty())
+                taken << key;
+        }
+    }
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button || button->window() != window || !button->isVisibleTo(window))
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        if (key.isEmpty())
+            continue;
+        if (!taken.contains(key))
+            taken << key;
+        else if (button->shortcut() == key)
+            button->setShortcut(QKeySequence());
+    }
 }
 
 } // namespace ui

@@ -12,4 +12,11 @@ QWidget *firstInTabOrder(QWidget *window);
 // showing starts there and not on the control last used.
 void focusFirstControl(QWidget *window);
 
+// Where controls of a window share an accelerator, Qt presses none of them
+// (Alt+key only moves the focus from one to the other). This gives each
+// key one owner: the menu bar's letters come first, then among the buttons
+// the first in tab order; the others keep their underline but not the key.
+// Runs again whenever the window's buttons are shown or hidden.
+void settleAccelerators(QWidget *window);
+
 } // namespace ui

@@ -26,6 +26,7 @@
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDesktopServices>
@@ -101,6 +102,8 @@ private slots:
     void copiesAtStartUpAndSair();
     void focusStartsOnFirstControl_data();
     void focusStartsOnFirstControl();
+    void acceleratorClashes_data();
+    void acceleratorClashes();
 
     void splashWindow();
     void aboutDialogAfterTheSteps();
@@ -630,6 +633,74 @@ void TestShell::focusStartsOnFirstControl()
         }
     });
     QCOMPARE(focused, (QStringList{first, first}));
+}
+
+using WindowOf = std::function<QWidget *()>;
+Q_DECLARE_METATYPE(WindowOf)
+
+void TestShell::acceleratorClashes_data()
+{
+    QTest::addColumn<WindowOf>("window");
+    QTest::addColumn<int>("key"); // with Alt
+    QTest::addColumn<QString>("acted");
+    const WindowOf menu = [] { return FrmMenu; };
+    QTest::newRow("main: Alt+C, \"&Cadastro\" before \"&Calculadora\"")
+        << menu << int(Qt::Key_C) << "Cadastro1";
+    QTest::newRow("main: Alt+A, \"&Alugar\" before \"C&alendário\"")
+        << menu << int(Qt::Key_A) << "ToolButton4";
+    QTest::newRow("main: Alt+S, no clash") << menu << int(Qt::Key_S) << "ToolButton1";
+    QTest::newRow("operator check: Alt+C, \"&Confirmar\" first in tab order")
+        << WindowOf([] { return FrmSenha; }) << int(Qt::Key_C) << "BitBtn1";
+    QTest::newRow("rental editor: Alt+C, \"&Cancelar\" first in tab order")
+        << WindowOf([] { return FrmAluguel; }) << int(Qt::Key_C) << "BitBtn3";
+    QTest::newRow("film picker: Alt+C, \"&Confirmar\" first in tab order")
+        << WindowOf([] { return FrmCstFilme; }) << int(Qt::Key_C) << "BitBtn2";
+    QTest::newRow("return list: Alt+D, no clash")
+        << WindowOf([] { return FrmCstDevoluc; }) << int(Qt::Key_D) << "BitBtn1";
+}
+
+// Alt+key presses exactly one control; whatever it opens is closed again.
+void TestShell::acceleratorClashes()
+{
+    QFETCH(WindowOf, window);
+    QFETCH(int, key);
+    QFETCH(QString, acted);
+    QStringList pressed;
+    runProgram([&] {
+        QWidget *w = window();
+        auto press = [&] {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                connect(b, &QAbstractButton::pressed, this,
+                        [&pressed, b] { pressed << b->objectName(); });
+            for (QMenu *m : w->findChildren<QMenu *>())
+                connect(m, &QMenu::aboutToShow, this,
+                        [&pressed, m] { pressed << m->objectName(); });
+            QTimer closer;
+            connect(&closer, &QTimer::timeout, this, [w] {
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && modal != w)
+                    modal->close();
+            });
+            closer.start(20);
+            QTest::keyClick(w, Qt::Key(key), Qt::AltModifier);
+            QTest::qWait(400); // a button pressed by its key clicks a little later
+            closer.stop();
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                disconnect(b, nullptr, this, nullptr);
+            if (w != FrmMenu)
+                w->close();
+        };
+        if (w == FrmMenu) {
+            press();
+            return;
+        }
+        whenShown([w] { return w; }, press);
+        static_cast<ui::Form *>(w)->showModal();
+    });
+    QCOMPARE(pressed, QStringList{acted});
 }
 
 void TestShell::splashWindow()
