@@ -415,8 +415,37 @@ void DBGrid::deleteRow()
     guarded([ds] { ds->deleteRecord(); });
 }
 
+namespace {
+// Ctrl+Tab (forwards) and Ctrl+Shift+Tab (backwards): Qt's keys for leaving
+// a control that uses Tab itself. 0 for any other key.
+int leavingDirection(const QKeyEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return 0;
+    if (event->key() == Qt::Key_Backtab ||
+        (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return event->key() == Qt::Key_Tab ? 1 : 0;
+}
+} // namespace
+
+// Tab moves between cells and stays in the grid; this leaves it, writing
+// the cell first (a refused text keeps the focus in the cell).
+void DBGrid::leave(bool forwards)
+{
+    if (m_editor && !finishEditor())
+        return;
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    QWidget::focusNextPrevChild(forwards);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (const int direction = leavingDirection(event)) {
+        leave(direction > 0);
+        return;
+    }
     store::DataSet *ds = dataSet();
     if (m_readOnly || !ds || !ds->active()) {
         switch (event->key()) {

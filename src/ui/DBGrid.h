@@ -15,7 +15,8 @@ class GridDelegate;
 // typing enters edit (insert on an empty set), the text is written on a
 // move to another cell or row, Enter, or leaving the grid; Insert and Down
 // on the last row start a new row; Ctrl+Delete asks, then deletes; Esc
-// reverts the cell, or abandons the row when the cell is unchanged.
+// reverts the cell, or abandons the row when the cell is unchanged. Tab
+// moves between cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     void insertRow(bool atEnd);
     void deleteRow();
     void focusMoved(QWidget *old, QWidget *now);
+    void leave(bool forwards);
     int currentColumnOr0() const;
 
     DataSetModel *m_model;

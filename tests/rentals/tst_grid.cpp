@@ -34,6 +34,9 @@ private slots:
     void lookupSearch();
     void lookupStepsWithUpAndDown();
     void gridReadsOnlyPaintedRows();
+    void ctrlTabLeavesEachGrid_data();
+    void ctrlTabLeavesEachGrid();
+    void ctrlTabWritesTheTypedCell();
 
 private:
     // One rental with the given films, the editor open on it.
@@ -321,6 +324,85 @@ void TestGrid::gridReadsOnlyPaintedRows()
     QVERIFY2(grid->dataModel()->rowsRead() <= perScreen,
              qPrintable(QString::number(grid->dataModel()->rowsRead())));
     FrmAlug->hide();
+}
+
+using FormOf = std::function<ui::Form *()>;
+Q_DECLARE_METATYPE(FormOf)
+
+void TestGrid::ctrlTabLeavesEachGrid_data()
+{
+    QTest::addColumn<FormOf>("form");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+    QTest::newRow("rental list") << FormOf([] { return FrmAlug; }) << "BitBtn1"
+                                 << "BitBtn4";
+    QTest::newRow("film picker") << FormOf([] { return FrmCstFilme; }) << "BitBtn2"
+                                 << "Edit1";
+    QTest::newRow("rental editor") << FormOf([] { return FrmAluguel; }) << "DBEdit1"
+                                   << "BitBtn2";
+    QTest::newRow("return list") << FormOf([] { return FrmCstDevoluc; }) << "BitBtn1"
+                                 << "BitBtn2";
+    QTest::newRow("return window") << FormOf([] { return FrmDevoluc; }) << "Edit1"
+                                   << "Edit2";
+}
+
+// Tab moves between the cells and stays; Ctrl+Tab and Ctrl+Shift+Tab leave.
+void TestGrid::ctrlTabLeavesEachGrid()
+{
+    QFETCH(FormOf, form);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    RentalDesk desk;
+    desk.films({QStringLiteral("MATRIX"), QStringLiteral("TITANIC")});
+    desk.rental(QStringLiteral("ANA"), QStringLiteral("2024-01-01"));
+    desk.rental(QStringLiteral("BRUNO"), QStringLiteral("2024-01-02"));
+    desk.rentalFilm(1, 1, QStringLiteral("MATRIX"));
+    desk.rentalFilm(1, 2, QStringLiteral("TITANIC"));
+    desk.start();
+    ui::Form *window = form();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *grid = window->findChild<ui::DBGrid *>(QStringLiteral("DBGrid1"));
+    QVERIFY(grid && grid->model()->rowCount() > 0);
+    grid->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), previous);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), previous);
+    window->hide();
+}
+
+// Leaving from a cell being typed writes it; an untouched new row goes.
+void TestGrid::ctrlTabWritesTheTypedCell()
+{
+    RentalDesk desk;
+    withEditor(desk, {QStringLiteral("MATRIX")}, [&] {
+        ui::DBGrid *grid = FrmAluguel->DBGrid1;
+        store::Table &films = desk.module().TblAlugFilm1;
+        QTest::keyClicks(grid, QStringLiteral("42"));
+        QVERIFY(grid->cellEditor());
+        QTest::keyClick(grid->cellEditor(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), FrmAluguel->DBEdit1);
+        QVERIFY(!grid->cellEditor());
+        QCOMPARE(films.fieldByName(QStringLiteral("CodFil")).asInteger(), 42);
+        QCOMPARE(films.state(), store::DataSetState::Edit);
+        films.post();
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), FrmAluguel->BitBtn2);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(films.state(), store::DataSetState::Browse);
+    });
+    QCOMPARE(desk.rows(QStringLiteral("TblAlugFilme")).first()[2], QVariant(qint64(42)));
 }
 
 QTEST_MAIN(TestGrid)

@@ -592,6 +592,13 @@ void TestReports::queryWindowLayout()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, (QStringList{"RadioGroup1Item0", "DBGrid1", "RadioGroup1Item0"}));
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid as well.
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        w.DBGrid1->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.DBGrid1, Qt::Key_Tab, modifiers);
+        QCOMPARE(QApplication::focusWidget(), w.RadioGroup1Items[0]);
+    }
 }
 
 void TestReports::rentalReportPrintsGridRows_data()
