@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Keyboard.h"
+#include "MinimiseTogether.h"
 #include "store/UnitModulo.h"
 
 #include <QFrame>
@@ -13,6 +14,7 @@ namespace ui {
 
 Form::Form(QWidget *parent) : QDialog(parent)
 {
+    MinimiseTogether::install();
     setFont(defaultFont());
     setBorderIcons(BorderIcons::CloseOnly);
     setAutoFillBackground(true);

@@ -104,6 +104,7 @@ private slots:
     void focusStartsOnFirstControl();
     void acceleratorClashes_data();
     void acceleratorClashes();
+    void minimisingAModalWindowMinimisesTheProgram();
 
     void splashWindow();
     void aboutDialogAfterTheSteps();
@@ -701,6 +702,41 @@ void TestShell::acceleratorClashes()
         static_cast<ui::Form *>(w)->showModal();
     });
     QCOMPARE(pressed, QStringList{acted});
+}
+
+// The rental editor over the rental list over the main window: minimising
+// the top one takes all three down, restoring the main window brings all
+// three back with the editor still the modal window on top.
+void TestShell::minimisingAModalWindowMinimisesTheProgram()
+{
+    QList<bool> minimised;
+    QList<bool> restored;
+    bool editorStillOnTop = false;
+    const auto stack = [] { return QList<QWidget *>{FrmMenu, FrmAlug, FrmAluguel}; };
+    runProgram([&] {
+        whenShown([] { return FrmAlug; },
+                  [&] {
+                      whenShown([] { return FrmAluguel; },
+                                [&] {
+                                    QVERIFY(QTest::qWaitForWindowActive(FrmAluguel));
+                                    FrmAluguel->showMinimized();
+                                    for (QWidget *w : stack())
+                                        minimised << w->isMinimized();
+                                    FrmMenu->showNormal();
+                                    for (QWidget *w : stack())
+                                        restored << (!w->isMinimized() && w->isVisible());
+                                    editorStillOnTop =
+                                        QApplication::activeModalWidget() == FrmAluguel;
+                                    FrmAluguel->close();
+                                });
+                      FrmAluguel->showModal();
+                      FrmAlug->close();
+                  });
+        FrmMenu->Aluguel1->trigger();
+    });
+    QCOMPARE(minimised, (QList<bool>{true, true, true}));
+    QCOMPARE(restored, (QList<bool>{true, true, true}));
+    QVERIFY(editorStillOnTop);
 }
 
 void TestShell::splashWindow()
