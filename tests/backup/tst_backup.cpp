@@ -12,7 +12,9 @@
 #include <QtTest>
 #include <atomic>
 #include <sqlite3.h>
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#endif
 #include <thread>
 
 using backup::CopyResult;
@@ -234,7 +236,9 @@ private slots:
         backup::CopyOptions options;
         if (failure == QLatin1String("full")) {
             QDir().mkpath(copies);
+#ifdef Q_OS_LINUX
             if (::mount("tmpfs", copies.toUtf8().constData(), "tmpfs", 0, "size=96k") != 0)
+#endif
                 QSKIP("mounting a small tmpfs is not permitted here");
         } else if (failure == QLatin1String("file")) {
             QFile f(scratch.filePath(QStringLiteral("plain")));
@@ -251,8 +255,10 @@ private slots:
         const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
         const CopyResult r = backup::takeCopy(dir.path(), copies, options);
         const QStringList left = QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+#ifdef Q_OS_LINUX
         if (failure == QLatin1String("full"))
             ::umount(copies.toUtf8().constData());
+#endif
         QCOMPARE(int(r.status), int(CopyResult::Status::Failed));
         QVERIFY2(r.message.startsWith(
                      QStringLiteral("A cópia de segurança das tabelas não foi feita: ")) &&

@@ -1,0 +1,115 @@
+// Copies of 10^6-row tables: the verified copy itself, and start-up up to the
+// operator check with a copy due (it starts in the background) against
+// start-up with copies off.
+
+#include "BenchShop.h"
+#include "app/Startup.h"
+#include "app/UnitSenha.h"
+#include "backup/CopyFolder.h"
+#include "backup/TakeCopy.h"
+#include "core/OperatorCode.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int rows = 1000000;
+
+// Made once for the run, on first use.
+QString shop()
+{
+    static BenchShop made(rows, rows, rows);
+    return made.path();
+}
+
+void BM_VerifiedCopy(benchmark::State &state)
+{
+    const QString dir = shop();
+    for (auto _ : state) {
+        QTemporaryDir copies;
+        const backup::CopyResult r = backup::takeCopy(dir, copies.path());
+        if (!r.ok()) {
+            state.SkipWithError(r.message.toUtf8().constData());
+            break;
+        }
+        state.PauseTiming();
+        copies.remove();
+        state.ResumeTiming();
+    }
+}
+
+// Seconds from the start of start-up until the operator check shows; the
+// check is then refused, and the program waits for its copy to end.
+double startUpToOperatorCheck(const QString &dir, const QString &ini)
+{
+    StartupOptions options;
+    options.programDirectory = dir;
+    options.settingsFile = ini;
+    QElapsedTimer clock;
+    double seconds = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!FrmSenha || !FrmSenha->isVisible())
+            return;
+        seconds = clock.nsecsElapsed() / 1e9;
+        poll.stop();
+        FrmSenha->BitBtn2->click();
+    });
+    poll.start();
+    clock.start();
+    runZendra(options);
+    return seconds;
+}
+
+void BM_StartUpToOperatorCheck(benchmark::State &state)
+{
+    const bool copyDue = state.range(0) != 0;
+    const QString dir = shop();
+    QTemporaryDir settings;
+    const QString ini = settings.filePath(QStringLiteral("ZendraII.ini"));
+    QFile file(ini);
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        "[Zendra]\nOperatorCodeHash=" + core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
+        "\n[Copias]\nIntervalo=" + (copyDue ? "1" : "0") + "\n");
+    file.close();
+    const QString copies = backup::defaultCopiesFolder(dir);
+    for (auto _ : state) {
+        backup::removeFolder(copies);
+        state.SetIterationTime(startUpToOperatorCheck(dir, ini));
+    }
+    const bool copied = !backup::finishedCopies(copies).isEmpty();
+    backup::removeFolder(copies);
+    if (copied != copyDue)
+        state.SkipWithError("the start-up copy did not behave as set");
+    state.SetLabel(copyDue ? "copy due" : "copies off");
+}
+
+} // namespace
+
+BENCHMARK(BM_VerifiedCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToOperatorCheck)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
