@@ -129,13 +129,18 @@ private slots:
     {
         ProgramDir dir;
         addMembers(dir, 20000);
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop{false}, hold{true}, holding{true};
         std::atomic<int> posted{0}, refused{0};
         std::thread other([&] {
             Counter rentals(dir.file(QStringLiteral("TblAlug.db")));
             Counter films(dir.file(QStringLiteral("TblAlugFilme.DB")));
             Counter members(dir.file(QStringLiteral("TblSocio.db")));
             while (!stop) {
+                holding = hold.load();
+                if (holding) {
+                    QThread::usleep(200);
+                    continue;
+                }
                 // One rental: its row, then its film's row, as the rental editor posts them.
                 const bool ok =
                     rentals.exec(QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('X')")) &&
@@ -143,43 +148,48 @@ private slots:
                     members.exec(
                         QStringLiteral("UPDATE TblSocio SET Cidade = 'RIO' WHERE Codigo = 7"));
                 ok ? ++posted : ++refused;
-                QThread::msleep(20);
+                QThread::msleep(2);
             }
         });
+        auto pause = [&] {
+            hold = true;
+            while (!holding)
+                QThread::usleep(100);
+        };
         backup::CopyOptions options;
         options.pagesPerStep = 8;
-        int done = 0;
-        for (int i = 0; i < 5; ++i) {
-            options.now = QDateTime(QDate(2026, 3, 1 + i), QTime(12, 0));
-            const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), options);
-            if (!r.ok()) {
-                QVERIFY2(r.message.contains(QStringLiteral("mudaram")), qPrintable(r.message));
-                continue;
+        // The other counter posts through the first take of every file, then
+        // rests, so that the second take can catch one moment.
+        options.afterFile = [&](int take, const QString &table) {
+            if (take == 1 && table == QLatin1String("TblSocio")) {
+                const int before = posted;
+                while (posted == before && refused == 0)
+                    QThread::usleep(100);
             }
-            ++done;
+            if (take == 1 && table == QLatin1String("TblAlugFilme"))
+                pause();
+        };
+        for (int i = 0; i < 3; ++i) {
+            const int postedBefore = posted;
+            options.now = QDateTime(QDate(2026, 3, 1 + i), QTime(12, 0));
+            hold = false;
+            const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), options);
+            pause();
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QVERIFY(posted > postedBefore);
+            QVERIFY(r.takes <= 2);
             QCOMPARE(backup::verifyCopy(r.folder), QString());
             // All four files from one moment: every rental with its film row.
             const qint64 rentalsCopied =
                 rowCount(QDir(r.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug");
             const qint64 filmsCopied = rowCount(
                 QDir(r.folder).filePath(QStringLiteral("TblAlugFilme.DB")), "TblAlugFilme");
-            QVERIFY2(rentalsCopied - filmsCopied == 0 || rentalsCopied - filmsCopied == 1,
-                     qPrintable(QStringLiteral("%1 rentals, %2 film rows")
-                                    .arg(rentalsCopied)
-                                    .arg(filmsCopied)));
+            QCOMPARE(rentalsCopied, qint64(posted));
+            QCOMPARE(filmsCopied, qint64(posted));
         }
         stop = true;
         other.join();
-        QVERIFY(done > 0);
         QCOMPARE(refused.load(), 0);
-        QVERIFY(posted > 0);
-        options.now = QDateTime(QDate(2026, 3, 9), QTime(12, 0));
-        const CopyResult quiet = backup::takeCopy(dir.path(), copiesOf(dir), options);
-        QVERIFY2(quiet.ok(), qPrintable(quiet.message));
-        QCOMPARE(quiet.takes, 1);
-        QCOMPARE(rowCount(QDir(quiet.folder).filePath(QStringLiteral("TblAlug.db")), "TblAlug"),
-                 posted.load());
-        qInfo("%d of 5 copies taken while posting; %d rentals posted", done, posted.load());
     }
 
     void rotationKeepsTheNewestCopyOfEachOfTheLastDays()
