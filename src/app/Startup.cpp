@@ -118,7 +118,8 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
 
     // 5. The operator check; 6. only an accepted check reaches the main window.
     // Tables that did not open were reported already; nothing to copy then.
-    copies.setTablesOpen(DTModulo->QryAluguel.active());
+    // A server's copies are pg_dump's.
+    copies.setTablesOpen(DTModulo->QryAluguel.active() && DTModulo->server().isEmpty());
     copies.startIfDue();
     if (FrmSenha->showModal() != QDialog::Accepted)
         return false;

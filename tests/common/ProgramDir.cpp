@@ -220,6 +220,7 @@ void ProgramDir::exec(const QString &table, const QString &sql) const
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
     sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 2000); // as a counter waits for a copy's read step
     char *err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         QTest::qFail(qPrintable(QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(err), sql)),
