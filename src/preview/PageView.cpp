@@ -1,7 +1,7 @@
 #include "PageView.h"
 
 #include "printing/PageRenderer.h"
-#include "printing/PreparedPages.h"
+#include "printing/PageStore.h"
 
 #include <QPainter>
 
@@ -28,7 +28,7 @@ void PageView::setScale(double pixelsPerMm)
 
 QSize PageView::sizeHint() const
 {
-    const QSizeF paper = m_doc ? m_doc->paper : QSizeF(210, 297);
+    const QSizeF paper = m_doc ? m_doc->header().paper : QSizeF(210, 297);
     return QSize(int(paper.width() * m_scale) + 2 * border,
                  int(paper.height() * m_scale) + 2 * border);
 }
@@ -39,10 +39,10 @@ void PageView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().color(QPalette::Dark));
     if (!m_doc)
         return;
-    PageRenderer renderer(painter, *m_doc, m_scale, QPointF(border, border));
+    PageRenderer renderer(painter, m_doc->header(), m_scale, QPointF(border, border));
     renderer.drawPaper();
-    if (m_page >= 0 && m_page < int(m_doc->pages.size()))
-        renderer.drawPage(m_doc->pages[size_t(m_page)]);
+    if (m_page >= 0 && m_page < m_doc->size())
+        renderer.drawPage(m_doc->page(m_page));
 }
 
 } // namespace printing

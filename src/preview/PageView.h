@@ -4,7 +4,7 @@
 
 namespace printing {
 
-struct PreparedPages;
+class PageStore;
 
 // Paints one prepared page at a given number of pixels per millimetre.
 class PageView : public QWidget
@@ -13,7 +13,7 @@ class PageView : public QWidget
 public:
     explicit PageView(QWidget *parent = nullptr);
 
-    void setDocument(const PreparedPages *document) { m_doc = document; }
+    void setDocument(const PageStore *document) { m_doc = document; }
     void setPage(int index); // 0-based; -1 for none
     void setScale(double pixelsPerMm);
     double scale() const { return m_scale; }
@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const PreparedPages *m_doc = nullptr;
+    const PageStore *m_doc = nullptr;
     int m_page = -1;
     double m_scale = 1;
 };

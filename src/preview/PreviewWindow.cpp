@@ -109,6 +109,10 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
     m_progressLabel->setObjectName(QStringLiteral("ProgressLabel"));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("PageLabel"));
+    // Of a fixed size, the count changing with every page built lays nothing out again.
+    m_pageLabel->setFixedSize(
+        m_pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Page 0000000 of 0000000")) + 8,
+        m_pageLabel->sizeHint().height());
     statusBar()->addWidget(m_pageLabel, 1);
     statusBar()->addPermanentWidget(m_progressLabel);
 
@@ -143,14 +147,13 @@ QAction *PreviewWindow::action(const char *name) const
 void PreviewWindow::startBuild()
 {
     stopBuild();
-    m_doc.pages.clear();
     m_current = 0;
     m_loaded = false;
     m_failure = nullptr;
     m_percent = -1;
     setComplete(false);
     m_builder = m_factory([this](PreparedPage &&page) { addPage(std::move(page)); });
-    m_doc = m_builder->document();
+    m_doc.reset(m_builder->document());
     m_builder->start();
     updateZoom();
     updateStatus();
@@ -201,7 +204,7 @@ void PreviewWindow::buildStep()
 
 void PreviewWindow::addPage(PreparedPage &&page)
 {
-    m_doc.pages.push_back(std::move(page));
+    m_doc.append(page);
     if (m_current == 0)
         goToPage(1);
     else
@@ -237,7 +240,7 @@ void PreviewWindow::setZoomMode(ZoomMode mode)
 void PreviewWindow::updateZoom()
 {
     const double dotsPerMm = logicalDpiX() / 25.4;
-    const QSizeF paper = m_doc.paper.isEmpty() ? QSizeF(210, 297) : m_doc.paper;
+    const QSizeF paper = m_doc.header().paper.isEmpty() ? QSizeF(210, 297) : m_doc.header().paper;
     const QSize area = m_scroll->viewport()->size();
     switch (m_zoomMode) {
     case ZoomMode::Fit:
@@ -306,14 +309,14 @@ void PreviewWindow::showEvent(QShowEvent *event)
 
 void PreviewWindow::savePages(const QString &path) const
 {
-    pagesfile::save(m_doc, path);
+    pagesfile::save(m_doc.document(), path);
 }
 
 void PreviewWindow::loadPages(const QString &path)
 {
     PreparedPages doc = pagesfile::load(path); // the shown pages stay when this fails
     stopBuild();
-    m_doc = std::move(doc);
+    m_doc.reset(doc);
     m_loaded = true;
     showDocumentTitle();
     m_current = 0;
@@ -328,12 +331,17 @@ void PreviewWindow::loadPages(const QString &path)
 // Loaded pages may be another report's: the caption names the pages shown.
 void PreviewWindow::showDocumentTitle()
 {
-    setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Print Preview") : m_doc.title);
+    const QString &title = m_doc.header().title;
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Print Preview") : title);
 }
 
 void PreviewWindow::exportPdf(const QString &path) const
 {
-    writePdf(m_doc, path);
+    // Page by page: the whole document is never unpacked at once.
+    PdfWriter writer(path, m_doc.header());
+    for (int i = 0; i < m_doc.size(); ++i)
+        writer.addPage(m_doc.page(i));
+    writer.finish();
 }
 
 void PreviewWindow::savePagesCommand()
@@ -419,7 +427,7 @@ void PreviewWindow::print()
         return;
     PrintJob job(*m_printer, this);
     if (m_loaded || !m_factory)
-        job.printPages(m_doc);
+        job.printPages(m_doc.document());
     else
         job.printRebuilt(m_factory);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportFile.h"
+#include "printing/PageStore.h"
 #include "printing/PreparedPages.h"
 #include "printing/ReportBuilder.h"
 
@@ -50,8 +51,9 @@ public:
     // A failure met while building on the event loop (the build stops).
     std::exception_ptr failure() const { return m_failure; }
 
-    const PreparedPages &document() const { return m_doc; }
-    int pageCount() const { return int(m_doc.pages.size()); }
+    // The pages built or loaded so far, unpacked.
+    PreparedPages document() const { return m_doc.document(); }
+    int pageCount() const { return m_doc.size(); }
     int currentPage() const { return m_current; } // from 1; 0 while no page exists
     void goToPage(int page);
     void firstPage() { goToPage(1); }
@@ -112,7 +114,7 @@ private:
     BuilderFactory m_factory;
     std::unique_ptr<ReportBuilder> m_builder;
     QPrinter *m_printer = nullptr;
-    PreparedPages m_doc;
+    PageStore m_doc;
     bool m_complete = false;
     bool m_loaded = false; // pages come from a file, not from the data set
     std::exception_ptr m_failure;

@@ -1,6 +1,7 @@
 // The report engine's pure parts: pagination, the saved-pages file, drawing.
 
 #include "printing/PageRenderer.h"
+#include "printing/PageStore.h"
 #include "printing/PagesFile.h"
 #include "printing/Pagination.h"
 #include "printing/PrintError.h"
@@ -102,6 +103,7 @@ private slots:
     void pagesFileRefusesEveryTruncation();
     void pagesFileSurvivesRandomDamage();
     void pagesFileNamesMissingFile();
+    void pageStoreGivesPagesBackExactly();
 
     void rendererAnchorsText();
     void rendererDrawsCaptionLine();
@@ -181,6 +183,44 @@ void TestPagination::footerTop()
     QFETCH(double, paperLength);
     QFETCH(double, top);
     QCOMPARE(Pagination(paperLength, 10, 10, footerHeight).footerTop(), top);
+}
+
+// The preview keeps its pages packed; unpacked they must be the very pages built.
+void TestPagination::pageStoreGivesPagesBackExactly()
+{
+    PreparedPages doc = sampleDocument();
+    PreparedPage odd;
+    PageItem text;
+    text.text = QStringLiteral("JOSÉ 😀 ") + QChar(0xd800); // a lone half survives too
+    text.x = 0.1 + 0.2;
+    text.y = -1e-9;
+    text.font = 3;
+    text.color = 0x80123456;
+    text.anchor = Anchor::Right;
+    text.lineWidth = 0.35; // not drawn for a text, but kept
+    odd.items.push_back(text);
+    odd.items.push_back(PageItem()); // empty text at the origin
+    for (int i = 0; i < 500; ++i) {
+        PageItem line;
+        line.kind = ItemKind::Line;
+        line.x = i / 7.0;
+        line.x2 = line.x + 1e-7;
+        line.y = line.y2 = 297 - i / 3.0;
+        line.lineWidth = 0.1 * i;
+        odd.items.push_back(line);
+    }
+    doc.pages.push_back(odd);
+    doc.pages.push_back(PreparedPage());
+
+    PageStore store;
+    store.reset(doc);
+    QCOMPARE(store.size(), int(doc.pages.size()));
+    for (int i = 0; i < store.size(); ++i)
+        QVERIFY2(store.page(i) == doc.pages[size_t(i)], qPrintable(QString::number(i)));
+    QVERIFY(store.document() == doc);
+    store.append(doc.pages[0]);
+    QVERIFY(store.page(store.size() - 1) == doc.pages[0]);
+    QVERIFY(store.page(store.size()) == PreparedPage());
 }
 
 void TestPagination::pagesFileRoundTrip()

@@ -1,8 +1,13 @@
-// Walking each data set row by row with every window of the program
-// created (hidden, as after start-up), against the same walk on a data
-// module that no window shows. Run with --benchmark_filter=Walk.
+// The program at a million rows per table, every window created (hidden,
+// as after start-up): walking each data set row by row, against the same
+// walk on a data module that no window shows; the first page of each
+// report's preview; the whole member preview with its peak memory.
+// Run with --benchmark_filter to get each one's own peak memory.
 
 #include "BenchShop.h"
+#include "preview/PreviewWindow.h"
+#include "preview/ReportPreview.h"
+#include "queries/UnitConsultas.h"
 #include "registers/UnitCstFilme.h"
 #include "registers/UnitFilme.h"
 #include "registers/UnitSocio.h"
@@ -10,7 +15,6 @@
 #include "rentals/UnitAluguel.h"
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
-#include "queries/UnitConsultas.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
@@ -18,6 +22,8 @@
 #include "ui/Form.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -126,10 +132,76 @@ void BM_WalkWithWindows(benchmark::State &state)
     walk(state, windowedModule());
 }
 
+printing::Report &report(int which)
+{
+    windowedModule();
+    switch (which) {
+    case 0:
+        return *RltSocio;
+    case 1:
+        return *RltFilme;
+    default:
+        return *RltConsAlug;
+    }
+}
+
+const char *reportNames[] = {"members", "films", "rentals"};
+
+// From the preview's start to its first page painted, the rest of the build left running.
+void BM_PreviewFirstPage(benchmark::State &state)
+{
+    printing::Report &r = report(int(state.range(0)));
+    state.SetLabel(reportNames[state.range(0)]);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        printing::PreviewWindow *w = printing::ReportPreview::of(r).openPreview();
+        if (w->pageCount() == 0) {
+            QEventLoop loop;
+            QObject::connect(w, &printing::PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        w->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The whole member preview, one record per turn of the event loop.
+void BM_PreviewWholeMemberList(benchmark::State &state)
+{
+    printing::Report &r = report(0);
+    const double before = residentMemoryMiB();
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        printing::PreviewWindow *w = printing::ReportPreview::of(r).openPreview();
+        QEventLoop loop;
+        QObject::connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        pages = w->pageCount();
+        state.counters["held_MiB"] = residentMemoryMiB() - before;
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["before_MiB"] = before;
+}
+
 } // namespace
 
 BENCHMARK(BM_WalkBare)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkWithWindows)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewFirstPage)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWholeMemberList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

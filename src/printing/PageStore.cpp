@@ -1,0 +1,276 @@
+#include "PageStore.h"
+
+#include "PrintError.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <cstring>
+#include <zlib.h>
+
+namespace printing {
+
+namespace {
+
+enum Flags : quint8
+{
+    lineItem = 1,
+    anchorShift = 1, // two bits
+    newFont = 8,
+    newColour = 16,
+    withEnd = 32, // x2, y2 and line width follow
+};
+
+void putVarint(QByteArray &out, quint32 v)
+{
+    while (v >= 0x80) {
+        out.append(char(v | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+template <typename T> void putRaw(QByteArray &out, T v)
+{
+    out.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+// Positions repeat on a page (one y per row, one x per column): each
+// distinct one is written once, later ones by their number.
+class Numbers
+{
+public:
+    void put(QByteArray &out, double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof v);
+        size_t slot = size_t((bits * 0x9E3779B97F4A7C15ull) >> 55); // 512 slots
+        for (; m_slots[slot].index; slot = (slot + 1) % m_slots.size())
+            if (m_slots[slot].bits == bits) {
+                putVarint(out, m_slots[slot].index);
+                return;
+            }
+        putVarint(out, 0);
+        putRaw(out, v);
+        // Half full at most, so a search always ends on an empty slot.
+        if (m_count < m_slots.size() / 2)
+            m_slots[slot] = {bits, ++m_count};
+    }
+
+private:
+    struct Slot
+    {
+        quint64 bits = 0;
+        quint32 index = 0; // 0: empty
+    };
+    std::array<Slot, 512> m_slots{};
+    quint32 m_count = 0;
+};
+
+void putText(QByteArray &out, const QString &text)
+{
+    bool narrow = true;
+    for (QChar c : text)
+        if (c.unicode() > 0xff) {
+            narrow = false;
+            break;
+        }
+    // The length, doubled, tells one byte per character from two.
+    putVarint(out, quint32(text.size()) * 2 + (narrow ? 1 : 0));
+    if (narrow)
+        for (QChar c : text)
+            out.append(char(c.unicode()));
+    else
+        out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+class Reader
+{
+public:
+    Reader(const QByteArray &data) : m_p(data.constData()), m_end(m_p + data.size()) {}
+    quint32 varint()
+    {
+        quint32 v = 0;
+        for (int shift = 0; m_p < m_end && shift < 35; shift += 7) {
+            const quint8 b = quint8(*m_p++);
+            v |= quint32(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        return v;
+    }
+    template <typename T> T raw()
+    {
+        T v{};
+        if (m_end - m_p >= qsizetype(sizeof v)) {
+            std::memcpy(&v, m_p, sizeof v);
+            m_p += sizeof v;
+        }
+        return v;
+    }
+    double number()
+    {
+        const quint32 index = varint();
+        if (index == 0) {
+            const double v = raw<double>();
+            if (m_seen.size() < 256)
+                m_seen.push_back(v);
+            return v;
+        }
+        return index <= m_seen.size() ? m_seen[index - 1] : 0;
+    }
+    QString text()
+    {
+        const quint32 code = varint();
+        const qsizetype length = code / 2;
+        if (code & 1) {
+            const qsizetype n = std::min<qsizetype>(length, m_end - m_p);
+            QString s = QString::fromLatin1(m_p, n);
+            m_p += n;
+            return s;
+        }
+        const qsizetype n = std::min<qsizetype>(length, (m_end - m_p) / 2);
+        QString s(n, Qt::Uninitialized);
+        std::memcpy(s.data(), m_p, size_t(n) * 2);
+        m_p += n * 2;
+        return s;
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    std::vector<double> m_seen;
+};
+
+[[noreturn]] void damaged()
+{
+    throw PrintError(
+        QCoreApplication::translate("printing", "As páginas guardadas estão danificadas."));
+}
+
+} // namespace
+
+struct PageStore::Deflater
+{
+    z_stream zip{};
+    Deflater() { deflateInit(&zip, 1); }
+    ~Deflater() { deflateEnd(&zip); }
+};
+
+PageStore::PageStore() : m_deflater(std::make_unique<Deflater>())
+{
+}
+PageStore::~PageStore() = default;
+
+void PageStore::reset(const PreparedPages &document)
+{
+    m_header.paper = document.paper;
+    m_header.title = document.title;
+    m_header.fonts = document.fonts;
+    m_pages.clear();
+    for (const PreparedPage &page : document.pages)
+        append(page);
+}
+
+void PageStore::append(const PreparedPage &page)
+{
+    QByteArray &raw = m_buffer;
+    raw.clear();
+    putVarint(raw, quint32(page.items.size()));
+    quint16 font = 0;
+    QRgb colour = 0xff000000;
+    Numbers numbers;
+    for (const PageItem &item : page.items) {
+        quint8 flags = quint8(int(item.anchor) << anchorShift);
+        if (item.kind == ItemKind::Line)
+            flags |= lineItem;
+        if (item.font != font)
+            flags |= newFont;
+        if (item.color != colour)
+            flags |= newColour;
+        // Texts carry no line end; kept exactly should one have one.
+        if (item.kind == ItemKind::Line || item.x2 != 0 || item.y2 != 0 || item.lineWidth != 0)
+            flags |= withEnd;
+        raw.append(char(flags));
+        if (flags & newFont)
+            putRaw(raw, item.font);
+        if (flags & newColour)
+            putRaw(raw, item.color);
+        font = item.font;
+        colour = item.color;
+        numbers.put(raw, item.x);
+        numbers.put(raw, item.y);
+        if (flags & withEnd) {
+            numbers.put(raw, item.x2);
+            numbers.put(raw, item.y2);
+            numbers.put(raw, item.lineWidth);
+        }
+        putText(raw, item.text);
+    }
+    z_stream &zip = m_deflater->zip;
+    deflateReset(&zip);
+    const uLong bound = deflateBound(&zip, uLong(raw.size()));
+    QByteArray packed(qsizetype(bound + 4), Qt::Uninitialized);
+    const quint32 length = quint32(raw.size());
+    std::memcpy(packed.data(), &length, 4);
+    zip.next_in = reinterpret_cast<Bytef *>(raw.data());
+    zip.avail_in = uInt(raw.size());
+    zip.next_out = reinterpret_cast<Bytef *>(packed.data() + 4);
+    zip.avail_out = uInt(bound);
+    deflate(&zip, Z_FINISH);
+    packed.resize(qsizetype(zip.total_out + 4));
+    packed.squeeze();
+    m_pages.push_back(std::move(packed));
+}
+
+PreparedPage PageStore::page(int index) const
+{
+    PreparedPage page;
+    if (index < 0 || index >= size())
+        return page;
+    const QByteArray &packed = m_pages[size_t(index)];
+    quint32 length = 0;
+    std::memcpy(&length, packed.constData(), 4);
+    m_buffer.resize(qsizetype(length));
+    uLongf size = length;
+    if (uncompress(reinterpret_cast<Bytef *>(m_buffer.data()), &size,
+                   reinterpret_cast<const Bytef *>(packed.constData() + 4),
+                   uLong(packed.size() - 4)) != Z_OK ||
+        size != length)
+        damaged();
+    Reader in(m_buffer);
+    const quint32 count = in.varint();
+    page.items.resize(count);
+    quint16 font = 0;
+    QRgb colour = 0xff000000;
+    for (PageItem &item : page.items) {
+        const quint8 flags = in.raw<quint8>();
+        item.kind = (flags & lineItem) ? ItemKind::Line : ItemKind::Text;
+        item.anchor = Anchor((flags >> anchorShift) & 3);
+        if (flags & newFont)
+            font = in.raw<quint16>();
+        if (flags & newColour)
+            colour = in.raw<QRgb>();
+        item.font = font;
+        item.color = colour;
+        item.x = in.number();
+        item.y = in.number();
+        if (flags & withEnd) {
+            item.x2 = in.number();
+            item.y2 = in.number();
+            item.lineWidth = in.number();
+        }
+        item.text = in.text();
+    }
+    return page;
+}
+
+PreparedPages PageStore::document() const
+{
+    PreparedPages doc = m_header;
+    doc.pages.reserve(m_pages.size());
+    for (int i = 0; i < size(); ++i)
+        doc.pages.push_back(page(i));
+    return doc;
+}
+
+} // namespace printing
