@@ -71,6 +71,7 @@ void DataSet::open()
             m_linkValueSet = true;
             applyLink();
         }
+        m_version = m_backend->dataVersion();
         reloadKeys();
     } catch (...) {
         m_cache.setBackend(nullptr);
@@ -103,6 +104,7 @@ void DataSet::close()
     m_bof = m_eof = true;
     m_buffer = m_original = blankRow();
     m_backend.reset();
+    m_version.reset();
     m_linkValueSet = false;
     notify(DataEvent::ActiveChanged);
     detailsFollow();
@@ -159,8 +161,15 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
         return QVariant();
     if (row == m_recNo)
         return m_buffer.value(fieldIndex);
-    const Row *r = rowAt(row);
-    return r ? r->value(fieldIndex) : QVariant();
+    // Rows are shown while painting: what is cached, or what can be read at
+    // once. A row locked away shows blank until the lock goes.
+    try {
+        const Row *r = rowAt(row, Wait::Never);
+        return r ? r->value(fieldIndex) : QVariant();
+    } catch (const BusyError &) {
+        m_missedRead = true;
+        return QVariant();
+    }
 }
 
 QString DataSet::rowDisplayText(int row, int fieldIndex) const
@@ -172,10 +181,21 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
 
 void DataSet::loadCurrent()
 {
+    // A move never waits on another process's lock: a row locked away shows
+    // what is cached (or blank) until the next look reads it; edit reads it
+    // afresh before anything is based on it.
     m_buffer = blankRow();
-    if (m_recNo >= 0 && m_state != DataSetState::Insert)
-        if (const Row *r = rowAt(m_recNo))
-            m_buffer = *r;
+    m_currentStale = false;
+    if (m_recNo >= 0 && m_state != DataSetState::Insert) {
+        try {
+            if (const Row *r = rowAt(m_recNo, Wait::Never))
+                m_buffer = *r;
+        } catch (const BusyError &) {
+            m_currentStale = true;
+            if (const Row *r = m_cache.peek(keyAt(m_recNo)))
+                m_buffer = *r;
+        }
+    }
     m_original = m_buffer;
 }
 
@@ -218,6 +238,78 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
     notify(DataEvent::RecordChanged, &field);
 }
 
+// ---- other processes' commits -------------------------------------------------
+
+bool DataSet::refreshIfChanged(bool now)
+{
+    using namespace std::chrono;
+    if (!active() || isEditing() || m_refreshPauses > 0)
+        return false;
+    for (const DataSet *detail : m_details)
+        if (detail->isEditing())
+            return false; // a reload here would settle the detail's pending change
+    const auto time = steady_clock::now();
+    if (!now && time - m_lastLook < milliseconds(100))
+        return false;
+    m_lastLook = time;
+    const std::optional<std::uint64_t> version = m_backend->dataVersion();
+    if (!version)
+        return false; // locked right now: the next look will tell
+    if (m_version && *version == *m_version) {
+        if (m_currentStale) {
+            loadCurrent();
+            if (!m_currentStale)
+                notify(DataEvent::RecordChanged);
+        }
+        if (m_missedRead) {
+            m_missedRead = false;
+            notify(DataEvent::DataSetChanged); // rows left blank under a lock: show them now
+        }
+        return false;
+    }
+    std::vector<Key> keys;
+    try {
+        keys = m_backend->loadKeys(Wait::Never);
+    } catch (const BusyError &) {
+        return false;
+    }
+    m_version = version;
+    m_missedRead = false;
+    takeKeys(std::move(keys));
+    return true;
+}
+
+void DataSet::takeKeys(std::vector<Key> keys)
+{
+    const Key current = keyAt(m_recNo);
+    const int at = m_recNo;
+    m_keys = std::move(keys);
+    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
+    m_cache.clear();
+    int row = -1;
+    if (current >= 0) {
+        auto it = m_keysSorted ? std::lower_bound(m_keys.begin(), m_keys.end(), current)
+                               : std::find(m_keys.begin(), m_keys.end(), current);
+        if (it != m_keys.end() && *it == current)
+            row = int(it - m_keys.begin());
+        else
+            row = m_keysSorted ? int(it - m_keys.begin()) : at; // the row that took its place
+    }
+    m_recNo = m_keys.empty() ? -1 : std::clamp(row < 0 ? 0 : row, 0, int(m_keys.size()) - 1);
+    if (m_keys.empty())
+        m_bof = m_eof = true;
+    loadCurrent();
+    notify(DataEvent::DataSetChanged);
+    detailsFollow();
+}
+
+void DataSet::refreshBeforeMove()
+{
+    refreshIfChanged();
+    for (DataSet *detail : m_details)
+        detail->refreshIfChanged();
+}
+
 // ---- moves ------------------------------------------------------------------
 
 void DataSet::setRecNo(int row, bool forceReload)
@@ -237,6 +329,7 @@ void DataSet::first()
     checkActive();
     settleDetails();
     settle();
+    refreshBeforeMove();
     m_bof = true;
     m_eof = isEmpty();
     setRecNo(0);
@@ -247,6 +340,7 @@ void DataSet::last()
     checkActive();
     settleDetails();
     settle();
+    refreshBeforeMove();
     m_eof = true;
     m_bof = isEmpty();
     setRecNo(recordCount() - 1);
@@ -267,6 +361,7 @@ void DataSet::moveBy(int distance)
     checkActive();
     settleDetails();
     settle();
+    refreshBeforeMove();
     const int count = recordCount();
     const long target = long(m_recNo) + distance;
     m_bof = count == 0 || target < 0;
@@ -286,6 +381,7 @@ void DataSet::moveTo(int row)
     settle();
     if (toRecordBeingInserted)
         return; // settling left it current where it went (or on the record before it)
+    refreshBeforeMove();
     int index = row;
     if (target >= 0) {
         auto it = std::lower_bound(m_keys.begin(), m_keys.end(), target);
@@ -307,12 +403,18 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, MatchMode 
     Field &field = fieldByName(fieldName);
     settleDetails();
     settle();
+    refreshBeforeMove();
     const std::optional<Key> key = m_backend->findFirst(field.index(), value, mode);
     if (!key)
         return false;
-    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), *key);
-    if (it == m_keys.end() || *it != *key)
-        it = std::find(m_keys.begin(), m_keys.end(), *key);
+    auto position = [&] {
+        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), *key);
+        return it != m_keys.end() && *it == *key ? it
+                                                 : std::find(m_keys.begin(), m_keys.end(), *key);
+    };
+    auto it = position();
+    if (it == m_keys.end() && refreshIfChanged(true))
+        it = position(); // a row stored since the last look
     if (it == m_keys.end())
         return false;
     m_bof = m_eof = false;
@@ -345,7 +447,9 @@ void DataSet::insert()
     checkActive();
     settleDetails();
     settle();
+    refreshBeforeMove();
     checkWritable();
+    storeMasterFirst();
     beginInsert(std::max(m_recNo, 0));
 }
 
@@ -354,8 +458,25 @@ void DataSet::append()
     checkActive();
     settleDetails();
     settle();
+    refreshBeforeMove();
     checkWritable();
+    storeMasterFirst();
     beginInsert(int(m_keys.size()));
+}
+
+void DataSet::storeMasterFirst()
+{
+    // A detail row needs its master's key: a master not stored yet is stored
+    // first (on an empty master, a new record holding only its number).
+    if (!m_master)
+        return;
+    m_master->checkActive();
+    if (m_master->m_state == DataSetState::Insert) {
+        m_master->post();
+    } else if (m_master->recNo() < 0) {
+        m_master->insert();
+        m_master->post();
+    }
 }
 
 void DataSet::edit()
@@ -369,8 +490,15 @@ void DataSet::edit()
         return;
     }
     checkWritable();
-    m_cache.drop(keyAt(m_recNo));
-    loadCurrent();
+    // The edit is based on the row as stored now.
+    const Key key = keyAt(m_recNo);
+    m_cache.drop(key);
+    std::optional<Row> stored = m_backend->fetch(key, Wait::Bounded);
+    if (!stored)
+        rowVanished();
+    m_cache.put(key, *stored);
+    m_buffer = m_original = std::move(*stored);
+    m_currentStale = false;
     m_state = DataSetState::Edit;
     m_modified = false;
     notify(DataEvent::StateChanged);
@@ -407,8 +535,13 @@ std::vector<int> DataSet::changedColumns() const
 void DataSet::postInsert()
 {
     const WriteResult result = m_backend->insert(m_buffer);
-    if (result.status == WriteResult::Status::Missing)
+    if (result.status == WriteResult::Status::Missing) {
+        // The master row went meanwhile: the row cannot be stored anywhere.
+        cancel();
+        if (m_master)
+            m_master->refreshIfChanged(true);
         throw error(QString::fromLatin1(msg::masterMissing));
+    }
     const Key key = result.key;
     auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
     const int index = int(it - m_keys.begin());
@@ -608,7 +741,15 @@ void DataSet::masterRecordChanged()
     m_linkValue = value;
     m_linkValueSet = true;
     applyLink();
-    reloadKeys();
+    try {
+        m_version = m_backend->dataVersion();
+        m_keys = m_backend->loadKeys(Wait::Never);
+    } catch (const BusyError &) {
+        m_keys.clear(); // locked away: the next look loads them
+        m_version.reset();
+    }
+    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
+    m_cache.clear();
     m_recNo = m_keys.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_keys.empty();

@@ -8,7 +8,9 @@
 #include "RowCache.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -81,6 +83,25 @@ public:
     void deleteRecord();
     void settle(); // post when modified, otherwise abandon; nothing in browse state
 
+    // Other processes' commits. Looks whether the stored rows changed and,
+    // if so, reloads the keys, keeping the current record where it still
+    // exists. Cheap when nothing changed; looks at most once per 100 ms unless
+    // `now`; never waits on a lock; never reloads under a pending change or
+    // while paused. True when it reloaded.
+    bool refreshIfChanged(bool now = false);
+    // Holds refreshes off while it lives (a report's walk, a print).
+    class RefreshPause
+    {
+    public:
+        explicit RefreshPause(DataSet &set) : m_set(set) { ++m_set.m_refreshPauses; }
+        ~RefreshPause() { --m_set.m_refreshPauses; }
+        RefreshPause(const RefreshPause &) = delete;
+        RefreshPause &operator=(const RefreshPause &) = delete;
+
+    private:
+        DataSet &m_set;
+    };
+
     // Links
     void addLink(DataLink *link);
     void removeLink(DataLink *link);
@@ -123,6 +144,9 @@ private:
     void postInsert();
     void postEdit();
     void rowVanished(); // the current row is gone from the store: reload, then say so
+    void takeKeys(std::vector<Key> keys); // new keys, the current record kept where it is
+    void refreshBeforeMove();
+    void storeMasterFirst();
 
     QString m_name;
     std::unique_ptr<Backend> m_backend;
@@ -139,6 +163,11 @@ private:
     Row m_original; // the current record as read, before this set changed it
 
     mutable RowCache m_cache;
+    std::optional<std::uint64_t> m_version; // the stored rows' version the keys are from
+    std::chrono::steady_clock::time_point m_lastLook;
+    int m_refreshPauses = 0;
+    mutable bool m_missedRead = false; // a row could not be read for showing
+    bool m_currentStale = false;       // the current row could not be read yet
     ListenerList<DataLink> m_links;
 
     DataSet *m_master = nullptr;

@@ -73,7 +73,7 @@ bool Database::attach(const QString &fileName, const QString &schema)
     try {
         attach.run();
     } catch (const DataError &e) {
-        throw DataError(QStringLiteral("%1: %2").arg(fileName, e.message()));
+        throw DataError(QStringLiteral("%1: %2").arg(fileName, e.message()), e.busy());
     }
     return writeProtected || sqlite3_db_readonly(db, schema.toUtf8().constData()) == 1;
 }

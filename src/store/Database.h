@@ -3,6 +3,8 @@
 #include "Backend.h"
 
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -28,6 +30,16 @@ public:
     void detach(const QString &schema);
     QString lastError() const;
 
+    // Commits made through this connection, per attached schema: other data
+    // sets on the same connection see them as changes (the engine's own
+    // change counter only counts other connections).
+    void noteCommit(const QString &schema) { ++m_commits[schema]; }
+    std::uint64_t commits(const QString &schema) const
+    {
+        auto it = m_commits.find(schema);
+        return it == m_commits.end() ? 0 : it->second;
+    }
+
     // How long a statement waits for another process's lock before it fails.
     static constexpr int lockWaitMs = 2000;
     // Sets how statements wait while it lives; scopes nest.
@@ -47,6 +59,7 @@ public:
 private:
     void applyWait(Wait wait);
     Wait m_wait = Wait::Bounded;
+    std::map<QString, std::uint64_t> m_commits;
     QString m_directory;
     sqlite3 *m_db = nullptr;
 };

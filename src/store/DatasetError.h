@@ -9,22 +9,25 @@ namespace store {
 class DataError : public std::runtime_error
 {
 public:
-    explicit DataError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit DataError(const QString &message, bool busy = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_busy(busy)
     {
     }
     const QString &message() const { return m_message; }
+    // A lock held by another process, not a fault: trying again may succeed.
+    bool busy() const { return m_busy; }
 
 private:
     QString m_message;
+    bool m_busy;
 };
 
 // An error of a data set itself: the message carries the set's name, a colon and a blank.
 class DatasetError : public DataError
 {
 public:
-    DatasetError(const QString &dataSetName, const QString &text)
-        : DataError(dataSetName + QStringLiteral(": ") + text), m_text(text)
+    DatasetError(const QString &dataSetName, const QString &text, bool busy = false)
+        : DataError(dataSetName + QStringLiteral(": ") + text, busy), m_text(text)
     {
     }
     // The message without the data set's name.
@@ -39,7 +42,7 @@ private:
 class BusyError : public DataError
 {
 public:
-    using DataError::DataError;
+    explicit BusyError(const QString &message) : DataError(message, true) {}
 };
 
 // Field, mask and date errors: no prefix.

@@ -58,7 +58,7 @@ std::unique_ptr<Backend> Query::createBackend()
                                                           QStringLiteral(" FROM ") + config.source +
                                                           QStringLiteral(" LIMIT 0"));
     } catch (const DataError &e) {
-        throw DatasetError(name(), e.message());
+        throw DatasetError(name(), e.message(), e.busy());
     }
     return std::make_unique<SqlBackend>(std::move(config));
 }

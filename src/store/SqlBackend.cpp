@@ -246,10 +246,23 @@ std::optional<std::uint64_t> SqlBackend::dataVersion()
     } catch (const DataError &) {
         return std::nullopt; // locked right now: look again later
     }
-    return sum;
+    for (const QString &schema : m_config.watchSchemas)
+        sum += m_config.database->commits(schema);
+    return sum - m_ownCommits;
 }
 
 // ---- writes -------------------------------------------------------------------
+
+void SqlBackend::committed(sqlite::Transaction &transaction)
+{
+    transaction.commit();
+    // Counted for the other data sets on this connection, not for this one.
+    if (!m_config.schemaToDetach.isEmpty()) {
+        m_config.database->noteCommit(m_config.schemaToDetach);
+        if (m_config.watchSchemas.contains(m_config.schemaToDetach))
+            ++m_ownCommits;
+    }
+}
 
 Statement &SqlBackend::insertStatement(Columns columns)
 {
@@ -314,7 +327,7 @@ WriteResult SqlBackend::insert(const Row &row)
     st.run();
     st.reset();
     result.key = sqlite3_last_insert_rowid(db());
-    transaction.commit();
+    committed(transaction);
     return result;
 }
 
@@ -362,7 +375,7 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
             throw DataError(
                 QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
     }
-    transaction.commit();
+    committed(transaction);
     return result;
 }
 
@@ -384,7 +397,7 @@ WriteResult SqlBackend::remove(Key key)
         result.status = WriteResult::Status::Missing;
         return result;
     }
-    transaction.commit();
+    committed(transaction);
     return result;
 }
 

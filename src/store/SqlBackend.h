@@ -67,6 +67,7 @@ private:
     sqlite::Statement &insertStatement(Columns columns);
     sqlite::Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
+    void committed(sqlite::Transaction &transaction);
 
     Config m_config;
     QString m_columns;
@@ -83,6 +84,7 @@ private:
     std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_exists;
     std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_finds; // by column and mode
     std::vector<std::unique_ptr<sqlite::Statement>> m_versions;
+    std::uint64_t m_ownCommits = 0;
 };
 
 } // namespace store

@@ -97,7 +97,7 @@ std::unique_ptr<Backend> Table::createBackend()
     try {
         readOnly = m_database->attach(QString::fromLatin1(m_def.fileName), schema);
     } catch (const DataError &e) {
-        throw DatasetError(name(), e.message());
+        throw DatasetError(name(), e.message(), e.busy());
     }
     try {
         sqlite3 *db = m_database->handle();
@@ -117,7 +117,7 @@ std::unique_ptr<Backend> Table::createBackend()
             throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
     } catch (const DataError &e) {
         m_database->detach(schema);
-        throw DatasetError(name(), e.message());
+        throw DatasetError(name(), e.message(), e.busy());
     }
 
     SqlBackend::Config config;

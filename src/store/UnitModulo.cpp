@@ -1,12 +1,17 @@
 #include "UnitModulo.h"
 
+#include "DataWatch.h"
 #include "DatasetError.h"
+#include "Integrity.h"
 #include "PgSchema.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 
 TDTModulo *DTModulo = nullptr;
 
@@ -41,6 +46,8 @@ TDTModulo::TDTModulo()
 
 TDTModulo::~TDTModulo()
 {
+    stopQuickCheck();
+    m_watch.reset();
     // Closing neither posts nor abandons: a pending change is lost.
     QryAluguel.close();
     TblAlugFilm1.close();
@@ -57,12 +64,12 @@ void TDTModulo::setServer(const QString &connection)
 
 void TDTModulo::useFiles()
 {
-    auto database = std::make_shared<store::Database>(m_directory);
-    TblSocio1.setDatabase(database);
-    TblFilme1.setDatabase(database);
-    TblAlug1.setDatabase(database);
-    TblAlugFilm1.setDatabase(database);
-    QryAluguel.setDatabase(database);
+    m_database = std::make_shared<store::Database>(m_directory);
+    TblSocio1.setDatabase(m_database);
+    TblFilme1.setDatabase(m_database);
+    TblAlug1.setDatabase(m_database);
+    TblAlugFilm1.setDatabase(m_database);
+    QryAluguel.setDatabase(m_database);
 }
 
 void TDTModulo::useServer()
@@ -81,6 +88,11 @@ void TDTModulo::useServer()
     m_connection->ensureOpen();
 }
 
+namespace {
+// How long a lock at start-up is waited for before the opening counts as failed.
+constexpr int startupLockWaitMs = 6000;
+} // namespace
+
 void TDTModulo::DataModuleCreate(const QString &directory)
 {
     m_directory = directory.isEmpty() ? programDirectory() : directory;
@@ -92,17 +104,116 @@ void TDTModulo::DataModuleCreate(const QString &directory)
         m_server = ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));
         m_server = m_server.trimmed();
     }
-    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     try {
         if (m_server.isEmpty())
             useFiles();
         else
             useServer();
-        for (store::DataSet *dataSet : order)
-            dataSet->open();
     } catch (const store::DataError &e) {
-        // The first failure stops the opening; those after it stay closed.
         if (onError)
             onError(e.message());
+        return;
     }
+    openAll(false);
+    if (QCoreApplication::instance() && !m_watch)
+        m_watch = std::make_unique<store::DataWatch>([this] { refresh(); },
+                                                     [this] {
+                                                         reopenClosed();
+                                                         refresh(true);
+                                                     });
+}
+
+void TDTModulo::openAll(bool quiet)
+{
+    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
+    bool told = false;
+    try {
+        for (store::DataSet *dataSet : order) {
+            if (dataSet->active())
+                continue;
+            if (quiet) {
+                // A retry never keeps a window waiting on a lock.
+                std::optional<store::Database::WaitScope> scope;
+                if (m_database)
+                    scope.emplace(*m_database, store::Wait::Never);
+                dataSet->open();
+                continue;
+            }
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                try {
+                    dataSet->open();
+                    break;
+                } catch (const store::DataError &e) {
+                    if (!e.busy() || waited.elapsed() >= startupLockWaitMs)
+                        throw;
+                    if (!told && onWaiting)
+                        onWaiting(QStringLiteral("Aguardando a liberação dos arquivos de dados, "
+                                                 "em uso por outro terminal..."));
+                    told = true;
+                    QThread::msleep(200);
+                }
+            }
+        }
+    } catch (const store::DataError &e) {
+        // The first failure stops the opening; those after it stay closed.
+        if (told && onWaiting)
+            onWaiting(QString());
+        if (!quiet && onError)
+            onError(e.message());
+        return;
+    }
+    if (told && onWaiting)
+        onWaiting(QString());
+}
+
+void TDTModulo::reopenClosed()
+{
+    if (m_database || m_connection)
+        openAll(true);
+}
+
+void TDTModulo::refresh(bool now)
+{
+    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
+    for (store::DataSet *dataSet : order)
+        dataSet->refreshIfChanged(now);
+}
+
+void TDTModulo::startQuickCheck()
+{
+    if (m_checkRunning || !m_database)
+        return; // a server checks its own storage
+    stopQuickCheck();
+    QStringList paths;
+    for (const store::TableDef *def : store::schema::all())
+        paths << m_directory + QString::fromLatin1(def->fileName);
+    m_checkCancel = std::make_shared<std::atomic<bool>>(false);
+    m_checkRunning = true;
+    QObject *receiver = m_watch.get();
+    m_check = std::thread([this, paths, cancel = m_checkCancel, receiver] {
+        QStringList reports;
+        for (const QString &path : paths)
+            if (!cancel->load() && QFileInfo::exists(path))
+                if (QString report = store::damageReport(path, *cancel); !report.isEmpty())
+                    reports << report;
+        if (!cancel->load() && !reports.isEmpty() && receiver)
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, reports] {
+                    if (onError)
+                        onError(reports.join(QLatin1Char('\n')));
+                },
+                Qt::QueuedConnection);
+        m_checkRunning = false;
+    });
+}
+
+void TDTModulo::stopQuickCheck()
+{
+    if (m_checkCancel)
+        m_checkCancel->store(true);
+    if (m_check.joinable())
+        m_check.join();
 }

@@ -5,7 +5,14 @@
 #include "Table.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
+
+namespace store {
+class DataWatch;
+}
 
 // The data module: the four tables, the rental query and their data sources,
 // shared by every window. Built complete (but closed) on construction so that
@@ -22,6 +29,18 @@ public:
     void DataModuleCreate(const QString &directory = QString());
     // Where the failure of DataModuleCreate is shown (the standard error box).
     std::function<void(const QString &)> onError;
+    // Told while a lock at start-up is waited for; an empty text when the wait ends.
+    std::function<void(const QString &)> onWaiting;
+
+    // Looks for other processes' commits in every open data set (see
+    // DataSet::refreshIfChanged). Runs by itself on an idle timer and when a
+    // window is shown, which also retries the data sets that could not open.
+    void refresh(bool now = false);
+    void reopenClosed();
+    // Checks the table files for damage in the background; a damaged file is
+    // reported through onError, once, on this thread.
+    void startQuickCheck();
+    bool quickCheckRunning() const { return m_checkRunning; }
 
     store::Table TblSocio1;
     store::Table TblFilme1;
@@ -54,11 +73,18 @@ public:
 private:
     void useServer();
     void useFiles();
+    void openAll(bool quiet);
+    void stopQuickCheck();
 
     QString m_directory;
     QString m_server;
     bool m_serverChosen = false;
     store::pg::ConnectionPtr m_connection;
+    std::shared_ptr<store::Database> m_database; // the files, when no server is used
+    std::unique_ptr<store::DataWatch> m_watch;
+    std::thread m_check;
+    std::atomic<bool> m_checkRunning{false};
+    std::shared_ptr<std::atomic<bool>> m_checkCancel;
 };
 
 extern TDTModulo *DTModulo;

@@ -5,8 +5,10 @@
 #include "ProgramDir.h"
 #include "store/DatasetError.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <functional>
+#include <sqlite3.h>
 
 using store::DataSetState;
 
@@ -42,6 +44,44 @@ bool everyRowHasItsCode(const store::DataSet &set)
     return true;
 }
 
+// Another process holding a table file's exclusive lock (readers and writers
+// wait) for `ms` milliseconds: this test program started again.
+class LockHolder
+{
+public:
+    LockHolder(const QString &file, int ms)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--hold-lock"), file, QString::number(ms)});
+        m_process.waitForReadyRead(5000); // "locked" once the lock is held
+    }
+    ~LockHolder() { m_process.waitForFinished(20000); }
+    bool holding() { return m_process.readAll().contains("locked"); }
+
+private:
+    QProcess m_process;
+};
+
+int holdLock(const char *file, int ms)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
+    std::fputs("locked\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(ms);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+void addRental(TDTModulo &m)
+{
+    m.TblAlug1.append();
+    m.TblAlug1.post();
+}
+
 } // namespace
 
 class TestCounters : public QObject
@@ -53,6 +93,14 @@ private slots:
     void otherColumnsOfBothCountersKept();
     void sameColumnRefusedOnce_data();
     void sameColumnRefusedOnce();
+    void filmRowStoresItsRentalFirst_data();
+    void filmRowStoresItsRentalFirst();
+    void filmForARentalDeletedMeanwhile();
+    void keysRefreshedKeepingTheCurrentRecord();
+    void idleLookShowsTheOtherCountersRows();
+    void heldLockDuringAPost();
+    void rowsShownUnderAHeldLock();
+    void lockAtStartUpWaitedFor();
 };
 
 void TestCounters::rowDeletedAtTheOtherCounter_data()
@@ -169,5 +217,166 @@ void TestCounters::sameColumnRefusedOnce()
     QCOMPARE(row.value(6).toString(), QStringLiteral("RN"));
 }
 
-QTEST_GUILESS_MAIN(TestCounters)
+void TestCounters::filmRowStoresItsRentalFirst_data()
+{
+    QTest::addColumn<bool>("rentalBeingInserted"); // or the rental table simply empty
+    QTest::newRow("empty rental table") << false;
+    QTest::newRow("rental being inserted") << true;
+}
+
+void TestCounters::filmRowStoresItsRentalFirst()
+{
+    QFETCH(bool, rentalBeingInserted);
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    if (rentalBeingInserted)
+        m.TblAlug1.edit(); // on an empty table: an insert
+    m.TblAlugFilm1.insert();
+    m.TblAlugFilm1CodFil->setAsInteger(5);
+    m.TblAlugFilm1TituFil->setValue(QStringLiteral("FILME"));
+    m.TblAlugFilm1.post();
+    const auto rentals = dir.rows(QStringLiteral("TblAlug"));
+    QCOMPARE(rentals.size(), 1);
+    const auto films = dir.rows(QStringLiteral("TblAlugFilme"));
+    QCOMPARE(films.size(), 1);
+    QCOMPARE(films[0].value(1), rentals[0].value(0));
+    QCOMPARE(films[0].value(3).toString(), QStringLiteral("FILME"));
+    QCOMPARE(m.TblAlugFilm1.recordCount(), 1);
+}
+
+void TestCounters::filmForARentalDeletedMeanwhile()
+{
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addRental(a);
+    addRental(a);
+    a.TblAlug1.first();
+    Counter b(dir);
+    b.module.TblAlug1.first();
+    b.module.TblAlug1.deleteRecord();
+
+    a.TblAlugFilm1.append();
+    a.TblAlugFilm1CodFil->setAsInteger(5);
+    QCOMPARE(failureOf([&] { a.TblAlugFilm1.post(); }),
+             QStringLiteral("TblAlugFilm1: ") + QString::fromLatin1(store::msg::masterMissing));
+    QVERIFY(dir.rows(QStringLiteral("TblAlugFilme")).isEmpty());
+    QCOMPARE(a.TblAlugFilm1.state(), DataSetState::Browse);
+    QCOMPARE(a.TblAlug1.recordCount(), 1); // the deleted rental is gone from this counter too
+    QCOMPARE(a.TblAlug1.fieldByName(QStringLiteral("Controle")).asInteger(), 2);
+}
+
+void TestCounters::keysRefreshedKeepingTheCurrentRecord()
+{
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addMembers(a, {"M1", "M2", "M3"});
+    a.TblSocio1.moveTo(1);
+    QVERIFY(!a.TblSocio1.refreshIfChanged(true)); // nothing new: no reload
+    Counter b(dir);
+    b.module.TblSocio1.first();
+    b.module.TblSocio1.deleteRecord();
+    addMembers(b.module, {"M4"});
+
+    // A pending change is never reloaded under it.
+    a.TblSocio1.edit();
+    field(a.TblSocio1, "Cidade").setValue(QStringLiteral("RIO"));
+    QVERIFY(!a.TblSocio1.refreshIfChanged(true));
+    QCOMPARE(a.TblSocio1.recordCount(), 3);
+    a.TblSocio1.post();
+    QVERIFY(a.TblSocio1.refreshIfChanged(true));
+    QCOMPARE(a.TblSocio1.recordCount(), 3);
+    QCOMPARE(field(a.TblSocio1, "Nome").asString(), QStringLiteral("M2"));
+    QCOMPARE(a.TblSocio1.recNo(), 0);
+    QCOMPARE(a.TblSocio1.rowDisplayText(2, 1), QStringLiteral("M4"));
+    QVERIFY(!a.TblSocio1.refreshIfChanged(true));
+    // Its own posts are not news to it, but they are to the query on the same files.
+    addRental(a);
+    QVERIFY(!a.TblAlug1.refreshIfChanged(true));
+    QVERIFY(a.QryAluguel.refreshIfChanged(true));
+    QCOMPARE(a.QryAluguel.recordCount(), 1);
+    // A locate of a member the other counter added finds it.
+    addMembers(b.module, {"M5"});
+    QVERIFY(a.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("M5")));
+    QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 4);
+}
+
+void TestCounters::idleLookShowsTheOtherCountersRows()
+{
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addRental(a);
+    Counter b(dir);
+    addRental(b.module);
+    addMembers(b.module, {"NOVO"});
+    QTRY_COMPARE_WITH_TIMEOUT(a.TblAlug1.recordCount(), 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.QryAluguel.recordCount(), 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.TblSocio1.recordCount(), 1, 1000);
+}
+
+void TestCounters::heldLockDuringAPost()
+{
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addMembers(a, {"M1"});
+    a.TblSocio1.edit();
+    field(a.TblSocio1, "Nome").setValue(QStringLiteral("TYPED"));
+    {
+        LockHolder lock(dir.file(QStringLiteral("TblSocio.db")), 3000);
+        QVERIFY(lock.holding());
+        const QString failure = failureOf([&] { a.TblSocio1.post(); });
+        QVERIFY2(failure.contains(QStringLiteral("em uso por outro terminal")), qPrintable(failure));
+        QCOMPARE(a.TblSocio1.state(), DataSetState::Edit);
+        QCOMPARE(field(a.TblSocio1, "Nome").asString(), QStringLiteral("TYPED"));
+    }
+    a.TblSocio1.post(); // the next Confirmar tries again
+    QCOMPARE(dir.rows(QStringLiteral("TblSocio"))[0].value(1).toString(), QStringLiteral("TYPED"));
+}
+
+void TestCounters::rowsShownUnderAHeldLock()
+{
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addMembers(a, {"M1", "M2", "M3"});
+    a.TblSocio1.first();
+    QCOMPARE(a.TblSocio1.rowDisplayText(1, 1), QStringLiteral("M2")); // cached now
+    a.TblSocio1.refreshIfChanged(true);
+    dir.exec(QStringLiteral("TblSocio"), QStringLiteral("UPDATE TblSocio SET Cidade = 'X'"));
+    QVERIFY(a.TblSocio1.refreshIfChanged(true)); // the cache is dropped: rows read afresh
+    {
+        LockHolder lock(dir.file(QStringLiteral("TblSocio.db")), 1500);
+        QVERIFY(lock.holding());
+        // Painting asks without waiting: blank, and the look cannot tell yet.
+        QCOMPARE(a.TblSocio1.rowDisplayText(2, 1), QString());
+        QVERIFY(!a.TblSocio1.refreshIfChanged(true));
+        QCOMPARE(field(a.TblSocio1, "Nome").asString(), QStringLiteral("M1"));
+    }
+    QCOMPARE(a.TblSocio1.rowDisplayText(2, 1), QStringLiteral("M3"));
+}
+
+void TestCounters::lockAtStartUpWaitedFor()
+{
+    ProgramDir dir;
+    dir.openModule();
+    LockHolder lock(dir.file(QStringLiteral("TblFilme.db")), 2500);
+    QVERIFY(lock.holding());
+    TDTModulo m;
+    QStringList told, errors;
+    m.onWaiting = [&](const QString &text) { told << text; };
+    m.onError = [&](const QString &text) { errors << text; };
+    m.DataModuleCreate(dir.path());
+    QCOMPARE(errors.join(QLatin1Char('|')), QString());
+    QVERIFY(m.QryAluguel.active());
+    QCOMPARE(told.size(), 2); // the message, then its end
+    QVERIFY(told[0].contains(QStringLiteral("Aguardando")));
+    QVERIFY(told[1].isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--hold-lock") == 0)
+        return holdLock(argv[2], std::atoi(argv[3]));
+    QCoreApplication app(argc, argv);
+    TestCounters test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_counters.moc"
