@@ -45,7 +45,7 @@ sqlite3 *Database::handle()
     const int rc = sqlite3_open_v2(
         ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("out of memory");
+        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
         sqlite3_close(db);
         throw DataError(QStringLiteral("Não foi possível iniciar o banco de dados: ") + message);
     }
@@ -62,10 +62,14 @@ bool Database::attach(const QString &fileName, const QString &schema)
     const QString path = m_directory + fileName;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw DataError(QStringLiteral("Table does not exist: %1").arg(path));
+        throw DataError(QStringLiteral("O arquivo de dados não existe: %1").arg(path));
     // A file nobody may write (or one we cannot write) is opened for reading only.
     const QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    const bool writeProtected = !(info.permissions() & writeBits) || !info.isWritable();
+    // The engine writes its journal beside the file: a folder that cannot be
+    // written makes the file read-only too, however its own bits are set.
+    const QFileInfo folder(info.absolutePath());
+    const bool writeProtected =
+        !(info.permissions() & writeBits) || !info.isWritable() || !folder.isWritable();
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
     sqlite::Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") + sqlite::ident(schema));

@@ -34,7 +34,7 @@ std::unique_ptr<Backend> Query::createBackend()
     if (m_server)
         return pg::openQuery(m_server, m_sql, m_fields, m_keyField, m_condition, m_values, name());
     if (!m_database)
-        throw DatasetError(name(), QStringLiteral("No database location set"));
+        throw DatasetError(name(), QStringLiteral("Local dos arquivos de dados não definido"));
     SqlBackend::Config config;
     config.database = m_database;
     config.source = QStringLiteral("(") + m_sql + QStringLiteral(")");

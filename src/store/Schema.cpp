@@ -43,7 +43,7 @@ void createOne(const QString &path, const TableDef &def)
     const QByteArray name = path.toUtf8();
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("out of memory");
+        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
         sqlite3_close(db);
         throw DataError(QStringLiteral("%1: %2").arg(path, message));
     }

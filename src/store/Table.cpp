@@ -67,7 +67,7 @@ void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
                              .arg(ident(schema)));
     exists.bind(1, table);
     if (!exists.step())
-        throw DataError(QStringLiteral("Table %1 not found in %2")
+        throw DataError(QStringLiteral("Tabela %1 não encontrada em %2")
                             .arg(table, QString::fromLatin1(def.fileName)));
     QSet<QString> present;
     Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
@@ -75,7 +75,7 @@ void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
         present.insert(info.text(1).toLower());
     for (const FieldDef &f : def.fields)
         if (!present.contains(QString::fromLatin1(f.name).toLower()))
-            throw DataError(QStringLiteral("Field '%1' not found in table %2")
+            throw DataError(QStringLiteral("Campo '%1' não encontrado na tabela %2")
                                 .arg(QString::fromLatin1(f.name), table));
 }
 } // namespace
@@ -90,7 +90,7 @@ std::unique_ptr<Backend> Table::createBackend()
     if (m_server)
         return pg::openTable(m_server, m_def, name());
     if (!m_database)
-        throw DatasetError(this->name(), QStringLiteral("No database location set"));
+        throw DatasetError(this->name(), QStringLiteral("Local dos arquivos de dados não definido"));
     const QString schema = QString::fromLatin1(m_def.tableName);
     const QString table = schema;
     bool readOnly = false;
@@ -110,7 +110,7 @@ std::unique_ptr<Backend> Table::createBackend()
             const QString column = QString::fromLatin1(index.column);
             if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(index.name), column))
                 throw DataError(
-                    QStringLiteral("Index not found: %1").arg(QString::fromLatin1(index.name)));
+                    QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
             ordered = ordered || column.compare(order, Qt::CaseInsensitive) == 0;
         }
         if (!ordered && !hasIndexOver(db, schema, table, order))

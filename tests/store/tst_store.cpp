@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
+#include <sqlite3.h>
 
 using store::DataSetState;
 
@@ -104,6 +107,9 @@ private slots:
     void openingFailures();
     void missingRentalFileLeavesOthersWorking();
     void readOnlyFileOpensForReading();
+    void readOnlyFolderOpensForReading_data();
+    void readOnlyFolderOpensForReading();
+    void damagedPagesReportedInTheBackground();
     void closedDataSetRefusesEverything();
     void tablesFoundBesideExecutableNotWorkingDirectory();
     void tableToolRefusesExistingFiles();
@@ -571,7 +577,7 @@ void TestStore::openingFailures_data()
         << "TblSocio"
         << "DROP TABLE TblSocio; CREATE TABLE TblSocio (Codigo INTEGER PRIMARY KEY, Nome TEXT)"
         << "TblSocio1"
-        << "TblSocio1: Field 'Data' not found";
+        << "TblSocio1: Campo 'Data' não encontrado";
     QTest::newRow("rentals without index over Controle")
         << "TblAlug"
         << "DROP TABLE TblAlug; CREATE TABLE TblAlug (Controle INTEGER, Socio TEXT, Data TEXT, "
@@ -582,11 +588,11 @@ void TestStore::openingFailures_data()
         << "TblAlugFilme"
         << "DROP INDEX Controle"
         << "TblAlugFilm1"
-        << "TblAlugFilm1: Index not found: Controle";
+        << "TblAlugFilm1: Índice não encontrado: Controle";
     QTest::newRow("no such table") << "TblAlug"
                                    << "DROP TABLE TblAlug"
                                    << "TblAlug1"
-                                   << "TblAlug1: Table TblAlug not found";
+                                   << "TblAlug1: Tabela TblAlug não encontrada";
 }
 
 void TestStore::openingFailures()
@@ -659,6 +665,111 @@ void TestStore::readOnlyFileOpensForReading()
     QVERIFY(!m.TblSocio1.fieldByName(QStringLiteral("Nome")).canModify());
     QVERIFY(m.TblFilme1.active() && !m.TblFilme1.readOnly());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestStore::readOnlyFolderOpensForReading_data()
+{
+    QTest::addColumn<bool>("mount"); // a read-only file system, or a folder's permissions
+    QTest::newRow("folder without write permission") << false;
+    QTest::newRow("read-only mount") << true;
+}
+
+void TestStore::readOnlyFolderOpensForReading()
+{
+    QFETCH(bool, mount);
+    ProgramDir source;
+    addMembers(source.openModule(), {"A"});
+    QTemporaryDir base;
+    const QString folder = base.path() + QStringLiteral("/shop/");
+    QVERIFY(QDir().mkpath(folder));
+    if (mount) {
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=8m", "tmpfs",
+                                                        folder}) != 0)
+            QSKIP("mounting a file system is not permitted here");
+    } else if (QFileInfo(base.path()).isWritable() && QFileInfo(QStringLiteral("/root")).isWritable()) {
+        QSKIP("as root a folder's permissions do not stop writing");
+    }
+    auto undo = qScopeGuard([&] {
+        if (mount)
+            QProcess::execute(QStringLiteral("umount"), {folder});
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QMap<QString, QByteArray> stored;
+    for (const store::TableDef *def : store::schema::all()) {
+        const QString name = QString::fromLatin1(def->fileName);
+        QVERIFY(QFile::copy(source.file(name), folder + name));
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        stored[name] = f.readAll();
+    }
+    if (mount) {
+        if (QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", folder}) != 0)
+            QSKIP("remounting read-only is not permitted here");
+    } else {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    {
+        TDTModulo m;
+        QStringList errors;
+        m.onError = [&](const QString &text) { errors << text; };
+        m.DataModuleCreate(folder);
+        QCOMPARE(errors, QStringList());
+        for (store::DataSet *set : {static_cast<store::DataSet *>(&m.TblSocio1),
+                                    static_cast<store::DataSet *>(&m.TblAlugFilm1)})
+            QVERIFY2(set->readOnly(), qPrintable(set->name()));
+        QCOMPARE(m.TblSocio1.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("A"));
+        const QString readOnly = QStringLiteral("TblSocio1: Cannot modify a read-only dataset");
+        QCOMPARE(failureOf([&] { m.TblSocio1.edit(); }), readOnly);
+        QCOMPARE(failureOf([&] { m.TblSocio1.insert(); }), readOnly);
+        QCOMPARE(m.TblSocio1.state(), DataSetState::Browse);
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        QFile f(folder + it.key());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll() == it.value(), qPrintable(it.key()));
+    }
+}
+
+void TestStore::damagedPagesReportedInTheBackground()
+{
+    ProgramDir dir;
+    addMembers(dir.openModule(), {"A", "B", "C"});
+    {
+        // A sound folder: the check finds nothing.
+        TDTModulo &m = dir.openModule();
+        m.startQuickCheck();
+        QTRY_VERIFY(!m.quickCheckRunning());
+        QCoreApplication::processEvents();
+        QCOMPARE(dir.openErrors, QStringList());
+    }
+    qint64 page = 0;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_open_v2(dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'SocioNome'", -1,
+                           &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            page = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    QVERIFY(page > 1);
+    QFile file(dir.file(QStringLiteral("TblSocio.db")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(dir.openErrors, QStringList()); // opening stays as quick as before
+    QVERIFY(m.TblSocio1.active());
+    m.startQuickCheck();
+    QTRY_COMPARE(dir.openErrors.size(), 1);
+    QVERIFY2(dir.openErrors[0].contains(QStringLiteral("TblSocio.db está danificado")),
+             qPrintable(dir.openErrors[0]));
 }
 
 void TestStore::closedDataSetRefusesEverything()
