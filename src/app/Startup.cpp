@@ -24,6 +24,7 @@
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 
+#include <QLabel>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,7 +102,25 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     created.add(FrmFilme, new TFrmFilme);
     created.add(FrmAluguel, new TFrmAluguel);
     created.add(FrmDevoluc, new TFrmDevoluc);
-    ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
+    {
+        // Tables locked by another counter at start-up are waited for a few
+        // seconds; the wait is shown beside the splash.
+        std::unique_ptr<QLabel> waiting;
+        DTModulo->onWaiting = [&waiting](const QString &text) {
+            if (text.isEmpty()) {
+                waiting.reset();
+                return;
+            }
+            waiting = std::make_unique<QLabel>(text);
+            waiting->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            waiting->setMargin(12);
+            waiting->setFrameStyle(QFrame::Box);
+            waiting->show();
+            waiting->repaint();
+        };
+        ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
+        DTModulo->onWaiting = nullptr;
+    }
     created.add(FrmCalend, new TFrmCalend);
     created.add(FrmCstFilme, new TFrmCstFilme);
     created.add(FrmCstDevoluc, new TFrmCstDevoluc);
@@ -123,6 +142,8 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     copies.startIfDue();
     if (FrmSenha->showModal() != QDialog::Accepted)
         return false;
+    // Damage is looked for once the operator is in, never slowing start-up.
+    DTModulo->startQuickCheck();
     QObject::connect(FrmMenu, &TFrmMenu::closed, [] { QCoreApplication::exit(0); });
     FrmMenu->centreOnDesktop();
     FrmMenu->show();

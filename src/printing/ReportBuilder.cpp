@@ -67,6 +67,7 @@ void ReportBuilder::start()
             QCoreApplication::translate("printing", "Os dados do relatório não estão abertos."));
     // Settles a pending change before anything is printed.
     m_dataSet->first();
+    m_pause.emplace(*m_dataSet);
     m_title = resolve(m_layout.title, false);
     m_header = resolve(m_layout.columnHeader, false);
     m_detail = resolve(m_layout.detail, true);
@@ -88,12 +89,15 @@ bool ReportBuilder::step()
         return false;
     // Closed under the walk (the walk yields between records): a cut-short
     // report must not pass for a whole one.
-    if (!m_dataSet->active())
+    if (!m_dataSet->active()) {
+        m_pause.reset();
         throw store::DatasetError(m_dataSet->name(), QLatin1String(store::msg::closedDataset));
+    }
     const bool empty = m_recordsDone == 0 && m_dataSet->eof();
     if (m_dataSet->eof() && !empty) {
         endPage();
         m_finished = true;
+        m_pause.reset();
         return false;
     }
     if (!m_pagination.fits(m_layout.detail.height))
@@ -102,6 +106,7 @@ bool ReportBuilder::step()
     if (empty) {
         endPage();
         m_finished = true;
+        m_pause.reset();
         return false;
     }
     ++m_recordsDone;

@@ -3,6 +3,7 @@
 #include "Pagination.h"
 #include "PreparedPages.h"
 #include "ReportLayout.h"
+#include "store/DataSet.h"
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ private:
     PreparedPage m_page;
     bool m_started = false;
     bool m_finished = false;
+    // Other processes' commits are not taken in under a walk.
+    std::optional<store::DataSet::RefreshPause> m_pause;
     int m_recordsDone = 0;
     int m_recordCount = 0;
     int m_pagesDone = 0;
