@@ -128,13 +128,13 @@ bool checkTable(Connection &c, const TableDef &def)
                        "AND attnum > 0 AND NOT attisdropped"),
         {name});
     if (columns.rows() == 0)
-        throw DataError(QStringLiteral("Table %1 not found on the server").arg(table(def)));
+        throw DataError(QStringLiteral("Tabela %1 não encontrada no servidor").arg(table(def)));
     QSet<QString> present;
     for (int i = 0; i < columns.rows(); ++i)
         present.insert(columns.text(i, 0));
     for (const FieldDef &f : def.fields)
         if (!present.contains(QString::fromLatin1(f.name)))
-            throw DataError(QStringLiteral("Field '%1' not found in table %2")
+            throw DataError(QStringLiteral("Campo '%1' não encontrado na tabela %2")
                                 .arg(QString::fromLatin1(f.name), table(def)));
     const Result indexes = c.execPrepared(
         QStringLiteral("SELECT c.relname, a.attname FROM pg_index i "
@@ -151,7 +151,7 @@ bool checkTable(Connection &c, const TableDef &def)
     for (const IndexDef &index : def.indexes)
         if (index.required &&
             !hasIndex(QString::fromLatin1(index.name), QString::fromLatin1(index.column)))
-            throw DataError(QStringLiteral("Index not found: %1").arg(QString::fromLatin1(index.name)));
+            throw DataError(QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
     const QString order = QString::fromLatin1(def.orderField);
     if (!hasIndex(QString(), order))
         throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));

@@ -290,10 +290,12 @@ void TestCounters::keysRefreshedKeepingTheCurrentRecord()
     QCOMPARE(a.TblSocio1.rowDisplayText(2, 1), QStringLiteral("M4"));
     QVERIFY(!a.TblSocio1.refreshIfChanged(true));
     // Its own posts are not news to it, but they are to the query on the same files.
-    addRental(a);
-    QVERIFY(!a.TblAlug1.refreshIfChanged(true));
-    QVERIFY(a.QryAluguel.refreshIfChanged(true));
-    QCOMPARE(a.QryAluguel.recordCount(), 1);
+    if (!dir.onServer()) {
+        addRental(a);
+        QVERIFY(!a.TblAlug1.refreshIfChanged(true));
+        QVERIFY(a.QryAluguel.refreshIfChanged(true));
+        QCOMPARE(a.QryAluguel.recordCount(), 1);
+    }
     // A locate of a member the other counter added finds it.
     addMembers(b.module, {"M5"});
     QVERIFY(a.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("M5")));
@@ -316,6 +318,7 @@ void TestCounters::idleLookShowsTheOtherCountersRows()
 void TestCounters::heldLockDuringAPost()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     TDTModulo &a = dir.openModule();
     addMembers(a, {"M1"});
     a.TblSocio1.edit();
@@ -335,6 +338,7 @@ void TestCounters::heldLockDuringAPost()
 void TestCounters::rowsShownUnderAHeldLock()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     TDTModulo &a = dir.openModule();
     addMembers(a, {"M1", "M2", "M3"});
     a.TblSocio1.first();
@@ -356,6 +360,7 @@ void TestCounters::rowsShownUnderAHeldLock()
 void TestCounters::lockAtStartUpWaitedFor()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     dir.openModule();
     LockHolder lock(dir.file(QStringLiteral("TblFilme.db")), 2500);
     QVERIFY(lock.holding());

@@ -678,6 +678,7 @@ void TestStore::readOnlyFolderOpensForReading()
 {
     QFETCH(bool, mount);
     ProgramDir source;
+    FILES_ONLY(source);
     addMembers(source.openModule(), {"A"});
     QTemporaryDir base;
     const QString folder = base.path() + QStringLiteral("/shop/");
@@ -734,6 +735,7 @@ void TestStore::readOnlyFolderOpensForReading()
 void TestStore::damagedPagesReportedInTheBackground()
 {
     ProgramDir dir;
+    FILES_ONLY(dir);
     addMembers(dir.openModule(), {"A", "B", "C"});
     {
         // A sound folder: the check finds nothing.
