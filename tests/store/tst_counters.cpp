@@ -6,6 +6,7 @@
 #include "store/DatasetError.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QtTest>
 #include <functional>
 #include <sqlite3.h>
@@ -74,6 +75,91 @@ int holdLock(const char *file, int ms)
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;
+}
+
+// The crash trial's child: posts members and rentals with a film as fast as
+// it can, saying each one once its post has returned.
+int postBurst(const char *folder)
+{
+    TDTModulo m;
+    m.DataModuleCreate(QString::fromLocal8Bit(folder));
+    if (!m.QryAluguel.active())
+        return 1;
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    for (int i = 0;; ++i) {
+        const QString name = QStringLiteral("P%1-%2").arg(tag).arg(i);
+        try {
+            m.TblSocio1.append();
+            m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(name);
+            m.TblSocio1.post();
+            m.TblAlug1.append();
+            m.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(name);
+            m.TblAlug1.post();
+            m.TblAlugFilm1.append();
+            m.TblAlugFilm1TituFil->setValue(name);
+            m.TblAlugFilm1.post();
+        } catch (const store::DataError &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(name));
+        std::fflush(stdout);
+    }
+}
+
+// After a trial: every acknowledged name is stored as a member, a rental and
+// a film row of that rental, and every file passes the engine's integrity check.
+int checkPosts(const char *folder, const char *acknowledged)
+{
+    const QString dir = QString::fromLocal8Bit(folder) + QLatin1Char('/');
+    QFile ack(QString::fromLocal8Bit(acknowledged));
+    if (!ack.open(QIODevice::ReadOnly))
+        return 2;
+    QSet<QString> members, rentals, films;
+    int failures = 0;
+    // Reads one column of strings, after the file's integrity check.
+    auto collect = [&](const char *file, const char *sql, QSet<QString> &into) {
+        sqlite3 *db = nullptr;
+        // Read-write, as the program opens it: a journal left by the killed
+        // child is rolled back first.
+        sqlite3_open_v2((dir + QLatin1String(file)).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+        if (sqlite3_step(st) != SQLITE_ROW ||
+            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok") != 0) {
+            std::printf("integrity failed: %s\n", file);
+            ++failures;
+        }
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            into.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    };
+    collect("TblSocio.db", "SELECT Nome FROM TblSocio", members);
+    collect("TblAlug.db", "SELECT Socio || '/' || Controle FROM TblAlug", rentals);
+    collect("TblAlugFilme.DB", "SELECT TituFil || '/' || Controle FROM TblAlugFilme", films);
+    QSet<QString> filmed; // rental members with a film row of that very rental
+    for (const QString &r : rentals)
+        if (films.contains(r))
+            filmed.insert(r.section(QLatin1Char('/'), 0, 0));
+    int acknowledgedCount = 0, lost = 0;
+    for (const QByteArray &line : ack.readAll().split('\n')) {
+        const QString name = QString::fromUtf8(line.trimmed());
+        if (name.isEmpty())
+            continue;
+        ++acknowledgedCount;
+        if (!members.contains(name) || !filmed.contains(name)) {
+            std::printf("lost: %s\n", qPrintable(name));
+            ++lost;
+        }
+    }
+    std::printf("acknowledged %d lost %d integrity-failures %d\n", acknowledgedCount, lost,
+                failures);
+    return lost == 0 && failures == 0 ? 0 : 1;
 }
 
 void addRental(TDTModulo &m)
@@ -380,6 +466,12 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--hold-lock") == 0)
         return holdLock(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && qstrcmp(argv[1], "--post-burst") == 0) {
+        QCoreApplication app(argc, argv);
+        return postBurst(argv[2]);
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--check-posts") == 0)
+        return checkPosts(argv[2], argv[3]);
     QCoreApplication app(argc, argv);
     TestCounters test;
     return QTest::qExec(&test, argc, argv);
