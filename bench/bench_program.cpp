@@ -192,8 +192,49 @@ void BM_PreviewWholeMemberList(benchmark::State &state)
     state.counters["before_MiB"] = before;
 }
 
+// The query window shown again, nothing stored meanwhile.
+void BM_QueryWindowShown(benchmark::State &state)
+{
+    windowedModule();
+    FrmQryConsult->setItemIndex(0);
+    FrmQryConsult->show();
+    for (auto _ : state) {
+        FrmQryConsult->hide();
+        QElapsedTimer clock;
+        clock.start();
+        FrmQryConsult->show();
+        FrmQryConsult->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    FrmQryConsult->hide();
+}
+
+// A filter chosen in the query window, from "Todos".
+void BM_QueryFilterChosen(benchmark::State &state)
+{
+    windowedModule();
+    FrmQryConsult->show();
+    for (auto _ : state) {
+        FrmQryConsult->setItemIndex(0);
+        FrmQryConsult->RadioGroup1Click();
+        QElapsedTimer clock;
+        clock.start();
+        FrmQryConsult->setItemIndex(int(state.range(0)));
+        FrmQryConsult->RadioGroup1Click();
+        FrmQryConsult->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    FrmQryConsult->hide();
+}
+
 } // namespace
 
+BENCHMARK(BM_QueryWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryFilterChosen)
+    ->DenseRange(1, 3)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBare)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkWithWindows)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFirstPage)

@@ -16,7 +16,8 @@ enum class RentalFilter
     Overdue
 };
 
-// Puts the choice's condition on the rental query and runs it again.
+// Puts the choice's condition on the rental query and runs it again when
+// that can change its rows (another condition, or rentals stored since).
 // Overdue compares the due date with today's date (store::today()).
 void applyRentalFilter(store::Query &query, RentalFilter filter);
 

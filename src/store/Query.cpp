@@ -4,6 +4,8 @@
 #include "PgSchema.h"
 #include "SqlBackend.h"
 
+#include <sqlite3.h>
+
 namespace store {
 
 Query::Query(const QString &name, const QString &sql, std::vector<FieldDef> fields,
@@ -21,12 +23,33 @@ void Query::setCondition(const QString &condition, const QVariantList &values)
 
 void Query::refresh()
 {
-    if (!active()) {
-        open();
-        return;
-    }
-    close();
+    if (active())
+        close();
+    m_lastRun.reset();
     open();
+    m_lastRun = stampNow();
+}
+
+Query::Stamp Query::stampNow()
+{
+    Stamp s{m_condition, m_values, std::nullopt, -1};
+    if (m_server || !m_database || !backend())
+        return s;
+    s.version = backend()->dataVersion();
+    // data_version tells only other connections' commits; our own writes count here.
+    s.ownChanges = qint64(sqlite3_total_changes64(m_database->handle()));
+    return s;
+}
+
+void Query::refreshIfChanged()
+{
+    if (active() && m_lastRun && m_lastRun->version) {
+        const Stamp now = stampNow();
+        if (now.version == m_lastRun->version && now.ownChanges == m_lastRun->ownChanges &&
+            now.condition == m_lastRun->condition && now.values == m_lastRun->values)
+            return;
+    }
+    refresh();
 }
 
 std::unique_ptr<Backend> Query::createBackend()

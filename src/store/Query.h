@@ -5,6 +5,8 @@
 #include "PgConnection.h"
 
 #include <QVariantList>
+#include <cstdint>
+#include <optional>
 
 namespace store {
 
@@ -25,6 +27,9 @@ public:
     // text) with its bound values. Takes effect at the next open() or refresh().
     void setCondition(const QString &condition, const QVariantList &values = {});
     void refresh(); // runs the query again, keeping it open
+    // The same, unless it would give the same rows: the condition as at the
+    // last run and nothing stored since, by this program or another.
+    void refreshIfChanged();
 
 protected:
     std::unique_ptr<Backend> createBackend() override;
@@ -39,6 +44,17 @@ private:
     QVariantList m_values;
     DatabasePtr m_database;
     pg::ConnectionPtr m_server;
+
+    // What the last run saw; no version when it cannot be known (a server, a lock).
+    struct Stamp
+    {
+        QString condition;
+        QVariantList values;
+        std::optional<std::uint64_t> version;
+        qint64 ownChanges = -1;
+    };
+    Stamp stampNow();
+    std::optional<Stamp> m_lastRun;
 };
 
 } // namespace store

@@ -24,9 +24,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <memory>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "ui/DBGrid.h"
 #include "ui/SpeedButton.h"
@@ -99,8 +99,9 @@ void addMembers(ProgramDir &dir, int count)
 
 void addRentals(ProgramDir &dir, int count)
 {
-    insertRows(dir, QStringLiteral("TblAlug"), QStringLiteral("Socio, Data, DataPrev"), count,
-               [](int i) { return QStringLiteral("('SOCIO %1', '2026-03-01', '2026-03-02')").arg(i); });
+    insertRows(
+        dir, QStringLiteral("TblAlug"), QStringLiteral("Socio, Data, DataPrev"), count,
+        [](int i) { return QStringLiteral("('SOCIO %1', '2026-03-01', '2026-03-02')").arg(i); });
 }
 
 // Six rentals, seen on 15/03/2026.
@@ -666,6 +667,19 @@ void TestReports::queryRunsAgainOnShowing()
     w.show();
     QCOMPARE(w.DBGrid1->model()->rowCount(), 7);
     QCOMPARE(gridRows(w.DBGrid1).last()[1], QStringLiteral("GIL"));
+
+    // Nothing stored since: the query is not run again and keeps its cursor.
+    module.QryAluguel.moveTo(3);
+    w.hide();
+    w.show();
+    QCOMPARE(module.QryAluguel.recNo(), 3);
+    // Another copy of the program stores a rental: it shows at the next showing.
+    w.hide();
+    m_dir->exec(QStringLiteral("TblAlug"),
+                QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('HUGO')"));
+    w.show();
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 8);
+    QCOMPARE(gridRows(w.DBGrid1).last()[1], QStringLiteral("HUGO"));
 }
 
 void TestReports::arrowKeysChooseFilter()
@@ -913,12 +927,13 @@ void TestReports::csvKeepsAwkwardFieldsExactly()
     const QString csv = out.filePath(QStringLiteral("socios.csv"));
     QCOMPARE(report.exportCsv(csv), 2);
     const QByteArray bytes = readFile(csv);
-    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" "C\xC3\xB3" "digo;Nome;Data de Nasc.;CPF\r\n"),
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF"
+                              "C\xC3\xB3"
+                              "digo;Nome;Data de Nasc.;CPF\r\n"),
              bytes.left(40).constData());
-    const QList<QStringList> expected{
-        {"Código", "Nome", "Data de Nasc.", "CPF"},
-        {"1", name, "01/02/1980", "123.456.789-01"},
-        {"2", "BETO", "", ""}};
+    const QList<QStringList> expected{{"Código", "Nome", "Data de Nasc.", "CPF"},
+                                      {"1", name, "01/02/1980", "123.456.789-01"},
+                                      {"2", "BETO", "", ""}};
     QCOMPARE(readCsv(bytes), expected);
 }
 
@@ -966,8 +981,7 @@ void TestReports::csvHoldsTheReportsRows()
     QCOMPARE(rows.takeFirst(), header);
     QCOMPARE(rows, allDetailRows(ReportBuilder::build(*report)));
     if (kind == QLatin1String("aluguel") && filter == int(RentalFilter::All)) {
-        QCOMPARE(rows.first(),
-                 (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
+        QCOMPARE(rows.first(), (QStringList{"1", "ANA", "01/03/2026", "02/03/2026", "02/03/2026"}));
         QCOMPARE(rows.at(4), (QStringList{"5", "ELISA", "", "", ""}));
     }
 
