@@ -20,7 +20,7 @@ void applyRentalFilter(store::Query &query, RentalFilter filter)
                            {QVariant(store::today())});
         break;
     }
-    query.refreshIfChanged();
+    query.runAgainIfChanged();
 }
 
 std::optional<RentalFilter> rentalFilterFromName(const QString &name)

@@ -41,7 +41,7 @@ Query::Stamp Query::stampNow()
     return s;
 }
 
-void Query::refreshIfChanged()
+void Query::runAgainIfChanged()
 {
     if (active() && m_lastRun && m_lastRun->version) {
         const Stamp now = stampNow();

@@ -29,7 +29,7 @@ public:
     void refresh(); // runs the query again, keeping it open
     // The same, unless it would give the same rows: the condition as at the
     // last run and nothing stored since, by this program or another.
-    void refreshIfChanged();
+    void runAgainIfChanged();
 
 protected:
     std::unique_ptr<Backend> createBackend() override;
