@@ -187,6 +187,7 @@ private slots:
     void heldLockDuringAPost();
     void rowsShownUnderAHeldLock();
     void lockAtStartUpWaitedFor();
+    void closedDataSetsRetriedWhenAWindowIsShown();
 };
 
 void TestCounters::rowDeletedAtTheOtherCounter_data()
@@ -460,6 +461,25 @@ void TestCounters::lockAtStartUpWaitedFor()
     QCOMPARE(told.size(), 2); // the message, then its end
     QVERIFY(told[0].contains(QStringLiteral("Aguardando")));
     QVERIFY(told[1].isEmpty());
+}
+
+void TestCounters::closedDataSetsRetriedWhenAWindowIsShown()
+{
+    ProgramDir dir;
+    FILES_ONLY(dir);
+    const QString rentals = dir.file(QStringLiteral("TblAlug.db"));
+    QVERIFY(QFile::rename(rentals, rentals + QStringLiteral(".away")));
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(dir.openErrors.size(), 1);
+    m.reopenClosed(); // still missing: nothing more is said
+    QCOMPARE(dir.openErrors.size(), 1);
+    QVERIFY(!m.TblAlug1.active());
+    QVERIFY(QFile::rename(rentals + QStringLiteral(".away"), rentals));
+    m.reopenClosed();
+    QCOMPARE(dir.openErrors.size(), 1);
+    QVERIFY(m.TblAlug1.active() && m.TblAlugFilm1.active() && m.QryAluguel.active());
+    addRental(m);
+    QCOMPARE(dir.rows(QStringLiteral("TblAlug")).size(), 1);
 }
 
 int main(int argc, char **argv)
