@@ -149,6 +149,9 @@ DBGrid::~DBGrid()
     // Stop listening before the view goes: the data set outlives the grid.
     m_model->onUpdateData = nullptr;
     disconnect(m_model, nullptr, this, nullptr);
+    // A grid destroyed with the focus hands it on from ~QWidget, when this
+    // part of it is gone already.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     m_model->setDataSource(nullptr);
 }
 
