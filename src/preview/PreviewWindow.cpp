@@ -46,6 +46,9 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QMainWindow(parent)
     m_timer = new QTimer(this);
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &PreviewWindow::buildStep);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    connect(m_statusTimer, &QTimer::timeout, this, &PreviewWindow::showStatus);
 
     m_view = new PageView;
     m_view->setDocument(&m_doc);
@@ -260,21 +263,35 @@ void PreviewWindow::updateZoom()
 
 QString PreviewWindow::pageStatusText() const
 {
-    return m_pageLabel->text();
+    return QStringLiteral("Page %1 of %2").arg(m_current).arg(pageCount());
 }
 
 QString PreviewWindow::progressText() const
 {
-    return m_progressLabel->text();
+    if (m_builder && m_percent >= 0 && !m_complete)
+        return tr("Preparando páginas: %1 %").arg(m_percent);
+    return QString();
 }
 
 void PreviewWindow::updateStatus()
 {
-    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_current).arg(pageCount()));
-    if (m_builder && m_percent >= 0 && !m_complete)
-        m_progressLabel->setText(tr("Preparando páginas: %1 %").arg(m_percent));
-    else
-        m_progressLabel->clear();
+    // While building, a page is added every few records: repainting the
+    // status bar for each would cost more than the pages themselves, so the
+    // labels catch up a few times a second.
+    if (isBuilding() && m_statusShown.isValid() && m_statusShown.elapsed() < statusIntervalMs) {
+        if (!m_statusTimer->isActive())
+            m_statusTimer->start(statusIntervalMs - int(m_statusShown.elapsed()));
+        return;
+    }
+    showStatus();
+}
+
+void PreviewWindow::showStatus()
+{
+    m_statusTimer->stop();
+    m_statusShown.start();
+    m_pageLabel->setText(pageStatusText());
+    m_progressLabel->setText(progressText());
 }
 
 void PreviewWindow::updateActions()
@@ -427,7 +444,7 @@ void PreviewWindow::print()
         return;
     PrintJob job(*m_printer, this);
     if (m_loaded || !m_factory)
-        job.printPages(m_doc.document());
+        job.printPages(m_doc);
     else
         job.printRebuilt(m_factory);
 }

@@ -5,6 +5,7 @@
 #include "printing/PreparedPages.h"
 #include "printing/ReportBuilder.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <exception>
 #include <functional>
@@ -100,6 +101,7 @@ private:
     void setComplete(bool complete);
     void updateZoom();
     void updateStatus();
+    void showStatus();
     void updateActions();
     bool printerReady(const QString &title);
     void zoomFit() { setZoomMode(ZoomMode::Fit); }
@@ -125,6 +127,9 @@ private:
     double m_zoom = 1.0;
 
     QTimer *m_timer;
+    QTimer *m_statusTimer;
+    QElapsedTimer m_statusShown;
+    static constexpr int statusIntervalMs = 100;
     QScrollArea *m_scroll;
     PageView *m_view;
     QLabel *m_progressLabel;

@@ -80,24 +80,26 @@ void PrintJob::printRebuilt(const ReportBuilder::Factory &factory)
     painter.end();
 }
 
-void PrintJob::printPages(const PreparedPages &doc)
+void PrintJob::printPages(const PageStore &pages)
 {
+    const PreparedPages &doc = pages.header();
     preparePrinter(doc);
     QPainter painter;
     if (!begin(painter))
         return;
     DevicePageWriter writer(m_printer, painter, doc);
-    size_t next = 0;
+    int next = 0;
     PrintProgressDialog progress(
         [&] {
-            if (next >= doc.pages.size())
+            if (next >= pages.size())
                 return false;
-            if (inRange(int(next) + 1))
-                writer.addPage(doc.pages[next]);
+            // Unpacked one at a time: a long list never lies whole in memory.
+            if (inRange(next + 1))
+                writer.addPage(pages.page(next));
             ++next;
             return true;
         },
-        [&] { return status(int(next) + 1); }, m_parent);
+        [&] { return status(next + 1); }, m_parent);
     if (!progress.run())
         m_printer.abort();
     painter.end();

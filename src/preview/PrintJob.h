@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/PageStore.h"
 #include "printing/PreparedPages.h"
 #include "printing/ReportBuilder.h"
 
@@ -22,7 +23,7 @@ class PrintJob
 public:
     PrintJob(QPrinter &printer, QWidget *progressParent);
 
-    void printPages(const PreparedPages &doc);
+    void printPages(const PageStore &pages);
     // Throws what the data set throws, after aborting the job.
     void printRebuilt(const ReportBuilder::Factory &factory);
 

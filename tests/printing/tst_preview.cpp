@@ -113,6 +113,7 @@ private slots:
 
     void opensBeforeFirstPageAndBuildsOnEventLoop();
     void statusBarShowsProgressAndPage();
+    void statusBarCatchesUpWithTheBuild();
     void keysMovePages_data();
     void keysMovePages();
     void escapeCloses();
@@ -189,6 +190,24 @@ void TestPreview::opensBeforeFirstPageAndBuildsOnEventLoop()
     QVERIFY(w->action("Print")->isEnabled());
     QVERIFY(w->action("PrinterSetup")->isEnabled());
     QCOMPARE(w->document().pages[2].items.back().text, QStringLiteral("Página 3"));
+    w->close();
+}
+
+void TestPreview::statusBarCatchesUpWithTheBuild()
+{
+    addMembers(*m_dir, 2000);
+    m_dir->openModule();
+    PreviewWindow *w = preview().openPreview();
+    auto *pageLabel = w->findChild<QLabel *>(QStringLiteral("PageLabel"));
+    auto *progressLabel = w->findChild<QLabel *>(QStringLiteral("ProgressLabel"));
+    QVERIFY(pageLabel && progressLabel);
+    // While pages are built the labels follow a few times a second, not at
+    // every page; once the last is built they show it at once.
+    QVERIFY(waitBuilt(w));
+    QCOMPARE(pageLabel->text(), QStringLiteral("Page 1 of 47"));
+    QCOMPARE(progressLabel->text(), QString());
+    w->nextPage();
+    QCOMPARE(pageLabel->text(), QStringLiteral("Page 2 of 47")); // at once once built
     w->close();
 }
 
