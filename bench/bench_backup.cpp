@@ -97,10 +97,10 @@ BENCHMARK(BM_VerifiedCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpToOperatorCheck)
     ->Arg(0)
     ->Arg(1)
-    ->Arg(0)
-    ->Arg(1)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

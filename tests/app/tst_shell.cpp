@@ -59,6 +59,19 @@ void typeCode(QLineEdit *edit, const QString &code)
     QTest::keyClicks(edit, code);
 }
 
+// Types code and confirms; a refused code is then cancelled, an accepted one
+// leads to onMainWindow once the main window shows.
+void answerOperatorCheck(const QString &code, std::function<void()> onMainWindow)
+{
+    typeCode(FrmSenha->Edit1, code);
+    QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
+    if (FrmSenha->isVisible()) {
+        QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
+        return;
+    }
+    whenShown([] { return FrmMenu; }, std::move(onMainWindow));
+}
+
 QStringList actionTexts(QMenu *menu)
 {
     QStringList texts;
@@ -384,19 +397,12 @@ void TestShell::startup()
                   menuVisibleDuringCheck = FrmMenu->isVisible();
                   splashGone = FrmSobre == nullptr;
                   title = ui::applicationTitle();
-                  typeCode(FrmSenha->Edit1, code);
-                  QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
-                  if (FrmSenha->isVisible()) {
-                      QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
-                      return;
-                  }
-                  whenShown([] { return FrmMenu; },
-                            [&] {
-                                menuShown = true;
-                                menuSize = FrmMenu->size();
-                                statusText = FrmMenu->StatusPanel->text();
-                                FrmMenu->Sair1->trigger();
-                            });
+                  answerOperatorCheck(code, [&] {
+                      menuShown = true;
+                      menuSize = FrmMenu->size();
+                      statusText = FrmMenu->StatusPanel->text();
+                      FrmMenu->Sair1->trigger();
+                  });
               });
     QCOMPARE(runZendra(options), 0);
 
@@ -952,22 +958,14 @@ void TestShell::copiesAtStartUpAndSair()
     bool restoreLockedOut = false;
     whenShown([] { return FrmSenha; },
               [&] {
-                  typeCode(FrmSenha->Edit1, code);
-                  QTest::mouseClick(FrmSenha->BitBtn1, Qt::LeftButton);
-                  if (FrmSenha->isVisible()) {
-                      QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
-                      return;
-                  }
-                  whenShown([] { return FrmMenu; },
-                            [&] {
-                                // Another counter's rental, posted while this one runs.
-                                dir.exec(
-                                    QStringLiteral("TblAlug"),
-                                    QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
-                                backup::FileLock restore(dir.file(QStringLiteral("ZendraII.lock")));
-                                restoreLockedOut = !restore.tryLockExclusive();
-                                FrmMenu->Sair1->trigger();
-                            });
+                  answerOperatorCheck(code, [&] {
+                      // Another counter's rental, posted while this one runs.
+                      dir.exec(QStringLiteral("TblAlug"),
+                               QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('ANA')"));
+                      backup::FileLock restore(dir.file(QStringLiteral("ZendraII.lock")));
+                      restoreLockedOut = !restore.tryLockExclusive();
+                      FrmMenu->Sair1->trigger();
+                  });
               });
     QCOMPARE(runZendra(options), 0);
 

@@ -117,6 +117,16 @@ void addMixedRentals(ProgramDir &dir)
                             "('FABIO', '2026-03-15', '2026-03-20', NULL)"));       // pending
 }
 
+// Members, the six mixed rentals and one film with accents.
+void addSmallShop(ProgramDir &dir, int members)
+{
+    addMembers(dir, members);
+    addMixedRentals(dir);
+    dir.exec(QStringLiteral("TblFilme"),
+             QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                            "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO')"));
+}
+
 QList<QStringList> gridRows(ui::DBGrid *grid)
 {
     QList<QStringList> rows;
@@ -750,11 +760,7 @@ void TestReports::toolWritesPdf()
     QFETCH(QString, paper);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, absent);
-    addMembers(*m_dir, 50);
-    addMixedRentals(*m_dir);
-    m_dir->exec(QStringLiteral("TblFilme"),
-                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
-                               "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO')"));
+    addSmallShop(*m_dir, 50);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
     const ToolRun run = runTool(args << m_dir->toolLocation() << pdf);
@@ -959,11 +965,9 @@ void TestReports::csvHoldsTheReportsRows()
     QFETCH(QString, kind);
     QFETCH(int, filter);
     QFETCH(QStringList, header);
-    addMembers(*m_dir, 45);
-    addMixedRentals(*m_dir);
+    addSmallShop(*m_dir, 45);
     m_dir->exec(QStringLiteral("TblFilme"),
-                QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
-                               "('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO'), ('A; B', NULL, 'X')"));
+                QStringLiteral("INSERT INTO TblFilme (Titulo, Genero) VALUES ('A; B', 'X')"));
     TDTModulo &module = m_dir->openModule();
     std::unique_ptr<printing::Report> report;
     if (kind == QLatin1String("socio"))
