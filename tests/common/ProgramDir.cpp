@@ -43,6 +43,13 @@ QVariant columnValue(sqlite3_stmt *st, int i)
     }
 }
 
+// A fixture that cannot read or write what the test asked fails the test
+// loudly, so that an empty answer never passes for a right one.
+void failFixture(const QString &message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+}
+
 // A run for the server engine with no test server is skipped as a whole
 // (the exit code ctest counts as skipped), before any case starts.
 [[maybe_unused]] const bool serverRunPossible = [] {
@@ -123,6 +130,15 @@ QString ProgramDir::file(const QString &name) const
 
 TDTModulo &ProgramDir::openModule()
 {
+    openModuleAllowingErrors();
+    if (!openErrors.isEmpty())
+        failFixture(QStringLiteral("the data module did not open: ") +
+                    openErrors.join(QLatin1Char('\n')));
+    return *m_module;
+}
+
+TDTModulo &ProgramDir::openModuleAllowingErrors()
+{
     if (DTModulo == m_module.get())
         DTModulo = nullptr;
     m_module.reset();
@@ -176,14 +192,15 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
                 result << row;
             }
         } catch (const store::DataError &e) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(e.message()));
+            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql));
         }
         return result;
     }
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        qWarning("cannot open %s: %s", name.constData(), sqlite3_errmsg(db));
+        failFixture(QStringLiteral("SQLite: cannot open %1: %2")
+                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))));
         sqlite3_close(db);
         return result;
     }
@@ -191,16 +208,18 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        qWarning("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
-    } else {
-        while (sqlite3_step(st) == SQLITE_ROW) {
+    int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             QVariantList row;
             for (int i = 0; i < sqlite3_column_count(st); ++i)
                 row << columnValue(st, i);
             result << row;
         }
     }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        failFixture(QStringLiteral("SQLite: %1 (%2)")
+                        .arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return result;
@@ -212,19 +231,22 @@ void ProgramDir::exec(const QString &table, const QString &sql) const
         try {
             m_peek->execScript(store::pg::serverSql(sql));
         } catch (const store::DataError &e) {
-            QTest::qFail(qPrintable(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql)),
-                         __FILE__, __LINE__);
+            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql));
         }
         return;
     }
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
-    sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 2000); // as a counter waits for a copy's read step
     char *err = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        failFixture(QStringLiteral("SQLite: cannot open %1: %2")
+                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))));
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 2000); // as a counter waits for a copy's read step
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        QTest::qFail(qPrintable(QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(err), sql)),
-                     __FILE__, __LINE__);
+        failFixture(QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(err), sql));
         sqlite3_free(err);
     }
     sqlite3_close(db);

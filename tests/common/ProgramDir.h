@@ -39,9 +39,12 @@ public:
     // Where the companion programs find these tables: PASTA, or --servidor CONEXAO.
     QStringList toolLocation() const;
 
-    // Builds (or rebuilds) DTModulo on this directory and opens it; errors
-    // of the opening are collected in openErrors.
+    // Builds (or rebuilds) DTModulo on this directory and opens it; an
+    // error of the opening fails the test.
     TDTModulo &openModule();
+    // The same for a case about a failed opening: its errors are only
+    // collected in openErrors.
+    TDTModulo &openModuleAllowingErrors();
     TDTModulo &module() { return *m_module; }
     // Opens another data module (a second counter) on the same tables.
     void openOther(TDTModulo &other) const;
@@ -50,7 +53,8 @@ public:
     QStringList openErrors;
 
     // Reads the stored rows afresh with a separate connection. Each row is
-    // the columns in table order: integers, texts, dates as ISO text.
+    // the columns in table order: integers, texts, dates as ISO text. A
+    // table that cannot be read fails the test with the engine's message.
     QList<QVariantList> rows(const QString &table, const QString &orderBy = QString()) const;
     // The fixture's own connection to its database (server engine).
     store::pg::Connection &peek() const { return *m_peek; }

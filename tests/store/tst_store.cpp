@@ -610,7 +610,7 @@ void TestStore::openingFailures()
     } else {
         dir.exec(table, damage);
     }
-    TDTModulo &m = dir.openModule();
+    TDTModulo &m = dir.openModuleAllowingErrors();
     QCOMPARE(dir.openErrors.size(), 1);
     QVERIFY2(dir.openErrors[0].startsWith(messageStart), qPrintable(dir.openErrors[0]));
     // The opening stopped there: that set and every one after it stay closed.
@@ -627,7 +627,7 @@ void TestStore::missingRentalFileLeavesOthersWorking()
 {
     ProgramDir dir;
     dir.dropTable(QStringLiteral("TblAlug"));
-    TDTModulo &m = dir.openModule();
+    TDTModulo &m = dir.openModuleAllowingErrors();
     QCOMPARE(dir.openErrors.size(), 1);
     QVERIFY(dir.openErrors[0].startsWith(QStringLiteral("TblAlug1: ")));
     addMembers(m, {"A"});
