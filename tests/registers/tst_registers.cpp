@@ -60,7 +60,6 @@ private slots:
     void closingLeavesChangePending();
     void escapeDoesNotCloseWindow();
 
-    void screenshots();
 
 private:
     void openSocio();
@@ -634,37 +633,6 @@ void TestRegisters::escapeDoesNotCloseWindow()
     QTest::keyClick(filme->DBComboBox1, Qt::Key_Escape);
     QTest::keyClick(filme.get(), Qt::Key_Escape);
     QVERIFY(filme->isVisible());
-}
-
-// ---- pictures of the windows -------------------------------------------------
-
-void TestRegisters::screenshots()
-{
-    const QString target = qEnvironmentVariable("ZENDRA_SCREENS_DIR");
-    if (target.isEmpty())
-        QSKIP("set ZENDRA_SCREENS_DIR to save the windows' pictures");
-    QDir().mkpath(target);
-    dir->exec("TblSocio",
-              QString::fromUtf8("INSERT INTO TblSocio VALUES (1, 'MARIA JOSÉ DA SILVA', "
-                                "'1980-03-05', '123.456.789-01', 'RUA SÃO JOÃO, 10', "
-                                "'SÃO PAULO', 'SP', '12345-678')"));
-    dir->exec("TblFilme", QString::fromUtf8("INSERT INTO TblFilme VALUES (7, 'CIDADE DE DEUS', "
-                                            "'2002-08-30', '02:10', 'LUMIERE', 'LANÇAMENTO', "
-                                            "'DRAMA')"));
-    // Without a window manager only the first window becomes active: wait for exposure.
-    if (!DTModulo)
-        dir->openModule();
-    socio = std::make_unique<TFrmSocio>();
-    socio->show();
-    QVERIFY(QTest::qWaitForWindowExposed(socio.get()));
-    QVERIFY(socio->grab().save(target + "/TFrmSocio.png"));
-    click(socio->SpeedButton1);
-    QVERIFY(socio->grab().save(target + "/TFrmSocio-novo.png"));
-    socio->close();
-    filme = std::make_unique<TFrmFilme>();
-    filme->show();
-    QVERIFY(QTest::qWaitForWindowExposed(filme.get()));
-    QVERIFY(filme->grab().save(target + "/TFrmFilme.png"));
 }
 
 QTEST_MAIN(TestRegisters)

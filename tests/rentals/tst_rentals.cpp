@@ -41,7 +41,6 @@ private slots:
     void windowsAreLaidOut();
     void tabKeyFollowsTabOrder_data();
     void tabKeyFollowsTabOrder();
-    void screenshots();
 };
 
 void TestRentals::newRentalIsDatedTodayAndDueTomorrow_data()
@@ -648,40 +647,6 @@ void TestRentals::tabKeyFollowsTabOrder()
     }
     QCOMPARE(visited, order + QStringList{order.first()});
     form->hide();
-}
-
-// Pictures of the five windows with a few rows in them, for comparing with
-// their layouts by eye; written only when ZENDRA_SCREENS_DIR is set.
-void TestRentals::screenshots()
-{
-    const QString out = qEnvironmentVariable("ZENDRA_SCREENS_DIR");
-    if (out.isEmpty())
-        QSKIP("ZENDRA_SCREENS_DIR not set");
-    ui::installDefaultFont(); // as the program does at start-up
-    RentalDesk desk;
-    desk.members({"ANA SOUZA", "BRUNO LIMA", "CARLA DIAS"});
-    desk.films({"ÁGUIA DE FOGO", "MATRIX", "O PODEROSO CHEFÃO", "TITANIC", "TUBARÃO"});
-    desk.rental("ANA SOUZA", "2024-03-01", "2024-03-02");
-    desk.rental("BRUNO LIMA", "2024-03-04", "2024-03-05");
-    desk.rental("CARLA DIAS", "2024-03-08", "2024-03-09");
-    desk.rentalFilm(2, 2, "MATRIX");
-    desk.rentalFilm(2, 4, "TITANIC");
-    desk.dir->exec("TblAlug", "UPDATE TblAlug SET DataDevol = '2024-03-03' WHERE Controle = 1");
-    desk.start();
-    store::setToday(QDate(2024, 3, 10));
-    desk.module().TblAlug1.next();
-    desk.module().TblFilme1.moveTo(3);
-    const std::pair<const char *, ui::Form *> windows[] = {
-        {"FrmAlug", FrmAlug},       {"FrmCstFilme", FrmCstFilme},
-        {"FrmAluguel", FrmAluguel}, {"FrmCstDevoluc", FrmCstDevoluc},
-        {"FrmDevoluc", FrmDevoluc},
-    };
-    for (const auto &[name, form] : windows) {
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        QVERIFY(form->grab().save(out + QLatin1Char('/') + QLatin1String(name) + ".png"));
-        form->hide();
-    }
 }
 
 QTEST_MAIN(TestRentals)
