@@ -446,7 +446,6 @@ void TestShell::mainWindowLayout()
     }
     QCOMPARE(menu.Label1->palette().color(QPalette::WindowText), QColor(192, 192, 192));
     QCOMPARE(menu.Label2->palette().color(QPalette::WindowText), QColor(Qt::black));
-    QVERIFY(menu.Label1->isVisible() || !menu.isVisible());
 
     // Word-wrapped credit: designed box, grown downwards when the text needs it.
     QCOMPARE(menu.Label3->pos(), QPoint(263, 232));
@@ -467,6 +466,11 @@ void TestShell::mainWindowLayout()
                                                       "contato@zendra.example"));
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    // The grey caption shows under the black one, a pixel down and left.
+    QVERIFY(menu.Label1->isVisible() && menu.Label2->isVisible());
+    QCOMPARE(menu.Label1->parentWidget(), menu.Label2->parentWidget());
+    const QObjectList &stack = menu.Label1->parentWidget()->children();
+    QVERIFY(stack.indexOf(menu.Label1) < stack.indexOf(menu.Label2));
     QCOMPARE(menu.StatusBar1->geometry().bottom(), menu.height() - 1);
     // The one panel spans the whole bar.
     QVERIFY(menu.StatusPanel->width() > menu.StatusBar1->width() - 20);
