@@ -2,13 +2,13 @@
 // small fixed shop, written as PNG files into PASTA (the pictures of
 // docs/screens). The shop lives in a temporary folder that goes at the end.
 
+#include "registers/UnitCstFilme.h"
 #include "registers/UnitFilme.h"
 #include "registers/UnitSocio.h"
 #include "rentals/UnitAlug.h"
 #include "rentals/UnitAluguel.h"
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
-#include "registers/UnitCstFilme.h"
 #include "store/Clock.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
@@ -44,25 +44,23 @@ bool fill(const QString &directory)
          "'LANÇAMENTO', 'DRAMA');"
          "INSERT INTO TblFilme (Titulo) VALUES ('ÁGUIA DE FOGO'), ('MATRIX'), "
          "('O PODEROSO CHEFÃO'), ('TITANIC'), ('TUBARÃO');"},
-        {"TblAlug.db",
-         "INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
-         "('ANA SOUZA', '2024-03-01', '2024-03-02', '2024-03-03'), "
-         "('BRUNO LIMA', '2024-03-04', '2024-03-05', NULL), "
-         "('CARLA DIAS', '2024-03-08', '2024-03-09', NULL);"},
-        {"TblAlugFilme.DB",
-         "INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
-         "(2, 9, 'MATRIX'), (2, 11, 'TITANIC');"},
+        {"TblAlug.db", "INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
+                       "('ANA SOUZA', '2024-03-01', '2024-03-02', '2024-03-03'), "
+                       "('BRUNO LIMA', '2024-03-04', '2024-03-05', NULL), "
+                       "('CARLA DIAS', '2024-03-08', '2024-03-09', NULL);"},
+        {"TblAlugFilme.DB", "INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
+                            "(2, 9, 'MATRIX'), (2, 11, 'TITANIC');"},
     };
     for (const auto &[file, sql] : rows) {
         sqlite3 *db = nullptr;
         const QByteArray path = QDir(directory).filePath(QLatin1String(file)).toUtf8();
         char *error = nullptr;
-        const bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-                            SQLITE_OK &&
-                        sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK;
+        const bool ok =
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK;
         if (!ok)
-            say(QStringLiteral("%1: %2").arg(QLatin1String(file),
-                                              QString::fromUtf8(error ? error : sqlite3_errmsg(db))));
+            say(QStringLiteral("%1: %2").arg(
+                QLatin1String(file), QString::fromUtf8(error ? error : sqlite3_errmsg(db))));
         sqlite3_free(error);
         sqlite3_close(db);
         if (!ok)
