@@ -36,8 +36,10 @@ run_suite() {
   rm -f "$log"
 }
 
-run_suite build "normal build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-asan "sanitizer build" -DCMAKE_BUILD_TYPE=Debug -DZENDRA_SANITIZE=ON -DZENDRA_BENCH=OFF
+# ZENDRA_WERROR=1 (CI) makes every compiler warning an error.
+werror=-DZENDRA_WERROR=$([ "${ZENDRA_WERROR:-0}" = 1 ] && echo ON || echo OFF)
+run_suite build "normal build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+run_suite build-asan "sanitizer build" -DCMAKE_BUILD_TYPE=Debug -DZENDRA_SANITIZE=ON -DZENDRA_BENCH=OFF "$werror"
 
 echo
 for s in "${summaries[@]}"; do echo "$s"; done
