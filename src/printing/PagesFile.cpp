@@ -1,5 +1,6 @@
 #include "PagesFile.h"
 #include "PrintError.h"
+#include "WriteFailure.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace printing::pagesfile {
 
@@ -22,6 +24,16 @@ constexpr quint32 minFontBytes = 4 + 8 + 1;
 constexpr quint32 minPageBytes = 4;
 constexpr quint32 minItemBytes = 1 + 1 + 2 + 4 + 5 * 8 + 4;
 constexpr double maxCoordinate = 10000; // mm
+
+// What the loaded document takes in memory, as the loader counts it: the
+// page and item records and the text of each string (UTF-16, never more
+// code units than UTF-8 bytes) with its allocation.
+qint64 stringCost(qsizetype utf8Bytes)
+{
+    return utf8Bytes == 0 ? 0 : 32 + 2 * qint64(utf8Bytes);
+}
+constexpr qint64 pageCost = sizeof(PreparedPage);
+constexpr qint64 itemCost = sizeof(PageItem);
 
 QString tr(const char *text)
 {
@@ -75,6 +87,18 @@ public:
     }
     qsizetype left() const { return m_end - m_pos; }
     [[noreturn]] void fail() const { throw PrintError(m_damaged); }
+    // Refuses the file before it takes more memory than limit allows.
+    void limitMemory(qint64 limit, const QString &tooBig)
+    {
+        m_limit = limit;
+        m_tooBig = tooBig;
+    }
+    void charge(qint64 bytes)
+    {
+        m_memory += bytes;
+        if (m_memory > m_limit)
+            throw PrintError(m_tooBig);
+    }
     const char *take(qsizetype n)
     {
         if (n < 0 || n > left())
@@ -106,6 +130,7 @@ public:
         if (n > maxStringBytes)
             fail();
         const char *p = take(n);
+        charge(stringCost(n));
         return QString::fromUtf8(p, n);
     }
     // A count of records each at least minBytes long.
@@ -122,6 +147,9 @@ private:
     qsizetype m_pos;
     qsizetype m_end;
     QString m_damaged;
+    qint64 m_memory = 0;
+    qint64 m_limit = std::numeric_limits<qint64>::max();
+    QString m_tooBig;
 };
 
 } // namespace
@@ -161,7 +189,20 @@ QByteArray encode(const PreparedPages &doc)
     return w.out();
 }
 
-PreparedPages decode(const QByteArray &bytes, const QString &fileName)
+qint64 loadedBytes(const PreparedPages &doc)
+{
+    qint64 bytes = stringCost(doc.title.toUtf8().size());
+    for (const FontSpec &f : doc.fonts)
+        bytes += stringCost(f.family.toUtf8().size());
+    for (const PreparedPage &page : doc.pages) {
+        bytes += pageCost + qint64(page.items.size()) * itemCost;
+        for (const PageItem &item : page.items)
+            bytes += stringCost(item.text.toUtf8().size());
+    }
+    return bytes;
+}
+
+PreparedPages decode(const QByteArray &bytes, const QString &fileName, qint64 memoryLimit)
 {
     const QString notOurs =
         tr("O arquivo \"%1\" não é um arquivo de páginas do Zendra II.").arg(fileName);
@@ -188,6 +229,11 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName)
         throw PrintError(damaged);
 
     Reader r(bytes, sizeof magic + 4, bodyEnd, damaged);
+    r.limitMemory(memoryLimit,
+                  tr("O arquivo de páginas \"%1\" é grande demais para ser aberto: precisaria de "
+                     "mais de %2 MiB de memória.")
+                      .arg(fileName)
+                      .arg(memoryLimit >> 20));
     PreparedPages doc;
     const double width = r.coordinate();
     const double height = r.coordinate();
@@ -211,10 +257,12 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName)
         doc.fonts.push_back(f);
     }
     const quint32 pages = r.count(minPageBytes);
+    r.charge(pages * pageCost);
     doc.pages.reserve(pages);
     for (quint32 p = 0; p < pages; ++p) {
         PreparedPage page;
         const quint32 items = r.count(minItemBytes);
+        r.charge(items * itemCost);
         page.items.reserve(items);
         for (quint32 i = 0; i < items; ++i) {
             PageItem item;
@@ -247,11 +295,16 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName)
 
 void save(const PreparedPages &document, const QString &path)
 {
+    // Written beside the target and renamed over it only when whole.
     QSaveFile file(path);
     const QByteArray bytes = encode(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PrintError(tr("Não foi possível gravar o arquivo de páginas \"%1\": %2.")
-                             .arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        const QString reason = writeFailureReason(file);
+        file.cancelWriting();
+        throw PrintError(
+            tr("Não foi possível gravar o arquivo de páginas \"%1\": %2.").arg(path, reason));
+    }
 }
 
 PreparedPages load(const QString &path)

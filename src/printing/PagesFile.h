@@ -11,15 +11,25 @@ namespace printing {
 // Our own file of prepared pages ("*.zpg"): a magic, a format version, the
 // document, and a checksum. Everything read is checked before use; a file
 // that is not one of ours, of another version, truncated or damaged is
-// refused with PrintError and a message for the user.
+// refused with PrintError and a message for the user. Saving writes a
+// temporary file beside the target and renames it over the target only
+// once it is written whole.
 namespace pagesfile {
 
 inline constexpr quint32 version = 1;
 inline constexpr char suffix[] = "zpg";
 
+// The most memory a loaded file may take: a file claiming more pages, items
+// or text is refused before they are made. The program's own largest lists
+// (a million members, 23,256 pages) take about half of it.
+inline constexpr qint64 maxLoadedBytes = qint64(1) << 30;
+// The memory a document takes once loaded, counted as the loader counts it.
+qint64 loadedBytes(const PreparedPages &document);
+
 QByteArray encode(const PreparedPages &document);
 // fileName only names the file in messages.
-PreparedPages decode(const QByteArray &bytes, const QString &fileName);
+PreparedPages decode(const QByteArray &bytes, const QString &fileName,
+                     qint64 memoryLimit = maxLoadedBytes);
 
 void save(const PreparedPages &document, const QString &path);
 PreparedPages load(const QString &path);

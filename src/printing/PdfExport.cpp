@@ -2,8 +2,6 @@
 
 #include "PdfWriter.h"
 
-#include <QFile>
-
 namespace printing {
 
 namespace {
@@ -60,12 +58,18 @@ void BackgroundPdfWriter::run(QString path)
             m_changed.notify_all();
             writer.addPage(page);
         }
-        writer.finish();
-        std::lock_guard lock(m_mutex);
-        m_pages = writer.pageCount();
-        // A report cut short leaves no file that could pass for the whole one.
-        if (m_abandoned)
-            QFile::remove(path);
+        bool abandoned;
+        {
+            std::lock_guard lock(m_mutex);
+            abandoned = m_abandoned;
+        }
+        // A report cut short leaves no file that could pass for the whole one:
+        // the writer goes without finishing, and its temporary file with it.
+        if (!abandoned) {
+            writer.finish();
+            std::lock_guard lock(m_mutex);
+            m_pages = writer.pageCount();
+        }
     } catch (...) {
         std::lock_guard lock(m_mutex);
         m_failure = std::current_exception();

@@ -19,7 +19,7 @@ class BackgroundPdfWriter
 public:
     // Returns once the file is open; PrintError when it cannot be made.
     BackgroundPdfWriter(const QString &path, const PreparedPages &header);
-    ~BackgroundPdfWriter(); // removes the file when finish() was not reached
+    ~BackgroundPdfWriter(); // leaves no file when finish() was not reached
     BackgroundPdfWriter(const BackgroundPdfWriter &) = delete;
     BackgroundPdfWriter &operator=(const BackgroundPdfWriter &) = delete;
 

@@ -1,5 +1,6 @@
 #include "PdfWriter.h"
 #include "PrintError.h"
+#include "WriteFailure.h"
 
 #include "PageRenderer.h"
 #include "PdfFont.h"
@@ -7,10 +8,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
@@ -151,6 +152,7 @@ private:
     int newObject();
     void beginObject(int number);
     void write(const char *data, qint64 size);
+    void fail();
     void write(const std::string &s) { write(s.data(), qint64(s.size())); }
     void writeStream(int number, const std::string &dictionary, const QByteArray &data,
                      bool deflate = true);
@@ -158,7 +160,7 @@ private:
     void writeFont(PdfFont &font, int number);
     double pageY(double mm) const { return m_pageHeight - mm / mmPerPoint; }
 
-    QFile m_file;
+    QSaveFile m_file; // renamed over the target only once written whole
     QString m_path;
     QSizeF m_paper;
     QString m_title;
@@ -171,6 +173,7 @@ private:
     std::vector<int> m_pageObjects;
     qint64 m_written = 0;
     bool m_failed = false;
+    QString m_failure; // why the first failed write failed
     double m_pageHeight = 0;
     z_stream m_zip{};
     std::string m_content;
@@ -188,7 +191,7 @@ PdfWriter::Impl::Impl(const QString &path, const PreparedPages &document, int co
     : m_file(path), m_path(path), m_paper(document.paper), m_title(document.title),
       m_specs(document.fonts)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_file.open(QIODevice::WriteOnly))
         throw PrintError(
             QCoreApplication::translate("printing", "Não foi possível criar o arquivo PDF \"%1\".")
                 .arg(path));
@@ -224,8 +227,8 @@ void PdfWriter::Impl::beginObject(int number)
 
 void PdfWriter::Impl::write(const char *data, qint64 size)
 {
-    if (m_file.write(data, size) != size)
-        m_failed = true;
+    if (!m_failed && m_file.write(data, size) != size)
+        fail();
     m_written += size;
 }
 
@@ -651,13 +654,23 @@ void PdfWriter::Impl::finish()
     appendInt(table, xref);
     table += "\n%%EOF\n";
     write(table);
-    if (!m_file.flush())
-        m_failed = true;
-    m_file.close();
-    if (m_failed || m_file.error() != QFileDevice::NoError)
-        throw PrintError(
-            QCoreApplication::translate("printing", "Não foi possível gravar o arquivo PDF \"%1\".")
-                .arg(m_path));
+    if (!m_failed && !m_file.flush())
+        fail();
+    if (!m_failed && !m_file.commit())
+        fail();
+    if (m_failed) {
+        m_file.cancelWriting(); // nothing is left: neither the target nor a temporary file
+        throw PrintError(QCoreApplication::translate("printing",
+                                                     "Não foi possível gravar o arquivo PDF "
+                                                     "\"%1\": %2.")
+                             .arg(m_path, m_failure));
+    }
+}
+
+void PdfWriter::Impl::fail()
+{
+    m_failed = true;
+    m_failure = writeFailureReason(m_file);
 }
 
 PdfWriter::PdfWriter(const QString &path, const PreparedPages &document, int compression)

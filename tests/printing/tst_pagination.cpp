@@ -98,6 +98,7 @@ private slots:
     void footerTop();
 
     void pagesFileRoundTrip();
+    void pagesFileMemoryBound();
     void pagesFileRefusesBadInput_data();
     void pagesFileRefusesBadInput();
     void pagesFileRefusesEveryTruncation();
@@ -235,6 +236,27 @@ void TestPagination::pagesFileRoundTrip()
     PreparedPages empty;
     empty.paper = QSizeF(215.9, 279.4);
     QVERIFY(pagesfile::decode(pagesfile::encode(empty), QStringLiteral("e")) == empty);
+}
+
+// The loader counts the memory a file would take as it reads its counts, and
+// refuses the file before making what would not fit.
+void TestPagination::pagesFileMemoryBound()
+{
+    PreparedPages doc = sampleDocument();
+    doc.pages.resize(2000); // many empty pages: cheap on disk, not in memory
+    const QByteArray bytes = pagesfile::encode(doc);
+    const qint64 needed = pagesfile::loadedBytes(doc);
+    QVERIFY(needed > qint64(doc.pages.size()) * qint64(sizeof(PreparedPage)));
+    QVERIFY(pagesfile::decode(bytes, QStringLiteral("x.zpg"), needed) == doc);
+    try {
+        pagesfile::decode(bytes, QStringLiteral("x.zpg"), needed - 1);
+        QFAIL("a file needing more memory than allowed was loaded");
+    } catch (const PrintError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral(
+                     "O arquivo de páginas \"x.zpg\" é grande demais para ser aberto")),
+                 qPrintable(e.message()));
+    }
+    QVERIFY(pagesfile::decode(bytes, QStringLiteral("x.zpg")) == doc);
 }
 
 void TestPagination::pagesFileRefusesBadInput_data()

@@ -1,6 +1,7 @@
 // The preview window driven as a person would: keys, status bar, closing,
 // saving and loading pages, printing to a file.
 
+#include "FullDisk.h"
 #include "ProgramDir.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PrintProgressDialog.h"
@@ -131,6 +132,7 @@ private slots:
     void suffixRule_data();
     void suffixRule();
     void reportToPdfLeavesNoFileOnFailure();
+    void fullDiskLeavesNoFile();
     void noPrinterSaysSo();
     void printRebuildsFromDataSet();
     void printHonoursPageRange();
@@ -570,6 +572,41 @@ void TestPreview::reportToPdfLeavesNoFileOnFailure()
     BrokenList broken;
     QVERIFY_THROWS_EXCEPTION(store::DataError, broken.exportPdf(bad));
     QVERIFY(!QFile::exists(bad));
+}
+
+// On a full disk the export and the saved pages fail with the reason and
+// leave nothing, neither the file nor a temporary one; what was saved before
+// stays whole.
+void TestPreview::fullDiskLeavesNoFile()
+{
+    FullDisk disk(QStringLiteral("64k"));
+    FULL_DISK(disk);
+    addMembers(*m_dir, 4000);
+    m_dir->openModule();
+    PreviewWindow *w = preview().openPreview();
+    QVERIFY(waitBuilt(w));
+    PreparedPages first = w->document();
+    first.pages.resize(1);
+    const QString kept = disk.filePath(QStringLiteral("primeira.zpg"));
+    pagesfile::save(first, kept);
+
+    const std::pair<QString, std::function<void(const QString &)>> writes[] = {
+        {QStringLiteral("socios.pdf"), [w](const QString &path) { w->exportPdf(path); }},
+        {QStringLiteral("socios.zpg"), [w](const QString &path) { w->savePages(path); }},
+        {QStringLiteral("primeira.zpg"), [w](const QString &path) { w->savePages(path); }},
+    };
+    for (const auto &[name, write] : writes) {
+        try {
+            write(disk.filePath(name));
+            QFAIL(qPrintable(name + QStringLiteral(" was written on a full disk")));
+        } catch (const PrintError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("não há mais espaço livre no disco")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("primeira.zpg")});
+    }
+    QVERIFY(pagesfile::load(kept) == first);
+    w->close();
 }
 
 void TestPreview::noPrinterSaysSo()

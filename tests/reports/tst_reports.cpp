@@ -1,10 +1,12 @@
 // The three lists: positions on the prepared pages (millimetres), pagination,
 // the walk of the shared cursor, the rental query window and zendra-print.
 
+#include "FullDisk.h"
 #include "ProgramDir.h"
 #include "core/Settings.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
+#include "printing/PagesFile.h"
 #include "printing/ReportBuilder.h"
 #include "queries/UnitConsultas.h"
 #include "reports/RentalFilter.h"
@@ -301,6 +303,8 @@ private slots:
     void toolWritesPdf();
     void toolRefusesBadInput_data();
     void toolRefusesBadInput();
+    void toolOnFullDisk();
+    void savedPagesBoundAdmitsMillionMembers();
     void toolPdfMatchesPages_data();
     void toolPdfMatchesPages();
 
@@ -777,6 +781,46 @@ void TestReports::toolWritesPdf()
         QVERIFY2(text.contains(t), qPrintable(t));
     for (const QString &t : absent)
         QVERIFY2(!text.contains(t), qPrintable(t));
+}
+
+// A full disk: a clear message, exit status 1, and no file (nor a temporary one) left.
+void TestReports::toolOnFullDisk()
+{
+    FullDisk disk(QStringLiteral("64k"));
+    FULL_DISK(disk);
+    addMembers(*m_dir, 2000);
+    const QString pdf = disk.filePath(QStringLiteral("socios.pdf"));
+    const ToolRun run =
+        runTool(QStringList{QStringLiteral("socio")} << m_dir->toolLocation() << pdf);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": não há "
+                                             "mais espaço livre no disco.")
+                                  .arg(pdf)),
+             qPrintable(run.err));
+    QVERIFY(!run.out.contains(QStringLiteral("Relatório gravado")));
+    QCOMPARE(disk.entries(), QStringList());
+}
+
+// The loader's memory bound admits the largest saved pages the program
+// makes: the member list of a million members, 23,256 pages of full-length
+// names (a full page counted as the loader counts it).
+void TestReports::savedPagesBoundAdmitsMillionMembers()
+{
+    insertRows(*m_dir, QStringLiteral("TblSocio"), QStringLiteral("Nome, Data, CPF"), 100,
+               [](int i) {
+                   return QStringLiteral("('%1', '1980-01-01', '123.456.789-01')")
+                       .arg(QString(40, QLatin1Char('A' + i % 26)));
+               });
+    m_dir->openModule();
+    TRltSocio report;
+    PreparedPages doc = ReportBuilder::build(report);
+    QVERIFY(doc.pages.size() >= 3);
+    const printing::PreparedPage full = doc.pages[1];
+    doc.pages.clear();
+    const qint64 header = printing::pagesfile::loadedBytes(doc);
+    doc.pages = {full};
+    const qint64 perPage = printing::pagesfile::loadedBytes(doc) - header;
+    QVERIFY(header + 23256 * perPage < printing::pagesfile::maxLoadedBytes);
 }
 
 void TestReports::toolRefusesBadInput_data()
