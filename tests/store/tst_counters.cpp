@@ -469,7 +469,7 @@ void TestCounters::closedDataSetsRetriedWhenAWindowIsShown()
     FILES_ONLY(dir);
     const QString rentals = dir.file(QStringLiteral("TblAlug.db"));
     QVERIFY(QFile::rename(rentals, rentals + QStringLiteral(".away")));
-    TDTModulo &m = dir.openModule();
+    TDTModulo &m = dir.openModuleAllowingErrors();
     QCOMPARE(dir.openErrors.size(), 1);
     m.reopenClosed(); // still missing: nothing more is said
     QCOMPARE(dir.openErrors.size(), 1);
