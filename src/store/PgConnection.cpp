@@ -496,6 +496,13 @@ std::uint64_t Connection::changeCount(const QStringList &payloads)
     return sum;
 }
 
+std::uint64_t Connection::ownChangeCount()
+{
+    if (m_conn && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
+        collectNotifications();
+    return m_ownChanges;
+}
+
 bool Connection::inTransaction() const
 {
     return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;
@@ -526,6 +533,8 @@ void Connection::collectNotifications()
             const QString payload = QString::fromUtf8(n->extra);
             ++m_changes[payload];
             m_pending.append({QString::fromUtf8(n->relname), payload});
+        } else {
+            ++m_ownChanges;
         }
         PQfreemem(n);
     }

@@ -79,6 +79,9 @@ public:
     // (table names) reached this client so far. Reads what already arrived,
     // without a statement and without waiting.
     std::uint64_t changeCount(const QStringList &payloads);
+    // How many of this session's own committed changes came back as
+    // notifications: what changeCount leaves out.
+    std::uint64_t ownChangeCount();
     int backendPid() const;
 
 signals:
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QList<std::pair<QString, QString>> m_pending; // channel, payload
     QHash<QString, std::uint64_t> m_changes;      // payload -> notifications
+    std::uint64_t m_ownChanges = 0;
     bool m_deliveryQueued = false;
 };
 

@@ -33,7 +33,15 @@ void Query::refresh()
 Query::Stamp Query::stampNow()
 {
     Stamp s{m_condition, m_values, std::nullopt, -1};
-    if (m_server || !m_database || !backend())
+    if (!backend())
+        return s;
+    if (m_server) {
+        // Other sessions' commits and our own both come back as notifications.
+        s.version = backend()->dataVersion();
+        s.ownChanges = qint64(m_server->ownChangeCount());
+        return s;
+    }
+    if (!m_database)
         return s;
     s.version = backend()->dataVersion();
     // data_version tells only other connections' commits; our own writes count here.

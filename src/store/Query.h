@@ -45,7 +45,7 @@ private:
     DatabasePtr m_database;
     pg::ConnectionPtr m_server;
 
-    // What the last run saw; no version when it cannot be known (a server, a lock).
+    // What the last run saw; no version when it cannot be known (a lock).
     struct Stamp
     {
         QString condition;
