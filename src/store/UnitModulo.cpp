@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <algorithm>
 
 TDTModulo *DTModulo = nullptr;
 
@@ -101,7 +102,8 @@ void TDTModulo::DataModuleCreate(const QString &directory)
     if (!m_serverChosen) {
         const QSettings ini(m_directory + QStringLiteral("ZendraII.ini"), QSettings::IniFormat);
         // A value with commas (several hosts) reads as a list.
-        m_server = ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));
+        m_server =
+            ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));
         m_server = m_server.trimmed();
     }
     try {
@@ -129,7 +131,8 @@ void TDTModulo::openAll(bool quiet)
     bool told = false;
     try {
         for (store::DataSet *dataSet : order) {
-            if (dataSet->active())
+            if (dataSet->active() || (!m_only.empty() && std::find(m_only.begin(), m_only.end(),
+                                                                   dataSet) == m_only.end()))
                 continue;
             if (quiet) {
                 // A retry never keeps a window waiting on a lock.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace store {
 class DataWatch;
@@ -27,6 +28,9 @@ public:
     // Opens the five data sets from directory (the executable's directory
     // when empty), stopping at the first failure, which goes to onError.
     void DataModuleCreate(const QString &directory = QString());
+    // Before DataModuleCreate: open only these data sets (every one when
+    // empty); a tool that prints one list loads no other table's keys.
+    void openOnly(std::vector<store::DataSet *> sets) { m_only = std::move(sets); }
     // Where the failure of DataModuleCreate is shown (the standard error box).
     std::function<void(const QString &)> onError;
     // Told while a lock at start-up is waited for; an empty text when the wait ends.
@@ -77,6 +81,7 @@ private:
     void stopQuickCheck();
 
     QString m_directory;
+    std::vector<store::DataSet *> m_only;
     QString m_server;
     bool m_serverChosen = false;
     store::pg::ConnectionPtr m_connection;

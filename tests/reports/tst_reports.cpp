@@ -307,6 +307,7 @@ private slots:
     void savedPagesBoundAdmitsMillionMembers();
     void toolPdfMatchesPages_data();
     void toolPdfMatchesPages();
+    void toolOpensOnlyTheTablesItPrints();
 
     void csvKeepsAwkwardFieldsExactly_data();
     void csvKeepsAwkwardFieldsExactly();
@@ -1064,6 +1065,25 @@ void TestReports::previewExportsPdfOrCsv()
     preview->exportTypes().at(1).write(csv);
     QCOMPARE(readCsv(readFile(csv)).size(), 4);
     preview->close();
+}
+
+// The film list needs neither the member nor the rental files.
+void TestReports::toolOpensOnlyTheTablesItPrints()
+{
+    m_dir->exec(QStringLiteral("TblFilme"),
+                QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('O ÚLTIMO VOO')"));
+    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("TblSocio.db"))));
+    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("TblAlugFilme.DB"))));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("filmes.pdf"));
+    const ToolRun run = runTool({QStringLiteral("filme"), m_dir->path(), pdf});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(runOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                .contains(QStringLiteral("O ÚLTIMO VOO")));
+    const ToolRun members = runTool({QStringLiteral("socio"), m_dir->path(), pdf});
+    QCOMPARE(members.exitCode, 1);
+    QVERIFY2(members.err.contains(QStringLiteral("Não foi possível abrir as tabelas")),
+             qPrintable(members.err));
 }
 
 QTEST_MAIN(TestReports)

@@ -107,43 +107,45 @@ int run(const Options &o)
     DTModulo = &module;
     QStringList errors;
     module.onError = [&errors](const QString &message) { errors << message; };
+    std::unique_ptr<printing::Report> report;
+    store::DataSet *data = nullptr;
+    if (o.kind == QLatin1String("socio")) {
+        report = std::make_unique<TRltSocio>();
+        data = &module.TblSocio1;
+        module.openOnly({data});
+    } else if (o.kind == QLatin1String("filme")) {
+        report = std::make_unique<TRltFilme>();
+        data = &module.TblFilme1;
+        module.openOnly({data});
+    } else {
+        report = std::make_unique<TRltConsAlug>();
+        data = &module.QryAluguel;
+        // The query reads the rental table's file, which its data set attaches.
+        module.openOnly({&module.TblAlug1, data});
+    }
     if (o.server.isEmpty()) {
         module.DataModuleCreate(QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/'));
     } else {
         module.setServer(o.server);
         module.DataModuleCreate();
     }
-
-    std::unique_ptr<printing::Report> report;
-    store::DataSet *data = nullptr;
-    if (o.kind == QLatin1String("socio")) {
-        report = std::make_unique<TRltSocio>();
-        data = &module.TblSocio1;
-    } else if (o.kind == QLatin1String("filme")) {
-        report = std::make_unique<TRltFilme>();
-        data = &module.TblFilme1;
-    } else {
-        report = std::make_unique<TRltConsAlug>();
-        data = &module.QryAluguel;
-    }
     if (!data->active()) {
         say(QStringLiteral("Não foi possível abrir as tabelas em \"%1\": %2")
                 .arg(o.server.isEmpty() ? o.directory : QStringLiteral("servidor"),
                      errors.isEmpty() ? QStringLiteral("erro desconhecido.")
-                                                   : errors.join(QLatin1Char(' '))));
+                                      : errors.join(QLatin1Char(' '))));
         DTModulo = nullptr;
         return 1;
     }
     if (o.kind == QLatin1String("aluguel"))
         applyRentalFilter(module.QryAluguel, o.filter);
     const bool csv = o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    const QString written =
-        csv ? QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
-                  .arg(o.output)
-                  .arg(report->exportCsv(o.output))
-            : QStringLiteral("Relatório gravado em \"%1\": %2 página(s).")
-                  .arg(o.output)
-                  .arg(report->exportPdf(o.output));
+    const QString written = csv ? QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
+                                      .arg(o.output)
+                                      .arg(report->exportCsv(o.output))
+                                : QStringLiteral("Relatório gravado em \"%1\": %2 página(s).")
+                                      .arg(o.output)
+                                      .arg(report->exportPdf(o.output));
     std::printf("%s\n", written.toUtf8().constData());
     report.reset();
     DTModulo = nullptr;
