@@ -179,7 +179,7 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
     return Field::displayText(m_fields[std::size_t(fieldIndex)]->type(), rowValue(row, fieldIndex));
 }
 
-void DataSet::loadCurrent()
+void DataSet::loadCurrent(const Row *fallback)
 {
     // A move never waits on another process's lock: a row locked away shows
     // what is cached (or blank) until the next look reads it; edit reads it
@@ -194,6 +194,8 @@ void DataSet::loadCurrent()
             m_currentStale = true;
             if (const Row *r = m_cache.peek(keyAt(m_recNo)))
                 m_buffer = *r;
+            else if (fallback)
+                m_buffer = *fallback;
         }
     }
     m_original = m_buffer;
@@ -471,6 +473,18 @@ void DataSet::storeMasterFirst()
     if (!m_master)
         return;
     m_master->checkActive();
+    if (m_master->m_currentStale && m_master->m_state == DataSetState::Browse) {
+        // The master's record was locked away when it became current: its key
+        // is read now, waiting as a write does.
+        const Key key = m_master->keyAt(m_master->m_recNo);
+        if (std::optional<Row> row = m_master->m_backend->fetch(key, Wait::Bounded)) {
+            m_master->m_cache.put(key, *row);
+            m_master->m_buffer = m_master->m_original = std::move(*row);
+            m_master->m_currentStale = false;
+            m_master->notify(DataEvent::RecordChanged);
+            m_master->detailsFollow();
+        }
+    }
     if (m_master->m_state == DataSetState::Insert) {
         m_master->post();
     } else if (m_master->recNo() < 0) {
@@ -551,7 +565,13 @@ void DataSet::postInsert()
     m_insertPos = -1;
     m_recNo = index;
     m_cache.drop(key);
-    loadCurrent();
+    // What was just written, should the row be locked away right now: the
+    // detail rows take their link from it.
+    Row written = m_buffer;
+    for (const auto &f : m_fields)
+        if (f->type() == FieldType::AutoInc)
+            written[f->index()] = QVariant::fromValue<qint64>(key);
+    loadCurrent(&written);
     notify(DataEvent::DataSetChanged);
 }
 
@@ -586,7 +606,8 @@ void DataSet::postEdit()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_cache.drop(key);
-    loadCurrent();
+    const Row written = m_buffer;
+    loadCurrent(&written);
     notify(DataEvent::RecordChanged);
 }
 

@@ -133,7 +133,7 @@ private:
     void settleDetails();
     void beginInsert(int position);
     void setRecNo(int row, bool forceReload = false);
-    void loadCurrent();
+    void loadCurrent(const Row *fallback = nullptr); // fallback: shown when it cannot be read
     void masterRecordChanged();
     void detailsFollow();
     void applyLink();

@@ -5,6 +5,7 @@
 #include "TextMatch.h"
 
 #include <QFileInfo>
+#include <chrono>
 #include <QUrl>
 #include <sqlite3.h>
 
@@ -49,7 +50,7 @@ sqlite3 *Database::handle()
         sqlite3_close(db);
         throw DataError(QStringLiteral("Não foi possível iniciar o banco de dados: ") + message);
     }
-    sqlite3_busy_timeout(db, m_wait == Wait::Never ? 0 : lockWaitMs);
+    sqlite3_busy_handler(db, &Database::busyWait, this);
     sqlite3_create_function_v2(db, "zendra_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                prefixFunction, nullptr, nullptr, nullptr);
     m_db = db;
@@ -93,13 +94,27 @@ void Database::detach(const QString &schema)
     }
 }
 
+int Database::busyWait(void *self, int attempt)
+{
+    // Polled often rather than with the engine's growing sleeps: between two
+    // posts of a busy counter the lock is free only for a moment.
+    auto *database = static_cast<Database *>(self);
+    if (database->m_wait == Wait::Never)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        database->m_busySince = now;
+    if (now - database->m_busySince >= std::chrono::milliseconds(lockWaitMs))
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
 void Database::applyWait(Wait wait)
 {
     if (wait == m_wait)
         return;
     m_wait = wait;
-    if (m_db)
-        sqlite3_busy_timeout(m_db, wait == Wait::Never ? 0 : lockWaitMs);
 }
 
 Database::WaitScope::WaitScope(Database &database, Wait wait)

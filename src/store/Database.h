@@ -3,6 +3,7 @@
 #include "Backend.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,7 +59,9 @@ public:
 
 private:
     void applyWait(Wait wait);
+    static int busyWait(void *self, int attempt);
     Wait m_wait = Wait::Bounded;
+    std::chrono::steady_clock::time_point m_busySince;
     std::map<QString, std::uint64_t> m_commits;
     QString m_directory;
     sqlite3 *m_db = nullptr;

@@ -82,6 +82,7 @@ int holdLock(const char *file, int ms)
 int postBurst(const char *folder)
 {
     TDTModulo m;
+    m.onError = [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     m.DataModuleCreate(QString::fromLocal8Bit(folder));
     if (!m.QryAluguel.active())
         return 1;
