@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "CheckedWrite.h"
 #include "DatasetError.h"
 
 #include <algorithm>
@@ -538,9 +539,7 @@ std::vector<int> DataSet::changedColumns() const
 {
     std::vector<int> changed;
     for (int i = 0; i < m_buffer.size(); ++i) {
-        const QVariant &a = m_buffer[i];
-        const QVariant &b = m_original.value(i);
-        if (a.isNull() != b.isNull() || (!a.isNull() && a != b))
+        if (!sameValue(m_buffer[i], m_original.value(i)))
             changed.push_back(i);
     }
     return changed;

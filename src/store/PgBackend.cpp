@@ -1,5 +1,6 @@
 #include "PgBackend.h"
 
+#include "CheckedWrite.h"
 #include "DatasetError.h"
 #include "TextMatch.h"
 
@@ -7,13 +8,6 @@ namespace store::pg {
 
 namespace {
 constexpr int scanBlock = 2000;
-
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
 } // namespace
 
 PgBackend::PgBackend(Config config) : m_config(std::move(config))
@@ -226,18 +220,12 @@ WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
         const Row stored = readRow(locked, 0, 0);
         QStringList sets;
         QVariantList values;
-        for (int c : changed) {
-            if (c < 0 || c >= int(m_config.fields.size()) || c == m_config.autoIncColumn)
-                continue;
-            if (sameValue(row.value(c), original.value(c)))
-                continue; // typed back to what was read: nothing of ours to write
-            const QVariant &now = stored.value(c);
-            if (!sameValue(now, original.value(c)) && !sameValue(now, row.value(c)))
-                result.conflicts.push_back(c);
-            if (!sameValue(now, row.value(c))) {
-                values << row.value(c);
-                sets << columnName(c) + QStringLiteral(" = $") + QString::number(values.size());
-            }
+        const UpdatePlan plan = planUpdate(original, row, stored, changed,
+                                           int(m_config.fields.size()), m_config.autoIncColumn);
+        result.conflicts = plan.conflicts;
+        for (int c : plan.write) {
+            values << row.value(c);
+            sets << columnName(c) + QStringLiteral(" = $") + QString::number(values.size());
         }
         if (!result.conflicts.empty()) {
             result.status = WriteResult::Status::Conflict;

@@ -1,5 +1,6 @@
 #include "SqlBackend.h"
 
+#include "CheckedWrite.h"
 #include "DatasetError.h"
 #include "TextMatch.h"
 
@@ -7,15 +8,6 @@ namespace store {
 
 using sqlite::ident;
 using sqlite::Statement;
-
-namespace {
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-} // namespace
 
 SqlBackend::SqlBackend(Config config) : m_config(std::move(config))
 {
@@ -345,18 +337,12 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
         result.status = WriteResult::Status::Missing;
         return result;
     }
+    const UpdatePlan plan = planUpdate(original, row, *stored, changed,
+                                       int(m_config.fields.size()), m_config.autoIncColumn);
+    result.conflicts = plan.conflicts;
     Columns columns = 0;
-    for (int c : changed) {
-        if (c < 0 || c >= int(m_config.fields.size()) || c == m_config.autoIncColumn)
-            continue;
-        if (sameValue(row.value(c), original.value(c)))
-            continue; // typed back to what was read: nothing of ours to write
-        const QVariant &now = stored->value(c);
-        if (!sameValue(now, original.value(c)) && !sameValue(now, row.value(c)))
-            result.conflicts.push_back(c);
-        if (!sameValue(now, row.value(c)))
-            columns |= Columns(1) << c;
-    }
+    for (int c : plan.write)
+        columns |= Columns(1) << c;
     if (!result.conflicts.empty()) {
         result.status = WriteResult::Status::Conflict;
         result.stored = *stored;

@@ -384,10 +384,20 @@ void TestCounters::keysRefreshedKeepingTheCurrentRecord()
         QVERIFY(a.QryAluguel.refreshIfChanged(true));
         QCOMPARE(a.QryAluguel.recordCount(), 1);
     }
+    // Never under a report's walk.
+    addMembers(b.module, {"M6"});
+    {
+        const store::DataSet::RefreshPause pause(a.TblSocio1);
+        QVERIFY(!a.TblSocio1.refreshIfChanged(true));
+        a.TblSocio1.last();
+        QCOMPARE(a.TblSocio1.recordCount(), 3);
+    }
+    QVERIFY(a.TblSocio1.refreshIfChanged(true));
+    QCOMPARE(a.TblSocio1.recordCount(), 4);
     // A locate of a member the other counter added finds it.
     addMembers(b.module, {"M5"});
     QVERIFY(a.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("M5")));
-    QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 4);
+    QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 5);
 }
 
 void TestCounters::idleLookShowsTheOtherCountersRows()
