@@ -324,8 +324,14 @@ namespace {
 QString cellHeaders(QAccessibleTableInterface *table, int row, int column)
 {
     QAccessibleTableCellInterface *cell = table->cellAt(row, column)->tableCellInterface();
-    return cell->rowHeaderCells().value(0)->text(QAccessible::Name) + QLatin1String(" | ") +
-           cell->columnHeaderCells().value(0)->text(QAccessible::Name);
+    // Qt makes the header cells afresh for each call and leaves them to the caller.
+    const QList<QAccessibleInterface *> rowHeaders = cell->rowHeaderCells();
+    const QList<QAccessibleInterface *> columnHeaders = cell->columnHeaderCells();
+    const QString text = rowHeaders.value(0)->text(QAccessible::Name) + QLatin1String(" | ") +
+                         columnHeaders.value(0)->text(QAccessible::Name);
+    for (QAccessibleInterface *header : rowHeaders + columnHeaders)
+        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+    return text;
 }
 } // namespace
 
