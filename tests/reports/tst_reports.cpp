@@ -1070,6 +1070,7 @@ void TestReports::previewExportsPdfOrCsv()
 // The film list needs neither the member nor the rental files.
 void TestReports::toolOpensOnlyTheTablesItPrints()
 {
+    FILES_ONLY(*m_dir);
     m_dir->exec(QStringLiteral("TblFilme"),
                 QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('O ÚLTIMO VOO')"));
     QVERIFY(QFile::remove(m_dir->file(QStringLiteral("TblSocio.db"))));
