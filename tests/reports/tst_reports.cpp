@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <memory>
 
@@ -281,6 +282,8 @@ class TestReports : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void goldenCases_data();
+    void goldenCases();
     void cleanup();
 
     void memberListPositions_data();
@@ -822,6 +825,78 @@ void TestReports::savedPagesBoundAdmitsMillionMembers()
     doc.pages = {full};
     const qint64 perPage = printing::pagesfile::loadedBytes(doc) - header;
     QVERIFY(header + 23256 * perPage < printing::pagesfile::maxLoadedBytes);
+}
+
+// The display list as text: a line per page and per item, positions in millimetres.
+QString displayList(const PreparedPages &doc)
+{
+    QString out;
+    QTextStream t(&out);
+    t << "paper " << doc.paper.width() << " x " << doc.paper.height() << " \"" << doc.title
+      << "\"\n";
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+        t << "page " << p + 1 << '\n';
+        for (const PageItem &item : doc.pages[p].items) {
+            const auto mm = [](double v) { return QString::number(v, 'f', 2); };
+            if (item.kind == ItemKind::Line) {
+                t << "  line " << mm(item.x) << ' ' << mm(item.y) << ' ' << mm(item.x2) << ' '
+                  << mm(item.y2) << " width " << mm(item.lineWidth) << '\n';
+                continue;
+            }
+            const printing::FontSpec &f = doc.fonts.at(item.font);
+            t << "  text " << mm(item.x) << ' ' << mm(item.y) << " anchor " << int(item.anchor)
+              << " font " << f.family << ' ' << f.pointSize << (f.bold ? " bold" : "")
+              << (f.italic ? " italic" : "") << " colour " << Qt::hex << item.color << Qt::dec
+              << " \"" << item.text << "\"\n";
+        }
+    }
+    return out;
+}
+
+void TestReports::goldenCases_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QDir golden(QFINDTESTDATA("golden"));
+    for (const QString &name : golden.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QTest::newRow(qPrintable(name)) << golden.filePath(name);
+}
+
+// Rows in, the expected display list out: one folder per case.
+void TestReports::goldenCases()
+{
+    QFETCH(QString, folder);
+    const QDir dir(folder);
+    auto read = [&dir](const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    for (const QString &sql : dir.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files))
+        m_dir->exec(QFileInfo(sql).baseName(), read(sql));
+    m_dir->openModule();
+    const QStringList report = read(QStringLiteral("report")).split(QLatin1Char(' '));
+    std::unique_ptr<printing::Report> r;
+    const QString kind = report[0].trimmed();
+    if (kind == QLatin1String("socio"))
+        r = std::make_unique<TRltSocio>();
+    else if (kind == QLatin1String("filme"))
+        r = std::make_unique<TRltFilme>();
+    else
+        r = std::make_unique<TRltConsAlug>();
+    if (report.size() > 1) {
+        const auto filter = rentalFilterFromName(report[1].trimmed());
+        QVERIFY(filter);
+        applyRentalFilter(DTModulo->QryAluguel, *filter);
+    }
+    const QString built = displayList(ReportBuilder::build(*r));
+    if (qgetenv("ZENDRA_UPDATE_GOLDEN") == "1") {
+        QFile out(dir.filePath(QStringLiteral("expected.txt")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(built.toUtf8());
+        return;
+    }
+    const QString expected = read(QStringLiteral("expected.txt"));
+    QVERIFY2(!expected.isEmpty(), "no expected.txt");
+    QCOMPARE(built.split(QLatin1Char('\n')), expected.split(QLatin1Char('\n')));
 }
 
 void TestReports::toolRefusesBadInput_data()

@@ -1,0 +1,4 @@
+INSERT INTO TblSocio (Nome, Data, CPF, Cidade) VALUES
+  ('ANA SOUZA', '1980-03-05', '123.456.789-01', 'SANTOS'),
+  ('BRUNO LIMA', NULL, NULL, NULL),
+  ('CÉLIA D''ÁVILA', '1999-12-31', '987.654.321-00', 'SÃO PAULO')
