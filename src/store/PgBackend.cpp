@@ -61,8 +61,10 @@ Row PgBackend::readRow(const Result &result, int row, int firstColumn) const
     return values;
 }
 
-std::vector<Key> PgBackend::loadKeys(Wait)
+std::vector<Key> PgBackend::loadKeys(Wait wait)
 {
+    if (wait == Wait::Never)
+        m_config.connection->requireOpenNow();
     if (linkedToNothing())
         return {};
     QVariantList values;
@@ -73,8 +75,10 @@ std::vector<Key> PgBackend::loadKeys(Wait)
     return m_config.connection->keys(sql, values);
 }
 
-std::optional<Row> PgBackend::fetch(Key key, Wait)
+std::optional<Row> PgBackend::fetch(Key key, Wait wait)
 {
+    if (wait == Wait::Never)
+        m_config.connection->requireOpenNow();
     const Result r = m_config.connection->execPrepared(
         QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_config.source +
             QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = $1"),
@@ -84,8 +88,10 @@ std::optional<Row> PgBackend::fetch(Key key, Wait)
     return readRow(r, 0, 0);
 }
 
-std::vector<std::pair<Key, Row>> PgBackend::fetchRange(Key first, Key last, Wait)
+std::vector<std::pair<Key, Row>> PgBackend::fetchRange(Key first, Key last, Wait wait)
 {
+    if (wait == Wait::Never)
+        m_config.connection->requireOpenNow();
     std::vector<std::pair<Key, Row>> rows;
     if (linkedToNothing())
         return rows;

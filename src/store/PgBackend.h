@@ -11,7 +11,8 @@ namespace store::pg {
 // Backend over one server table or SELECT. Names in the SQL pieces are
 // already quoted; `condition` numbers its marks from $1. Statements are
 // prepared once per session by the connection. Reads never wait for other
-// sessions' row locks (the server keeps versions); writes wait at most the
+// sessions' row locks (the server keeps versions); one that may not wait
+// (Wait::Never) also never tries to reconnect. Writes wait at most the
 // session's lock_timeout.
 class PgBackend : public Backend
 {

@@ -288,6 +288,13 @@ void Connection::ensureOpen()
         connectNow();
 }
 
+void Connection::requireOpenNow() const
+{
+    if (!isOpen())
+        throw BusyError(QStringLiteral("O servidor de dados não está conectado; a conexão será "
+                                       "refeita na próxima ação"));
+}
+
 void Connection::connectNow()
 {
     close();
@@ -311,6 +318,7 @@ void Connection::connectNow()
                             .arg(reason));
     }
     check(PQexec(m_conn, sessionSettings), QString::fromLatin1(sessionSettings));
+    ++m_sessions;
     for (const QString &channel : std::as_const(m_channels))
         check(PQexec(m_conn, ("LISTEN " + ident(channel)).toUtf8().constData()), channel);
     if (!m_channels.isEmpty()) {
@@ -490,7 +498,9 @@ std::uint64_t Connection::changeCount(const QStringList &payloads)
 {
     if (m_conn && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
         collectNotifications();
-    std::uint64_t sum = 0;
+    // Changes made while the link was down were never announced: a new
+    // session counts as a change of everything.
+    std::uint64_t sum = m_sessions;
     for (const QString &p : payloads)
         sum += m_changes.value(p);
     return sum;

@@ -51,6 +51,9 @@ public:
 
     const QString &conninfo() const { return m_conninfo; }
     void ensureOpen(); // DataError with a Portuguese message when the server cannot be reached
+    // For what may not wait (painting, moves, background looks): BusyError
+    // at once when the link is down, instead of trying to connect.
+    void requireOpenNow() const;
     bool isOpen() const;
     void close();
 
@@ -104,6 +107,7 @@ private:
     QList<std::pair<QString, QString>> m_pending; // channel, payload
     QHash<QString, std::uint64_t> m_changes;      // payload -> notifications
     std::uint64_t m_ownChanges = 0;
+    std::uint64_t m_sessions = 0; // connections made: each new one may have missed news
     bool m_deliveryQueued = false;
 };
 
