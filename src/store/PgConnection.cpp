@@ -513,6 +513,12 @@ std::uint64_t Connection::ownChangeCount()
     return m_ownChanges;
 }
 
+void Connection::catchUp()
+{
+    if (isOpen() && !inTransaction())
+        execPrepared(QStringLiteral("SELECT 1"));
+}
+
 bool Connection::inTransaction() const
 {
     return m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE;

@@ -85,6 +85,9 @@ public:
     // How many of this session's own committed changes came back as
     // notifications: what changeCount leaves out.
     std::uint64_t ownChangeCount();
+    // One round trip: every change committed elsewhere before now has been
+    // announced to this client when it returns. Nothing when the link is down.
+    void catchUp();
     int backendPid() const;
 
 signals:

@@ -36,7 +36,9 @@ Query::Stamp Query::stampNow()
     if (!backend())
         return s;
     if (m_server) {
-        // Other sessions' commits and our own both come back as notifications.
+        // Other sessions' commits and our own both come back as notifications,
+        // all of them by the end of one round trip.
+        m_server->catchUp();
         s.version = backend()->dataVersion();
         s.ownChanges = qint64(m_server->ownChangeCount());
         return s;

@@ -85,6 +85,9 @@ void TDTModulo::useServer()
     QryAluguel.setServer(m_connection);
     // Other counters' committed changes arrive as notifications, without polling.
     m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
+    // Another counter's change shows at once, not at the next look.
+    QObject::connect(m_connection.get(), &store::pg::Connection::notified, m_connection.get(),
+                     [this] { refresh(true); });
     // Connect before the first data set, so the message carries no data set's name.
     m_connection->ensureOpen();
 }
@@ -111,12 +114,15 @@ void TDTModulo::DataModuleCreate(const QString &directory)
             useFiles();
         else
             useServer();
+        openAll(false);
     } catch (const store::DataError &e) {
         if (onError)
             onError(e.message());
-        return;
+        // A server down or refusing now is tried again when a window shows;
+        // a setting that cannot be used is not.
+        if (!m_connection)
+            return;
     }
-    openAll(false);
     if (QCoreApplication::instance() && !m_watch)
         m_watch = std::make_unique<store::DataWatch>([this] { refresh(); },
                                                      [this] {
@@ -173,6 +179,14 @@ void TDTModulo::openAll(bool quiet)
 
 void TDTModulo::reopenClosed()
 {
+    if (m_connection && !m_connection->isOpen()) {
+        // One connection attempt for all five, not one per data set.
+        try {
+            m_connection->ensureOpen();
+        } catch (const store::DataError &) {
+            return; // still down: the closed data sets say so when used
+        }
+    }
     if (m_database || m_connection)
         openAll(true);
 }

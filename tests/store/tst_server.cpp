@@ -68,7 +68,41 @@ private slots:
         QVERIFY(!m.connection()); // refused before any connection attempt
     }
 
-    void serverDownAtStartUpThenBack()
+    void serverRefusingAtStartUpThenBack()
+    {
+        ProgramDir dir(ProgramDir::Engine::Server, false);
+        const QString later = dir.server() + QStringLiteral("_later"); // no such database yet
+        TDTModulo m;
+        QStringList errors;
+        m.onError = [&](const QString &e) { errors << e; };
+        m.setServer(later);
+        m.DataModuleCreate();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Não foi possível conectar ao servidor")),
+                 qPrintable(errors[0]));
+        QVERIFY(allClosed(m));
+        m.reopenClosed(); // a window shown while it still refuses
+        QVERIFY(allClosed(m));
+        const QString name = later.section(QLatin1Char('='), -1);
+        dir.peek().exec(QStringLiteral("CREATE DATABASE ") + store::pg::ident(name));
+        {
+            store::pg::Connection made(later);
+            store::pg::createTables(made);
+        }
+        m.reopenClosed(); // the next window shown finds the server
+        QVERIFY(m.TblSocio1.active() && m.QryAluguel.active());
+        addMember(m, QStringLiteral("DEPOIS"));
+        m.TblSocio1.close();
+        m.TblFilme1.close();
+        m.TblAlug1.close();
+        m.TblAlugFilm1.close();
+        m.QryAluguel.close();
+        m.connection()->close();
+        dir.peek().exec(QStringLiteral("DROP DATABASE ") + store::pg::ident(name) +
+                        QStringLiteral(" WITH (FORCE)"));
+    }
+
+    void serverDownAtStartUp()
     {
         ProgramDir dir(ProgramDir::Engine::Server);
         QTemporaryDir nowhere; // a socket directory where no server listens
@@ -136,6 +170,22 @@ private slots:
         QCOMPARE(firstHeard.first().at(1).toString(), QStringLiteral("TblAlug"));
         QTest::qWait(100);
         QVERIFY(secondHeard.isEmpty()); // its own change is not news to it
+    }
+
+    void otherCounterRentalShowsWithinASecond()
+    {
+        ProgramDir dir(ProgramDir::Engine::Server);
+        TDTModulo &first = dir.openModule();
+        TDTModulo second;
+        dir.openOther(second);
+        first.TblAlug1.last();
+        QCOMPARE(first.TblAlug1.recordCount(), 0);
+        second.TblAlug1.append();
+        second.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("ANA"));
+        second.TblAlug1.post();
+        QTRY_COMPARE_WITH_TIMEOUT(first.TblAlug1.recordCount(), 1, 1000);
+        QCOMPARE(first.TblAlug1.fieldByName(QStringLiteral("Socio")).asString(),
+                 QStringLiteral("ANA"));
     }
 
     void copyKeepsCodesAndNeverHandsOutADeletedOne()
