@@ -1148,15 +1148,16 @@ void TestReports::toolOpensOnlyTheTablesItPrints()
     FILES_ONLY(*m_dir);
     m_dir->exec(QStringLiteral("TblFilme"),
                 QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('O ÚLTIMO VOO')"));
-    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("TblSocio.db"))));
-    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("TblAlugFilme.DB"))));
+    m_dir->dropTable(QStringLiteral("TblSocio"));
+    m_dir->dropTable(QStringLiteral("TblAlugFilme"));
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("filmes.pdf"));
-    const ToolRun run = runTool({QStringLiteral("filme"), m_dir->path(), pdf});
+    const ToolRun run = runTool(QStringList{QStringLiteral("filme")} << m_dir->toolLocation() << pdf);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(runOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                 .contains(QStringLiteral("O ÚLTIMO VOO")));
-    const ToolRun members = runTool({QStringLiteral("socio"), m_dir->path(), pdf});
+    const ToolRun members =
+        runTool(QStringList{QStringLiteral("socio")} << m_dir->toolLocation() << pdf);
     QCOMPARE(members.exitCode, 1);
     QVERIFY2(members.err.contains(QStringLiteral("Não foi possível abrir as tabelas")),
              qPrintable(members.err));
