@@ -159,6 +159,12 @@ void ProgramDir::openOther(TDTModulo &other) const
     other.DataModuleCreate(path());
 }
 
+void ProgramDir::catchUp(TDTModulo &module) const
+{
+    if (onServer() && module.connection())
+        module.connection()->catchUp();
+}
+
 void ProgramDir::place(store::Table &table) const
 {
     if (onServer())

@@ -48,6 +48,9 @@ public:
     TDTModulo &module() { return *m_module; }
     // Opens another data module (a second counter) on the same tables.
     void openOther(TDTModulo &other) const;
+    // The server announces other counters' commits a moment later: waits
+    // until module has heard of every commit made so far. Nothing on files.
+    void catchUp(TDTModulo &module) const;
     // Puts a table of a test's own on these tables, with a connection of its own.
     void place(store::Table &table) const;
     QStringList openErrors;

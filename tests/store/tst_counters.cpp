@@ -392,6 +392,7 @@ void TestCounters::keysRefreshedKeepingTheCurrentRecord()
         a.TblSocio1.last();
         QCOMPARE(a.TblSocio1.recordCount(), 3);
     }
+    dir.catchUp(a);
     QVERIFY(a.TblSocio1.refreshIfChanged(true));
     QCOMPARE(a.TblSocio1.recordCount(), 4);
     // A locate of a member the other counter added finds it.
@@ -443,6 +444,7 @@ void TestCounters::rowsShownUnderAHeldLock()
     QCOMPARE(a.TblSocio1.rowDisplayText(1, 1), QStringLiteral("M2")); // cached now
     a.TblSocio1.refreshIfChanged(true);
     dir.exec(QStringLiteral("TblSocio"), QStringLiteral("UPDATE TblSocio SET Cidade = 'X'"));
+    dir.catchUp(a);
     QVERIFY(a.TblSocio1.refreshIfChanged(true)); // the cache is dropped: rows read afresh
     {
         LockHolder lock(dir.file(QStringLiteral("TblSocio.db")), 1500);
