@@ -117,7 +117,7 @@ void TFrmDevoluc::BitBtn1Click()
 {
     store::Table &rentals = DTModulo->TblAlug1;
     if (rentals.active() && rentals.isEmpty())
-        throw store::DatasetError(rentals.name(), QString::fromLatin1(store::msg::emptyDataset));
+        throw store::DatasetError(rentals.name(), QString::fromUtf8(store::msg::emptyDataset));
     rentals.edit();
     rentals.fieldByName(QStringLiteral("DataDevol")).setAsDate(store::today());
     rentals.post();

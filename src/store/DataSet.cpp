@@ -52,7 +52,7 @@ Field &DataSet::fieldByName(const QString &name) const
 {
     if (Field *f = findField(name))
         return *f;
-    throw error(QString::fromLatin1(msg::fieldNotFound).arg(name));
+    throw error(QString::fromUtf8(msg::fieldNotFound).arg(name));
 }
 
 // ---- life cycle -----------------------------------------------------------
@@ -114,13 +114,13 @@ void DataSet::close()
 void DataSet::checkActive() const
 {
     if (!active())
-        throw error(QString::fromLatin1(msg::closedDataset));
+        throw error(QString::fromUtf8(msg::closedDataset));
 }
 
 void DataSet::checkWritable() const
 {
     if (readOnly() || !fieldsModifiable())
-        throw error(QString::fromLatin1(msg::readOnlyDataset));
+        throw error(QString::fromUtf8(msg::readOnlyDataset));
 }
 
 void DataSet::reloadKeys()
@@ -214,9 +214,9 @@ void DataSet::setCurrentValue(int fieldIndex, const QVariant &value)
     checkActive();
     Field &field = *m_fields.at(std::size_t(fieldIndex));
     if (!isEditing())
-        throw error(QString::fromLatin1(msg::notEditing));
+        throw error(QString::fromUtf8(msg::notEditing));
     if (!field.canModify())
-        throw FieldError(QString::fromLatin1(msg::fieldReadOnly).arg(field.fieldName()));
+        throw FieldError(QString::fromUtf8(msg::fieldReadOnly).arg(field.fieldName()));
     QVariant stored;
     if (!value.isNull()) {
         switch (field.type()) {
@@ -525,7 +525,7 @@ void DataSet::post()
     checkActive();
     settleDetails();
     if (!isEditing())
-        throw error(QString::fromLatin1(msg::notEditing));
+        throw error(QString::fromUtf8(msg::notEditing));
     notify(DataEvent::UpdateData);
     if (m_state == DataSetState::Insert)
         postInsert();
@@ -553,7 +553,7 @@ void DataSet::postInsert()
         cancel();
         if (m_master)
             m_master->refreshIfChanged(true);
-        throw error(QString::fromLatin1(msg::masterMissing));
+        throw error(QString::fromUtf8(msg::masterMissing));
     }
     const Key key = result.key;
     auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
@@ -595,7 +595,7 @@ void DataSet::postEdit()
         notify(DataEvent::RecordChanged);
         const int c = result.conflicts.front();
         const Field &field = *m_fields[std::size_t(c)];
-        throw error(QString::fromLatin1(msg::rowConflict)
+        throw error(QString::fromUtf8(msg::rowConflict)
                         .arg(field.fieldName(),
                              Field::displayText(field.type(), result.stored.value(c))));
     }
@@ -629,7 +629,7 @@ void DataSet::rowVanished()
     if (wasEditing)
         notify(DataEvent::StateChanged);
     detailsFollow();
-    throw error(QString::fromLatin1(msg::rowDeleted));
+    throw error(QString::fromUtf8(msg::rowDeleted));
 }
 
 void DataSet::cancel()
@@ -664,7 +664,7 @@ void DataSet::deleteRecord()
         return;
     }
     if (m_keys.empty())
-        throw error(QString::fromLatin1(msg::emptyDataset));
+        throw error(QString::fromUtf8(msg::emptyDataset));
     checkWritable();
     const Key key = keyAt(m_recNo);
     if (m_backend->remove(key).status == WriteResult::Status::Missing)
@@ -728,7 +728,7 @@ void DataSet::applyLink()
     const Field *link = findField(m_linkField);
     const Field *masterField = m_master ? m_master->findField(m_masterField) : nullptr;
     if (!link || !m_backend)
-        throw error(QString::fromLatin1(msg::fieldNotFound).arg(m_linkField));
+        throw error(QString::fromUtf8(msg::fieldNotFound).arg(m_linkField));
     m_backend->setLink(link->index(), m_linkValue, m_master ? m_master->m_backend.get() : nullptr,
                        masterField ? masterField->index() : -1);
 }

@@ -80,7 +80,7 @@ QVariant Field::parse(const QString &text) const
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
         if (!ok)
-            throw FieldError(QString::fromLatin1(msg::invalidInteger).arg(text, m_name));
+            throw FieldError(QString::fromUtf8(msg::invalidInteger).arg(text, m_name));
         return QVariant::fromValue(n);
     }
     case FieldType::Date: {
@@ -98,7 +98,7 @@ QVariant Field::parse(const QString &text) const
             if (okD && okM && okY && parts[2].size() == 4 && date.isValid())
                 return date;
         }
-        throw FieldError(QString::fromLatin1(msg::invalidDate).arg(text));
+        throw FieldError(QString::fromUtf8(msg::invalidDate).arg(text));
     }
     case FieldType::Text:
         break;

@@ -26,7 +26,7 @@ QString PgBackend::columnName(int column) const
 void PgBackend::checkWritable() const
 {
     if (m_config.readOnly)
-        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+        throw DataError(QString::fromUtf8(msg::readOnlyDataset));
 }
 
 void PgBackend::setLink(int column, const QVariant &value, Backend *parent, int parentColumn)

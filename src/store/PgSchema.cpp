@@ -154,7 +154,7 @@ bool checkTable(Connection &c, const TableDef &def)
             throw DataError(QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
     const QString order = QString::fromLatin1(def.orderField);
     if (!hasIndex(QString(), order))
-        throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
+        throw DataError(QString::fromUtf8(msg::noIndexForFields).arg(order));
     const Result rights = c.execPrepared(
         QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
                        "has_table_privilege(to_regclass($1), 'UPDATE') AND "

@@ -299,7 +299,7 @@ Statement &SqlBackend::updateStatement(Columns columns)
 WriteResult SqlBackend::insert(const Row &row)
 {
     if (m_config.readOnly)
-        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+        throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     const Database::WaitScope scope(*m_config.database, Wait::Bounded);
     sqlite::Transaction transaction(db());
     WriteResult result;
@@ -327,7 +327,7 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
                                const std::vector<int> &changed)
 {
     if (m_config.readOnly)
-        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+        throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     const Database::WaitScope scope(*m_config.database, Wait::Bounded);
     sqlite::Transaction transaction(db());
     WriteResult result;
@@ -368,7 +368,7 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
 WriteResult SqlBackend::remove(Key key)
 {
     if (m_config.readOnly)
-        throw DataError(QString::fromLatin1(msg::readOnlyDataset));
+        throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     const Database::WaitScope scope(*m_config.database, Wait::Bounded);
     sqlite::Transaction transaction(db());
     Statement &st = prepared(m_remove, QStringLiteral("DELETE FROM ") + m_config.source +

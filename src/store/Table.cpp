@@ -114,7 +114,7 @@ std::unique_ptr<Backend> Table::createBackend()
             ordered = ordered || column.compare(order, Qt::CaseInsensitive) == 0;
         }
         if (!ordered && !hasIndexOver(db, schema, table, order))
-            throw DataError(QString::fromLatin1(msg::noIndexForFields).arg(order));
+            throw DataError(QString::fromUtf8(msg::noIndexForFields).arg(order));
     } catch (const DataError &e) {
         m_database->detach(schema);
         throw DatasetError(name(), e.message(), e.busy());

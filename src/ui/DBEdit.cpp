@@ -144,7 +144,7 @@ QString DBEdit::valueToWrite()
         setFocus(Qt::OtherFocusReason);
         deselect();
         setCursorPosition(open);
-        throw store::FieldError(QString::fromLatin1(store::msg::invalidInput));
+        throw store::FieldError(QString::fromUtf8(store::msg::invalidInput));
     }
     return m_mask.valueOf(editText);
 }

@@ -219,7 +219,7 @@ void TestCounters::rowDeletedAtTheOtherCounter()
             bs.deleteRecord();
         }
     });
-    QCOMPARE(failure, QStringLiteral("TblSocio1: ") + QString::fromLatin1(store::msg::rowDeleted));
+    QCOMPARE(failure, QStringLiteral("TblSocio1: Este registro foi excluído em outro terminal. A lista foi atualizada"));
     QCOMPARE(bs.state(), DataSetState::Browse);
     QCOMPARE(bs.recordCount(), 2);
     QVERIFY(everyRowHasItsCode(bs));
@@ -346,7 +346,7 @@ void TestCounters::filmForARentalDeletedMeanwhile()
     a.TblAlugFilm1.append();
     a.TblAlugFilm1CodFil->setAsInteger(5);
     QCOMPARE(failureOf([&] { a.TblAlugFilm1.post(); }),
-             QStringLiteral("TblAlugFilm1: ") + QString::fromLatin1(store::msg::masterMissing));
+             QStringLiteral("TblAlugFilm1: O aluguel deste filme foi excluído em outro terminal. Nada foi gravado"));
     QVERIFY(dir.rows(QStringLiteral("TblAlugFilme")).isEmpty());
     QCOMPARE(a.TblAlugFilm1.state(), DataSetState::Browse);
     QCOMPARE(a.TblAlug1.recordCount(), 1); // the deleted rental is gone from this counter too
