@@ -4,9 +4,9 @@
 #include "store/Clock.h"
 #include "store/DatasetError.h"
 #include "store/UnitModulo.h"
+#include "ui/Accessible.h"
 #include "ui/DBGrid.h"
 #include "ui/DBText.h"
-#include "ui/Accessible.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
 

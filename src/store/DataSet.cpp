@@ -595,9 +595,9 @@ void DataSet::postEdit()
         notify(DataEvent::RecordChanged);
         const int c = result.conflicts.front();
         const Field &field = *m_fields[std::size_t(c)];
-        throw error(QString::fromUtf8(msg::rowConflict)
-                        .arg(field.fieldName(),
-                             Field::displayText(field.type(), result.stored.value(c))));
+        throw error(
+            QString::fromUtf8(msg::rowConflict)
+                .arg(field.fieldName(), Field::displayText(field.type(), result.stored.value(c))));
     }
     case WriteResult::Status::Written:
         break;

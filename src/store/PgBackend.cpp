@@ -131,7 +131,8 @@ std::optional<Key> PgBackend::findFirst(int column, const QVariant &value, Match
     if (!m_config.order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + m_config.order;
     if (mode == MatchMode::Exact) {
-        const Result r = m_config.connection->execPrepared(sql + QStringLiteral(" LIMIT 1"), values);
+        const Result r =
+            m_config.connection->execPrepared(sql + QStringLiteral(" LIMIT 1"), values);
         return r.rows() ? std::optional<Key>(r.int64(0, 0)) : std::nullopt;
     }
     // Folded here, by the program's own rule, not by the server's locale.
@@ -247,7 +248,8 @@ WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
                 QStringLiteral(" = $") + QString::number(values.size()),
             values);
         if (done.affected() != 1)
-            throw DataError(QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+            throw DataError(
+                QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
     });
     return result;
 }

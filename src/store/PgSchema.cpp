@@ -151,16 +151,17 @@ bool checkTable(Connection &c, const TableDef &def)
     for (const IndexDef &index : def.indexes)
         if (index.required &&
             !hasIndex(QString::fromLatin1(index.name), QString::fromLatin1(index.column)))
-            throw DataError(QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
+            throw DataError(
+                QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
     const QString order = QString::fromLatin1(def.orderField);
     if (!hasIndex(QString(), order))
         throw DataError(QString::fromUtf8(msg::noIndexForFields).arg(order));
-    const Result rights = c.execPrepared(
-        QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
-                       "has_table_privilege(to_regclass($1), 'UPDATE') AND "
-                       "has_table_privilege(to_regclass($1), 'DELETE') AND "
-                       "current_setting('transaction_read_only') = 'off'"),
-        {name});
+    const Result rights =
+        c.execPrepared(QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
+                                      "has_table_privilege(to_regclass($1), 'UPDATE') AND "
+                                      "has_table_privilege(to_regclass($1), 'DELETE') AND "
+                                      "current_setting('transaction_read_only') = 'off'"),
+                       {name});
     return rights.text(0, 0) != QLatin1String("t");
 }
 } // namespace
@@ -169,8 +170,8 @@ QStringList existingTables(Connection &connection)
 {
     QStringList present;
     for (const TableDef *def : schema::all()) {
-        const Result r = connection.execPrepared(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
-                                                 {ident(table(*def))});
+        const Result r = connection.execPrepared(
+            QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {ident(table(*def))});
         if (r.text(0, 0) == QLatin1String("t"))
             present << table(*def);
     }

@@ -337,8 +337,8 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
         result.status = WriteResult::Status::Missing;
         return result;
     }
-    const UpdatePlan plan = planUpdate(original, row, *stored, changed,
-                                       int(m_config.fields.size()), m_config.autoIncColumn);
+    const UpdatePlan plan = planUpdate(original, row, *stored, changed, int(m_config.fields.size()),
+                                       m_config.autoIncColumn);
     result.conflicts = plan.conflicts;
     Columns columns = 0;
     for (int c : plan.write)

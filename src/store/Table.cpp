@@ -90,7 +90,8 @@ std::unique_ptr<Backend> Table::createBackend()
     if (m_server)
         return pg::openTable(m_server, m_def, name());
     if (!m_database)
-        throw DatasetError(this->name(), QStringLiteral("Local dos arquivos de dados não definido"));
+        throw DatasetError(this->name(),
+                           QStringLiteral("Local dos arquivos de dados não definido"));
     const QString schema = QString::fromLatin1(m_def.tableName);
     const QString table = schema;
     bool readOnly = false;
@@ -109,8 +110,8 @@ std::unique_ptr<Backend> Table::createBackend()
                 continue;
             const QString column = QString::fromLatin1(index.column);
             if (!hasNamedIndexOver(db, schema, table, QString::fromLatin1(index.name), column))
-                throw DataError(
-                    QStringLiteral("Índice não encontrado: %1").arg(QString::fromLatin1(index.name)));
+                throw DataError(QStringLiteral("Índice não encontrado: %1")
+                                    .arg(QString::fromLatin1(index.name)));
             ordered = ordered || column.compare(order, Qt::CaseInsensitive) == 0;
         }
         if (!ordered && !hasIndexOver(db, schema, table, order))

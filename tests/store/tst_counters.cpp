@@ -136,7 +136,8 @@ int checkPosts(const char *folder, const char *acknowledged)
         sqlite3_finalize(st);
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
-            into.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+            into.insert(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
         sqlite3_close(db);
     };
@@ -219,7 +220,10 @@ void TestCounters::rowDeletedAtTheOtherCounter()
             bs.deleteRecord();
         }
     });
-    QCOMPARE(failure, QStringLiteral("TblSocio1: Este registro foi excluído em outro terminal. A lista foi atualizada"));
+    QCOMPARE(
+        failure,
+        QStringLiteral(
+            "TblSocio1: Este registro foi excluído em outro terminal. A lista foi atualizada"));
     QCOMPARE(bs.state(), DataSetState::Browse);
     QCOMPARE(bs.recordCount(), 2);
     QVERIFY(everyRowHasItsCode(bs));
@@ -283,7 +287,8 @@ void TestCounters::sameColumnRefusedOnce()
 
     const QString failure = failureOf([&] { bs.post(); });
     QVERIFY2(failure.startsWith(QStringLiteral("TblSocio1: ")), qPrintable(failure));
-    QVERIFY2(failure.contains(QStringLiteral("Nome")) && failure.contains(QStringLiteral("\"ANA\"")),
+    QVERIFY2(failure.contains(QStringLiteral("Nome")) &&
+                 failure.contains(QStringLiteral("\"ANA\"")),
              qPrintable(failure));
     // Nothing of B written yet; B stays in edit on the stored row with its own values.
     QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo"))[0].value(1).toString(),
@@ -346,7 +351,8 @@ void TestCounters::filmForARentalDeletedMeanwhile()
     a.TblAlugFilm1.append();
     a.TblAlugFilm1CodFil->setAsInteger(5);
     QCOMPARE(failureOf([&] { a.TblAlugFilm1.post(); }),
-             QStringLiteral("TblAlugFilm1: O aluguel deste filme foi excluído em outro terminal. Nada foi gravado"));
+             QStringLiteral("TblAlugFilm1: O aluguel deste filme foi excluído em outro terminal. "
+                            "Nada foi gravado"));
     QVERIFY(dir.rows(QStringLiteral("TblAlugFilme")).isEmpty());
     QCOMPARE(a.TblAlugFilm1.state(), DataSetState::Browse);
     QCOMPARE(a.TblAlug1.recordCount(), 1); // the deleted rental is gone from this counter too
@@ -426,7 +432,8 @@ void TestCounters::heldLockDuringAPost()
         LockHolder lock(dir.file(QStringLiteral("TblSocio.db")), 3000);
         QVERIFY(lock.holding());
         const QString failure = failureOf([&] { a.TblSocio1.post(); });
-        QVERIFY2(failure.contains(QStringLiteral("em uso por outro terminal")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("em uso por outro terminal")),
+                 qPrintable(failure));
         QCOMPARE(a.TblSocio1.state(), DataSetState::Edit);
         QCOMPARE(field(a.TblSocio1, "Nome").asString(), QStringLiteral("TYPED"));
     }
