@@ -164,7 +164,7 @@ private:
     QString m_path;
     QSizeF m_paper;
     QString m_title;
-    std::vector<FontSpec> m_specs;
+    std::vector<FontSpec> m_fontSpecs;
     std::vector<Face> m_faces;
     std::vector<std::unique_ptr<PdfFont>> m_fonts;
     QHash<QString, int> m_fontByName;
@@ -189,7 +189,7 @@ private:
 
 PdfWriter::Impl::Impl(const QString &path, const PreparedPages &document, int compression)
     : m_file(path), m_path(path), m_paper(document.paper), m_title(document.title),
-      m_specs(document.fonts)
+      m_fontSpecs(document.fonts)
 {
     if (!m_file.open(QIODevice::WriteOnly))
         throw PrintError(
@@ -270,13 +270,13 @@ void PdfWriter::Impl::writeStream(int number, const std::string &dictionary, con
 PdfWriter::Impl::Face &PdfWriter::Impl::face(quint16 index)
 {
     if (m_faces.empty()) {
-        for (const FontSpec &spec : m_specs) {
+        for (const FontSpec &fontSpec : m_fontSpecs) {
             Face f;
-            f.pointSize = spec.pointSize;
-            f.font = fontForFace(spec, spec.pointSize);
+            f.pointSize = fontSpec.pointSize;
+            f.font = fontForFace(fontSpec, fontSpec.pointSize);
             QRawFont raw = QRawFont::fromFont(f.font);
             // Where the text's baseline falls, exactly as the drawn pages have it.
-            raw.setPixelSize(spec.pointSize * deviceDpi / 72);
+            raw.setPixelSize(fontSpec.pointSize * deviceDpi / 72);
             f.ascentMm = raw.ascent() * 25.4 / deviceDpi;
             f.pdfFont = fontFor(raw);
             m_faces.push_back(std::move(f));
