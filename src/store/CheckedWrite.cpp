@@ -27,4 +27,13 @@ UpdatePlan planUpdate(const Row &original, const Row &row, const Row &stored,
     return plan;
 }
 
+QString insertSql(const QString &table, const QStringList &columns, const QStringList &marks)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + table;
+    if (columns.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    return sql + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 } // namespace store

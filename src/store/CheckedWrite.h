@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace store {
@@ -18,5 +19,9 @@ struct UpdatePlan
 };
 UpdatePlan planUpdate(const Row &original, const Row &row, const Row &stored,
                       const std::vector<int> &changed, int columnCount, int autoIncColumn);
+
+// INSERT text for the given columns and their parameter marks; no columns
+// stores a row of defaults.
+QString insertSql(const QString &table, const QStringList &columns, const QStringList &marks);
 
 } // namespace store

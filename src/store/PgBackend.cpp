@@ -194,13 +194,7 @@ WriteResult PgBackend::insert(const Row &row)
             values << row.value(i);
             marks << QStringLiteral("$") + QString::number(values.size());
         }
-        QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
-        if (names.isEmpty())
-            sql += QStringLiteral(" DEFAULT VALUES");
-        else
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                   QLatin1Char(')');
+        QString sql = insertSql(m_config.source, names, marks);
         sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
         result.key = m_config.connection->execPrepared(sql, values).int64(0, 0);
     });

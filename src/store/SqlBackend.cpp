@@ -266,13 +266,7 @@ Statement &SqlBackend::insertStatement(Columns columns)
                 names << columnName(i);
                 marks << QStringLiteral("?");
             }
-        QString sql = QStringLiteral("INSERT INTO ") + m_config.source;
-        if (names.isEmpty())
-            sql += QStringLiteral(" DEFAULT VALUES");
-        else
-            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                   QLatin1Char(')');
+        const QString sql = insertSql(m_config.source, names, marks);
         slot = std::make_unique<Statement>(db(), sql);
     }
     slot->reset();
