@@ -63,6 +63,12 @@ public:
     {
         return m_inner->loadKeys(wait);
     }
+    bool keysAscending() const override { return m_inner->keysAscending(); }
+    std::vector<store::Key> loadKeysAfter(std::optional<store::Key> after, int limit,
+                                          store::Wait wait) override
+    {
+        return m_inner->loadKeysAfter(after, limit, wait);
+    }
     std::optional<store::Row> fetch(store::Key key, store::Wait wait) override
     {
         ++m_fetches;

@@ -59,6 +59,12 @@ public:
     // ---- reading ----------------------------------------------------------
     // Keys identify rows; loadKeys returns them in the data set's order.
     virtual std::vector<Key> loadKeys(Wait wait = Wait::Bounded) = 0;
+    // True when that order is the keys' ascending order, so that keys can be
+    // read in parts: loadKeysAfter gives at most `limit` keys (every one when
+    // negative) greater than `after` (from the first when none), in order.
+    virtual bool keysAscending() const = 0;
+    virtual std::vector<Key> loadKeysAfter(std::optional<Key> after, int limit,
+                                           Wait wait = Wait::Bounded) = 0;
     virtual std::optional<Row> fetch(Key key, Wait wait = Wait::Bounded) = 0;
     // Rows whose keys lie in [first, last], for reading ahead when rows are
     // visited in order (one statement instead of one per row).

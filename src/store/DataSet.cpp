@@ -4,6 +4,7 @@
 #include "DatasetError.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace store {
 
@@ -64,6 +65,7 @@ void DataSet::open()
     std::unique_ptr<Backend> backend = createBackend();
     m_backend = std::move(backend);
     m_cache.setBackend(m_backend.get());
+    m_keys.reset(m_backend.get());
     try {
         if (m_master) {
             m_linkValue = m_master->recNo() >= 0 && m_master->active()
@@ -73,8 +75,11 @@ void DataSet::open()
             applyLink();
         }
         m_version = m_backend->dataVersion();
+        // The first part of the keys only: the rest is read when asked for.
         reloadKeys();
+        m_keys.reach(0, Wait::Bounded);
     } catch (...) {
+        m_keys.reset(nullptr);
         m_cache.setBackend(nullptr);
         m_backend.reset();
         throw;
@@ -82,9 +87,9 @@ void DataSet::open()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_insertPos = -1;
-    m_recNo = m_keys.empty() ? -1 : 0;
+    m_recNo = m_keys.size() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_keys.empty();
+    m_eof = m_recNo < 0;
     loadCurrent();
     notify(DataEvent::ActiveChanged);
     detailsFollow();
@@ -98,7 +103,7 @@ void DataSet::close()
     m_modified = false;
     m_insertPos = -1;
     m_keys.clear();
-    m_keys.shrink_to_fit();
+    m_keys.reset(nullptr);
     m_cache.clear();
     m_cache.setBackend(nullptr);
     m_recNo = -1;
@@ -125,8 +130,7 @@ void DataSet::checkWritable() const
 
 void DataSet::reloadKeys()
 {
-    m_keys = m_backend->loadKeys();
-    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
+    m_keys.reset(m_backend.get());
     m_cache.clear();
 }
 
@@ -136,10 +140,18 @@ int DataSet::recordCount() const
 {
     if (!active())
         return 0;
-    return int(m_keys.size()) + (m_state == DataSetState::Insert ? 1 : 0);
+    m_keys.readAll(Wait::Bounded);
+    return loadedRecordCount();
 }
 
-Key DataSet::keyAt(int row) const
+int DataSet::loadedRecordCount() const
+{
+    if (!active())
+        return 0;
+    return m_keys.size() + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::keyIndex(int row) const
 {
     if (m_state == DataSetState::Insert) {
         if (row == m_insertPos)
@@ -147,13 +159,44 @@ Key DataSet::keyAt(int row) const
         if (row > m_insertPos)
             --row;
     }
-    return (row >= 0 && row < int(m_keys.size())) ? m_keys[std::size_t(row)] : -1;
+    return row;
+}
+
+bool DataSet::hasRecord(int row, Wait wait) const
+{
+    if (!active() || row < 0)
+        return false;
+    if (m_state == DataSetState::Insert && row == m_insertPos)
+        return true;
+    return m_keys.reach(keyIndex(row), wait);
+}
+
+bool DataSet::loadMoreRecords(Wait wait)
+{
+    return active() && m_keys.readMore(wait);
+}
+
+int DataSet::clampRow(int row) const
+{
+    row = std::max(row, 0);
+    if (hasRecord(row))
+        return row;
+    return loadedRecordCount() - 1; // every key is read by now
+}
+
+Key DataSet::keyAt(int row) const
+{
+    // Only among the keys read: callers read as far as they go first.
+    const int index = keyIndex(row);
+    return (index >= 0 && index < m_keys.size()) ? m_keys.at(index) : -1;
 }
 
 const Row *DataSet::rowAt(int row, Wait wait) const
 {
+    // Keys a little beyond the row, so that reading ahead is not cut short.
+    hasRecord(row + 63, wait);
     return m_cache.at(
-        row, recordCount(), [this](int r) { return keyAt(r); }, m_keysSorted, wait);
+        row, loadedRecordCount(), [this](int r) { return keyAt(r); }, m_keys.sorted(), wait);
 }
 
 QVariant DataSet::rowValue(int row, int fieldIndex) const
@@ -270,9 +313,14 @@ bool DataSet::refreshIfChanged(bool now)
         }
         return false;
     }
-    std::vector<Key> keys;
+    // Read again as far as the current record; the rest when asked for.
+    KeyList keys;
+    keys.reset(m_backend.get());
     try {
-        keys = m_backend->loadKeys(Wait::Never);
+        const Key current = keyAt(m_recNo);
+        if (current >= 0)
+            keys.reachKey(current, Wait::Never);
+        keys.reach(std::max(m_recNo, 0), Wait::Never);
     } catch (const BusyError &) {
         return false;
     }
@@ -282,24 +330,20 @@ bool DataSet::refreshIfChanged(bool now)
     return true;
 }
 
-void DataSet::takeKeys(std::vector<Key> keys)
+void DataSet::takeKeys(KeyList keys)
 {
     const Key current = keyAt(m_recNo);
     const int at = m_recNo;
     m_keys = std::move(keys);
-    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
     m_cache.clear();
     int row = -1;
     if (current >= 0) {
-        auto it = m_keysSorted ? std::lower_bound(m_keys.begin(), m_keys.end(), current)
-                               : std::find(m_keys.begin(), m_keys.end(), current);
-        if (it != m_keys.end() && *it == current)
-            row = int(it - m_keys.begin());
-        else
-            row = m_keysSorted ? int(it - m_keys.begin()) : at; // the row that took its place
+        row = m_keys.find(current);
+        if (row < 0)
+            row = m_keys.sorted() ? m_keys.lowerBound(current) : at; // the row that took its place
     }
-    m_recNo = m_keys.empty() ? -1 : std::clamp(row < 0 ? 0 : row, 0, int(m_keys.size()) - 1);
-    if (m_keys.empty())
+    m_recNo = clampRow(row);
+    if (m_recNo < 0)
         m_bof = m_eof = true;
     loadCurrent();
     notify(DataEvent::DataSetChanged);
@@ -317,8 +361,7 @@ void DataSet::refreshBeforeMove()
 
 void DataSet::setRecNo(int row, bool forceReload)
 {
-    const int count = recordCount();
-    row = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    row = clampRow(row);
     if (row == m_recNo && !forceReload)
         return;
     m_recNo = row;
@@ -365,12 +408,14 @@ void DataSet::moveBy(int distance)
     settleDetails();
     settle();
     refreshBeforeMove();
-    const int count = recordCount();
+    // Keys are read only as far as the move goes.
     const long target = long(m_recNo) + distance;
-    m_bof = count == 0 || target < 0;
-    m_eof = count == 0 || target > count - 1;
+    const bool empty = !hasRecord(0);
+    const int row = int(std::clamp<long>(target, 0, std::numeric_limits<int>::max()));
+    m_bof = empty || target < 0;
+    m_eof = empty || (target >= 0 && (target > row || !hasRecord(row)));
     if (distance != 0)
-        setRecNo(int(std::clamp<long>(target, 0, std::max(0, count - 1))));
+        setRecNo(row);
 }
 
 void DataSet::moveTo(int row)
@@ -379,6 +424,7 @@ void DataSet::moveTo(int row)
     settleDetails();
     // The row is counted among the rows shown now; settling may add or remove
     // the record being inserted, so follow the target by its key.
+    hasRecord(row);
     const Key target = keyAt(row);
     const bool toRecordBeingInserted = m_state == DataSetState::Insert && row == m_insertPos;
     settle();
@@ -387,14 +433,9 @@ void DataSet::moveTo(int row)
     refreshBeforeMove();
     int index = row;
     if (target >= 0) {
-        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), target);
-        if (it != m_keys.end() && *it == target)
-            index = int(it - m_keys.begin());
-        else {
-            auto lin = std::find(m_keys.begin(), m_keys.end(), target);
-            if (lin != m_keys.end())
-                index = int(lin - m_keys.begin());
-        }
+        m_keys.reachKey(target, Wait::Bounded);
+        if (const int found = m_keys.find(target); found >= 0)
+            index = found;
     }
     m_bof = m_eof = isEmpty();
     setRecNo(index);
@@ -411,17 +452,16 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, MatchMode 
     if (!key)
         return false;
     auto position = [&] {
-        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), *key);
-        return it != m_keys.end() && *it == *key ? it
-                                                 : std::find(m_keys.begin(), m_keys.end(), *key);
+        m_keys.reachKey(*key, Wait::Bounded);
+        return m_keys.find(*key);
     };
-    auto it = position();
-    if (it == m_keys.end() && refreshIfChanged(true))
-        it = position(); // a row stored since the last look
-    if (it == m_keys.end())
+    int at = position();
+    if (at < 0 && refreshIfChanged(true))
+        at = position(); // a row stored since the last look
+    if (at < 0)
         return false;
     m_bof = m_eof = false;
-    setRecNo(int(it - m_keys.begin()));
+    setRecNo(at);
     return true;
 }
 
@@ -464,7 +504,8 @@ void DataSet::append()
     refreshBeforeMove();
     checkWritable();
     storeMasterFirst();
-    beginInsert(int(m_keys.size()));
+    m_keys.readAll(Wait::Bounded);
+    beginInsert(m_keys.size());
 }
 
 void DataSet::storeMasterFirst()
@@ -500,7 +541,7 @@ void DataSet::edit()
     if (isEditing())
         return;
     settleDetails();
-    if (m_keys.empty()) {
+    if (!m_keys.reach(0, Wait::Bounded)) {
         insert();
         return;
     }
@@ -547,6 +588,9 @@ std::vector<int> DataSet::changedColumns() const
 
 void DataSet::postInsert()
 {
+    // The new row takes its place among every key: read them before writing,
+    // so that nothing read afterwards can fail a stored row.
+    m_keys.readAll(Wait::Bounded);
     const WriteResult result = m_backend->insert(m_buffer);
     if (result.status == WriteResult::Status::Missing) {
         // The master row went meanwhile: the row cannot be stored anywhere.
@@ -556,9 +600,8 @@ void DataSet::postInsert()
         throw error(QString::fromUtf8(msg::masterMissing));
     }
     const Key key = result.key;
-    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    const int index = int(it - m_keys.begin());
-    m_keys.insert(it, key);
+    const int index = m_keys.lowerBound(key);
+    m_keys.insert(index, key);
     m_state = DataSetState::Browse;
     m_modified = false;
     m_insertPos = -1;
@@ -619,11 +662,11 @@ void DataSet::rowVanished()
     m_modified = false;
     m_insertPos = -1;
     reloadKeys();
-    auto it = std::lower_bound(m_keys.begin(), m_keys.end(), gone);
-    int row = m_keysSorted ? int(it - m_keys.begin()) : at;
-    m_recNo = m_keys.empty() ? -1 : std::min(row, int(m_keys.size()) - 1);
+    m_keys.reachKey(gone, Wait::Bounded);
+    const int row = m_keys.sorted() ? m_keys.lowerBound(gone) : at;
+    m_recNo = clampRow(row);
     m_bof = m_recNo <= 0;
-    m_eof = m_keys.empty();
+    m_eof = m_recNo < 0;
     loadCurrent();
     notify(DataEvent::DataSetChanged);
     if (wasEditing)
@@ -640,7 +683,7 @@ void DataSet::cancel()
         m_state = DataSetState::Browse;
         m_modified = false;
         m_insertPos = -1;
-        m_recNo = m_keys.empty() ? -1 : std::min(m_recNo, int(m_keys.size()) - 1);
+        m_recNo = clampRow(m_recNo);
         loadCurrent();
         notify(DataEvent::DataSetChanged);
         notify(DataEvent::StateChanged);
@@ -663,18 +706,18 @@ void DataSet::deleteRecord()
         cancel();
         return;
     }
-    if (m_keys.empty())
+    if (!m_keys.reach(0, Wait::Bounded))
         throw error(QString::fromUtf8(msg::emptyDataset));
     checkWritable();
     const Key key = keyAt(m_recNo);
     if (m_backend->remove(key).status == WriteResult::Status::Missing)
         rowVanished();
     m_cache.drop(key);
-    m_keys.erase(m_keys.begin() + m_recNo);
+    m_keys.erase(m_recNo);
     const bool wasEditing = m_state == DataSetState::Edit;
     m_state = DataSetState::Browse;
     m_modified = false;
-    m_recNo = m_keys.empty() ? -1 : std::min(m_recNo, int(m_keys.size()) - 1);
+    m_recNo = clampRow(m_recNo);
     loadCurrent();
     notify(DataEvent::DataSetChanged);
     if (wasEditing)
@@ -763,16 +806,16 @@ void DataSet::masterRecordChanged()
     applyLink();
     try {
         m_version = m_backend->dataVersion();
-        m_keys = m_backend->loadKeys(Wait::Never);
+        reloadKeys();
+        m_keys.reach(0, Wait::Never);
     } catch (const BusyError &) {
         m_keys.clear(); // locked away: the next look loads them
         m_version.reset();
     }
-    m_keysSorted = std::is_sorted(m_keys.begin(), m_keys.end());
     m_cache.clear();
-    m_recNo = m_keys.empty() ? -1 : 0;
+    m_recNo = m_keys.size() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_keys.empty();
+    m_eof = m_recNo < 0;
     loadCurrent();
     notify(DataEvent::DataSetChanged);
     detailsFollow();

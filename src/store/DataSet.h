@@ -4,6 +4,7 @@
 #include "DataLink.h"
 #include "DatasetError.h"
 #include "Field.h"
+#include "KeyList.h"
 #include "ListenerList.h"
 #include "RowCache.h"
 
@@ -26,7 +27,8 @@ enum class DataSetState
 // A table or query with one current record, a state and a modified flag.
 // Every rule the windows rely on (settling, insert in front of the current
 // record, edit, post, delete, abandon, master/detail) lives here.
-// Only the ordered keys are held in memory; records are fetched on demand.
+// Only the ordered keys are held in memory, read as far as they are needed;
+// records are fetched on demand.
 class DataSet
 {
 public:
@@ -54,10 +56,19 @@ public:
     Field *findField(const QString &name) const;
     Field &fieldByName(const QString &name) const; // DatasetError when absent
 
-    // Rows as shown: the stored rows plus a record being inserted.
+    // Rows as shown: the stored rows plus a record being inserted. Reads
+    // every key not read yet.
     int recordCount() const;
     int recNo() const { return m_recNo; } // 0-based; -1 when empty or closed
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const { return !hasRecord(0); }
+    // Whether row exists, reading keys only as far as it.
+    bool hasRecord(int row, Wait wait = Wait::Bounded) const;
+    // The rows known without reading more keys (a grid shows these), and
+    // whether they are all there are.
+    int loadedRecordCount() const;
+    bool allRecordsLoaded() const { return !active() || m_keys.complete(); }
+    // Reads the next part of the keys; false when nothing more came.
+    bool loadMoreRecords(Wait wait = Wait::Never);
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     // Values of any visible row, for grids and reports. Fetches on demand.
@@ -144,15 +155,16 @@ private:
     void postInsert();
     void postEdit();
     void rowVanished(); // the current row is gone from the store: reload, then say so
-    void takeKeys(std::vector<Key> keys); // new keys, the current record kept where it is
+    void takeKeys(KeyList keys); // new keys, the current record kept where it is
+    int clampRow(int row) const;  // the nearest existing row, -1 when none
+    int keyIndex(int row) const;  // the key's place of a visible row; -1 for the inserted one
     void refreshBeforeMove();
     void storeMasterFirst();
 
     QString m_name;
     std::unique_ptr<Backend> m_backend;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<Key> m_keys;
-    bool m_keysSorted = true; // keys ascending: ranges of keys can be read at once
+    mutable KeyList m_keys;
     DataSetState m_state = DataSetState::Inactive;
     bool m_modified = false;
     int m_recNo = -1;

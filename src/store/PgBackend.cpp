@@ -75,6 +75,29 @@ std::vector<Key> PgBackend::loadKeys(Wait wait)
     return m_config.connection->keys(sql, values);
 }
 
+std::vector<Key> PgBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
+{
+    if (wait == Wait::Never)
+        m_config.connection->requireOpenNow();
+    if (linkedToNothing())
+        return {};
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+                  m_config.source;
+    if (after) {
+        sql += where(values, m_config.keyColumn + QStringLiteral(" > ?"));
+        values << QVariant::fromValue(*after);
+    } else {
+        sql += where(values);
+    }
+    sql += QStringLiteral(" ORDER BY ") + m_config.order;
+    if (limit >= 0) {
+        values << QVariant::fromValue(qint64(limit));
+        sql += QStringLiteral(" LIMIT $") + QString::number(values.size());
+    }
+    return m_config.connection->keys(sql, values);
+}
+
 std::optional<Row> PgBackend::fetch(Key key, Wait wait)
 {
     if (wait == Wait::Never)

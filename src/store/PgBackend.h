@@ -23,6 +23,7 @@ public:
         QString source;    // quoted table name, or a parenthesised SELECT with an alias
         QString keyColumn; // quoted column that identifies a row
         QString order;     // ORDER BY text
+        bool keyOrder = false; // that order is the key column's, ascending
         std::vector<FieldDef> fields;
         int autoIncColumn = -1; // written by the server
         bool readOnly = false;
@@ -34,6 +35,8 @@ public:
     explicit PgBackend(Config config);
 
     std::vector<Key> loadKeys(Wait wait) override;
+    bool keysAscending() const override { return m_config.keyOrder; }
+    std::vector<Key> loadKeysAfter(std::optional<Key> after, int limit, Wait wait) override;
     std::optional<Row> fetch(Key key, Wait wait) override;
     std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last, Wait wait) override;
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;

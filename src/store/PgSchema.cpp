@@ -220,6 +220,8 @@ std::unique_ptr<Backend> openTable(const ConnectionPtr &connection, const TableD
     config.order = ident(QString::fromLatin1(def.orderField));
     if (def.orderField != keyName(def))
         config.order += QStringLiteral(", ") + config.keyColumn;
+    else
+        config.keyOrder = true;
     config.fields = def.fields;
     config.autoIncColumn = autoIncColumn(def.fields);
     config.watchTables = {table(def)};
@@ -237,6 +239,7 @@ std::unique_ptr<Backend> openQuery(const ConnectionPtr &connection, const QStrin
     config.keyColumn = ident(keyField);
     config.fields = fields;
     config.order = config.keyColumn; // the file engine hands rows back in key order too
+    config.keyOrder = true;
     config.readOnly = true;
     config.condition = serverSql(condition);
     config.conditionValues = values;

@@ -72,6 +72,9 @@ std::unique_ptr<Backend> Query::createBackend()
     config.database = m_database;
     config.source = QStringLiteral("(") + m_sql + QStringLiteral(")");
     config.keyColumn = sqlite::ident(m_keyField);
+    // Key order, the order the rows come in anyway; it lets keys be read in parts.
+    config.order = config.keyColumn;
+    config.keyOrder = true;
     config.fields = m_fields;
     config.readOnly = true;
     config.condition = m_condition;

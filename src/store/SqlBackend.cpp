@@ -21,6 +21,8 @@ SqlBackend::~SqlBackend()
 {
     // Statements first: a schema in use cannot be detached.
     m_keys.reset();
+    m_keysFirst.reset();
+    m_keysAfter.reset();
     m_fetch.reset();
     m_fetchRange.reset();
     m_remove.reset();
@@ -57,6 +59,8 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
     if (column != m_linkColumn) {
         // The WHERE text changes: statements that carry it are made again.
         m_keys.reset();
+        m_keysFirst.reset();
+        m_keysAfter.reset();
         m_fetchRange.reset();
         m_exists.clear();
         m_finds.clear();
@@ -110,6 +114,35 @@ std::vector<Key> SqlBackend::loadKeys(Wait wait)
         return sql;
     });
     bindWhere(st);
+    while (st.step())
+        keys.push_back(st.int64(0));
+    st.reset();
+    return keys;
+}
+
+std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
+{
+    std::vector<Key> keys;
+    if (linkedToNothing())
+        return keys;
+    const Database::WaitScope scope(*m_config.database, wait);
+    Statement &st = prepared(after ? m_keysAfter : m_keysFirst, [&] {
+        QString where = whereClause();
+        if (after) {
+            const QString range = m_config.keyColumn + QStringLiteral(" > ?");
+            where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
+                                    : where + QStringLiteral(" AND ") + range;
+        }
+        return QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+               m_config.source + where + QStringLiteral(" ORDER BY ") + m_config.order +
+               QStringLiteral(" LIMIT ?");
+    });
+    int next = bindWhere(st);
+    if (after)
+        st.bind(next++, QVariant::fromValue(*after));
+    st.bind(next, QVariant::fromValue(qint64(limit)));
+    if (limit > 0)
+        keys.reserve(std::size_t(limit));
     while (st.step())
         keys.push_back(st.int64(0));
     st.reset();

@@ -25,6 +25,7 @@ public:
         QString source;
         QString keyColumn;
         QString order; // ORDER BY text, empty for the source's own order
+        bool keyOrder = false; // that order is the key column's, ascending
         std::vector<FieldDef> fields;
         int autoIncColumn = -1; // not written on insert
         bool readOnly = false;
@@ -38,6 +39,8 @@ public:
     ~SqlBackend() override;
 
     std::vector<Key> loadKeys(Wait wait) override;
+    bool keysAscending() const override { return m_config.keyOrder; }
+    std::vector<Key> loadKeysAfter(std::optional<Key> after, int limit, Wait wait) override;
     std::optional<Row> fetch(Key key, Wait wait) override;
     std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last, Wait wait) override;
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;
@@ -76,6 +79,8 @@ private:
     Backend *m_parent = nullptr;
     int m_parentColumn = -1;
     std::unique_ptr<sqlite::Statement> m_keys;
+    std::unique_ptr<sqlite::Statement> m_keysFirst; // a first page
+    std::unique_ptr<sqlite::Statement> m_keysAfter; // a page after a key
     std::unique_ptr<sqlite::Statement> m_fetch;
     std::unique_ptr<sqlite::Statement> m_fetchRange;
     std::unique_ptr<sqlite::Statement> m_remove;

@@ -95,6 +95,7 @@ std::unique_ptr<Backend> Table::createBackend()
     const QString schema = QString::fromLatin1(m_def.tableName);
     const QString table = schema;
     bool readOnly = false;
+    const QString order = QString::fromLatin1(m_def.orderField);
     try {
         readOnly = m_database->attach(QString::fromLatin1(m_def.fileName), schema);
     } catch (const DataError &e) {
@@ -103,7 +104,6 @@ std::unique_ptr<Backend> Table::createBackend()
     try {
         sqlite3 *db = m_database->handle();
         checkColumns(db, schema, m_def);
-        const QString order = QString::fromLatin1(m_def.orderField);
         bool ordered = false;
         for (const IndexDef &index : m_def.indexes) {
             if (!index.required)
@@ -128,8 +128,12 @@ std::unique_ptr<Backend> Table::createBackend()
     config.order = ident(QString::fromLatin1(m_def.orderField)) + QStringLiteral(", rowid");
     config.fields = m_def.fields;
     for (std::size_t i = 0; i < m_def.fields.size(); ++i)
-        if (m_def.fields[i].type == FieldType::AutoInc)
+        if (m_def.fields[i].type == FieldType::AutoInc) {
             config.autoIncColumn = int(i);
+            // The auto-increment column is the rowid: ordered by it, keys rise.
+            config.keyOrder = order.compare(QString::fromLatin1(m_def.fields[i].name),
+                                            Qt::CaseInsensitive) == 0;
+        }
     config.readOnly = readOnly;
     config.schemaToDetach = schema;
     config.watchSchemas = {schema};

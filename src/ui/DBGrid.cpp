@@ -443,6 +443,27 @@ void DBGrid::leave(bool forwards)
     QWidget::focusNextPrevChild(forwards);
 }
 
+// The grid counts only the rows read so far: a key that moves further
+// counts the rows it reaches first.
+bool DBGrid::countRowsReached(const QKeyEvent *event)
+{
+    const int row = m_model->currentRow();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        return guarded([&] { m_model->reachRow(row + 1); });
+    case Qt::Key_PageDown: {
+        const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
+        return guarded([&] { m_model->reachRow(row + page); });
+    }
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier)
+            return guarded([&] { m_model->reachRow(-1); });
+        return true;
+    default:
+        return true;
+    }
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     if (const int direction = leavingDirection(event)) {
@@ -450,6 +471,8 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     store::DataSet *ds = dataSet();
+    if (!countRowsReached(event))
+        return;
     if (m_readOnly || !ds || !ds->active()) {
         switch (event->key()) {
         case Qt::Key_Up:
@@ -480,7 +503,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
             deleteRow();
         return;
     case Qt::Key_Down:
-        if (ds->isEmpty() || ds->recNo() == ds->recordCount() - 1) {
+        if (ds->isEmpty() || ds->recNo() == m_model->rowCount() - 1) {
             // An untouched new row at the end gets no second one.
             if (!(ds->state() == store::DataSetState::Insert && !ds->modified() &&
                   !m_editorModified))

@@ -52,6 +52,7 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    bool countRowsReached(const QKeyEvent *event);
     friend class GridDelegate;
     void followCurrentRecord();
     void applyColumnWidths();

@@ -156,7 +156,7 @@ void DBLookupComboBox::chooseListRow(int row)
     store::DataSet *list = listSet();
     store::DataSet *ds = m_link.dataSet();
     store::Field *field = m_link.field();
-    if (!list || !ds || !field || row < 0 || row >= list->recordCount())
+    if (!list || !ds || !field || !list->hasRecord(row))
         return;
     store::Field *key = list->findField(m_keyField);
     if (!key)

@@ -89,11 +89,18 @@ void DBNavigator::resizeEvent(QResizeEvent *event)
 void DBNavigator::updateButtons()
 {
     store::DataSet *set = m_link.dataSet();
-    const bool active = set && set->active() && !set->isEmpty();
-    const int row = active ? set->recNo() : -1;
-    const int count = active ? set->recordCount() : 0;
+    bool active = false;
+    bool downEnabled = false;
+    int row = -1;
+    try {
+        active = set && set->active() && !set->isEmpty();
+        row = active ? set->recNo() : -1;
+        // Only whether a row follows: no need to read every key.
+        downEnabled = active && row >= 0 && set->hasRecord(row + 1);
+    } catch (const store::DataError &) {
+        // Keys locked away right now: the buttons follow at the next change.
+    }
     const bool upEnabled = active && row > 0;
-    const bool downEnabled = active && row >= 0 && row < count - 1;
     m_buttons[First]->setEnabled(upEnabled);
     m_buttons[Prior]->setEnabled(upEnabled);
     m_buttons[Next]->setEnabled(downEnabled);

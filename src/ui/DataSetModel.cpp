@@ -11,6 +11,70 @@ namespace ui {
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent)
 {
+    m_idleLoad.setSingleShot(true);
+    m_idleLoad.setInterval(0);
+    connect(&m_idleLoad, &QTimer::timeout, this, [this] {
+        if (m_watched && canFetchMore(QModelIndex())) {
+            fetchMore(QModelIndex());
+            loadWhenIdle();
+        }
+    });
+}
+
+void DataSetModel::setWatched(bool watched)
+{
+    m_watched = watched;
+    loadWhenIdle();
+}
+
+void DataSetModel::loadWhenIdle()
+{
+    if (m_watched && canFetchMore(QModelIndex()))
+        m_idleLoad.start();
+    else
+        m_idleLoad.stop();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    store::DataSet *ds = dataSet();
+    return !parent.isValid() && ds && ds->active() && !ds->allRecordsLoaded();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    store::DataSet *ds = dataSet();
+    if (parent.isValid() || !ds)
+        return;
+    try {
+        ds->loadMoreRecords(store::Wait::Never);
+    } catch (const std::exception &) {
+        return; // locked away right now: a later turn reads them
+    }
+    addLoadedRows();
+}
+
+void DataSetModel::reachRow(int row)
+{
+    store::DataSet *ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    if (row < 0)
+        ds->recordCount();
+    else
+        ds->hasRecord(row);
+    addLoadedRows();
+}
+
+void DataSetModel::addLoadedRows()
+{
+    store::DataSet *ds = dataSet();
+    const int now = ds ? ds->loadedRecordCount() : 0;
+    if (now <= m_rowCount)
+        return;
+    beginInsertRows(QModelIndex(), m_rowCount, now - 1);
+    m_rowCount = now;
+    endInsertRows();
 }
 
 DataSetModel::~DataSetModel()
@@ -30,9 +94,10 @@ void DataSetModel::setDataSource(store::DataSource *source)
     if (m_source)
         m_source->addLink(this);
     resolveFields();
-    m_rowCount = dataSet() ? dataSet()->recordCount() : 0;
+    m_rowCount = dataSet() ? dataSet()->loadedRecordCount() : 0;
     m_lastRow = currentRow();
     endResetModel();
+    loadWhenIdle();
     emit currentRecordChanged();
 }
 
@@ -91,7 +156,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return QVariant();
     store::DataSet *ds = dataSet();
     store::Field *field = fieldAt(index.column());
-    if (!ds || !field || !ds->active() || index.row() >= ds->recordCount())
+    if (!ds || !field || !ds->active() || index.row() >= ds->loadedRecordCount())
         return QVariant();
     if (index.row() == ds->recNo())
         return field->displayText(); // the record buffer, typed changes included
@@ -171,9 +236,10 @@ void DataSetModel::fullReset()
 {
     beginResetModel();
     resolveFields();
-    m_rowCount = dataSet() ? dataSet()->recordCount() : 0;
+    m_rowCount = dataSet() ? dataSet()->loadedRecordCount() : 0;
     m_lastRow = currentRow();
     endResetModel();
+    loadWhenIdle();
 }
 
 void DataSetModel::rowChanged(int row)
@@ -199,7 +265,9 @@ void DataSetModel::dataEvent(store::DataEvent event, store::Field *)
         emit currentRecordChanged();
         return;
     case DataEvent::RecordMoved: {
-        if (ds && ds->recordCount() != m_rowCount) {
+        // A move past the rows counted read more keys: those rows follow.
+        addLoadedRows();
+        if (ds && ds->loadedRecordCount() != m_rowCount) {
             fullReset();
         } else {
             const int previous = m_lastRow;
@@ -214,7 +282,7 @@ void DataSetModel::dataEvent(store::DataEvent event, store::Field *)
         rowChanged(currentRow());
         return;
     case DataEvent::StateChanged:
-        if (ds && ds->recordCount() != m_rowCount) {
+        if (ds && ds->loadedRecordCount() != m_rowCount) {
             fullReset();
             emit currentRecordChanged();
         } else {

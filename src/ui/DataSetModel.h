@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QSet>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 
@@ -36,7 +37,9 @@ struct GridColumn
 
 // A virtual table model over the data set behind a data source: it asks the
 // data set only for the rows a view paints, so a million rows cost no more
-// than a hundred. The current record is told through currentRecordChanged.
+// than a hundred. It counts the rows whose keys the data set has read; the
+// rest arrive in parts (a view scrolling to the end, or idle time while a
+// view shows them). The current record is told through currentRecordChanged.
 class DataSetModel : public QAbstractTableModel, public store::DataLink
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ public:
 
     // Whether a view shows the rows now. While none does, a changed row is
     // not announced: a view reads every row it paints afresh when shown.
-    void setWatched(bool watched) { m_watched = watched; }
+    void setWatched(bool watched);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -64,6 +67,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // Counts the rows as far as `row` (every row when negative), reading their
+    // keys: a key that moves there needs them counted first. DataError when
+    // they cannot be read.
+    void reachRow(int row);
+    void addLoadedRows(); // rows whose keys the data set read since
 
     void dataEvent(store::DataEvent event, store::Field *field) override;
 
@@ -83,6 +93,7 @@ private:
     void resolveFields();
     void fullReset();
     void rowChanged(int row);
+    void loadWhenIdle();
 
     store::DataSource *m_source = nullptr;
     QVector<GridColumn> m_columns;
@@ -91,6 +102,7 @@ private:
     int m_lastRow = -1;
     bool m_watched = true;
     mutable QSet<int> m_rowsRead;
+    QTimer m_idleLoad;
 };
 
 } // namespace ui
