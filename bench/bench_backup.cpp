@@ -3,17 +3,13 @@
 // start-up with copies off.
 
 #include "BenchShop.h"
-#include "app/Startup.h"
-#include "app/UnitSenha.h"
+#include "StartUpClock.h"
 #include "backup/CopyFolder.h"
 #include "backup/TakeCopy.h"
 #include "core/OperatorCode.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -41,30 +37,6 @@ void BM_VerifiedCopy(benchmark::State &state)
         copies.remove();
         state.ResumeTiming();
     }
-}
-
-// Seconds from the start of start-up until the operator check shows; the
-// check is then refused, and the program waits for its copy to end.
-double startUpToOperatorCheck(const QString &dir, const QString &ini)
-{
-    StartupOptions options;
-    options.programDirectory = dir;
-    options.settingsFile = ini;
-    QElapsedTimer clock;
-    double seconds = 0;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!FrmSenha || !FrmSenha->isVisible())
-            return;
-        seconds = clock.nsecsElapsed() / 1e9;
-        poll.stop();
-        FrmSenha->BitBtn2->click();
-    });
-    poll.start();
-    clock.start();
-    runZendra(options);
-    return seconds;
 }
 
 void BM_StartUpToOperatorCheck(benchmark::State &state)

@@ -227,6 +227,7 @@ void DBGrid::followCurrentRecord()
 void DBGrid::showEvent(QShowEvent *event)
 {
     m_model->setWatched(true);
+    m_model->setLoadsWhenIdle(true);
     QTableView::showEvent(event);
     if (m_followPending)
         followCurrentRecord();
@@ -235,6 +236,7 @@ void DBGrid::showEvent(QShowEvent *event)
 void DBGrid::hideEvent(QHideEvent *event)
 {
     m_model->setWatched(false);
+    m_model->setLoadsWhenIdle(false);
     QTableView::hideEvent(event);
 }
 

@@ -14,22 +14,22 @@ DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent)
     m_idleLoad.setSingleShot(true);
     m_idleLoad.setInterval(0);
     connect(&m_idleLoad, &QTimer::timeout, this, [this] {
-        if (m_watched && canFetchMore(QModelIndex())) {
+        if (m_loadsWhenIdle && canFetchMore(QModelIndex())) {
             fetchMore(QModelIndex());
             loadWhenIdle();
         }
     });
 }
 
-void DataSetModel::setWatched(bool watched)
+void DataSetModel::setLoadsWhenIdle(bool loads)
 {
-    m_watched = watched;
+    m_loadsWhenIdle = loads;
     loadWhenIdle();
 }
 
 void DataSetModel::loadWhenIdle()
 {
-    if (m_watched && canFetchMore(QModelIndex()))
+    if (m_loadsWhenIdle && canFetchMore(QModelIndex()))
         m_idleLoad.start();
     else
         m_idleLoad.stop();

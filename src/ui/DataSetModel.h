@@ -59,7 +59,10 @@ public:
 
     // Whether a view shows the rows now. While none does, a changed row is
     // not announced: a view reads every row it paints afresh when shown.
-    void setWatched(bool watched);
+    void setWatched(bool watched) { m_watched = watched; }
+    // While a view shows the rows, the keys not read yet are read in idle
+    // time, a part per event-loop turn, so that the count becomes whole.
+    void setLoadsWhenIdle(bool loads);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -101,6 +104,7 @@ private:
     int m_rowCount = 0;
     int m_lastRow = -1;
     bool m_watched = true;
+    bool m_loadsWhenIdle = false;
     mutable QSet<int> m_rowsRead;
     QTimer m_idleLoad;
 };
