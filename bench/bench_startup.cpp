@@ -75,9 +75,9 @@ void BM_StartUpMillionVsEmpty(benchmark::State &state)
     const QString ini = settings.filePath(QStringLiteral("ZendraII.ini"));
     QFile file(ini);
     file.open(QIODevice::WriteOnly);
-    file.write("[Zendra]\nOperatorCodeHash=" +
-               core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
-               "\n[Copias]\nIntervalo=0\n");
+    file.write(
+        "[Zendra]\nOperatorCodeHash=" + core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
+        "\n[Copias]\nIntervalo=0\n");
     file.close();
     std::vector<double> bigMs, emptyMs, bigRss, emptyRss;
     for (auto _ : state) {

@@ -154,10 +154,10 @@ private:
     std::vector<int> changedColumns() const;
     void postInsert();
     void postEdit();
-    void rowVanished(); // the current row is gone from the store: reload, then say so
+    void rowVanished();          // the current row is gone from the store: reload, then say so
     void takeKeys(KeyList keys); // new keys, the current record kept where it is
-    int clampRow(int row) const;  // the nearest existing row, -1 when none
-    int keyIndex(int row) const;  // the key's place of a visible row; -1 for the inserted one
+    int clampRow(int row) const; // the nearest existing row, -1 when none
+    int keyIndex(int row) const; // the key's place of a visible row; -1 for the inserted one
     void refreshBeforeMove();
     void storeMasterFirst();
 

@@ -63,16 +63,7 @@ Row PgBackend::readRow(const Result &result, int row, int firstColumn) const
 
 std::vector<Key> PgBackend::loadKeys(Wait wait)
 {
-    if (wait == Wait::Never)
-        m_config.connection->requireOpenNow();
-    if (linkedToNothing())
-        return {};
-    QVariantList values;
-    QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                  m_config.source + where(values);
-    if (!m_config.order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_config.order;
-    return m_config.connection->keys(sql, values);
+    return loadKeysAfter(std::nullopt, -1, wait);
 }
 
 std::vector<Key> PgBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
@@ -82,15 +73,16 @@ std::vector<Key> PgBackend::loadKeysAfter(std::optional<Key> after, int limit, W
     if (linkedToNothing())
         return {};
     QVariantList values;
-    QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                  m_config.source;
+    QString sql =
+        QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") + m_config.source;
     if (after) {
         sql += where(values, m_config.keyColumn + QStringLiteral(" > ?"));
         values << QVariant::fromValue(*after);
     } else {
         sql += where(values);
     }
-    sql += QStringLiteral(" ORDER BY ") + m_config.order;
+    if (!m_config.order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + m_config.order;
     if (limit >= 0) {
         values << QVariant::fromValue(qint64(limit));
         sql += QStringLiteral(" LIMIT $") + QString::number(values.size());

@@ -20,9 +20,9 @@ public:
     struct Config
     {
         ConnectionPtr connection;
-        QString source;    // quoted table name, or a parenthesised SELECT with an alias
-        QString keyColumn; // quoted column that identifies a row
-        QString order;     // ORDER BY text
+        QString source;        // quoted table name, or a parenthesised SELECT with an alias
+        QString keyColumn;     // quoted column that identifies a row
+        QString order;         // ORDER BY text
         bool keyOrder = false; // that order is the key column's, ascending
         std::vector<FieldDef> fields;
         int autoIncColumn = -1; // written by the server

@@ -20,7 +20,6 @@ SqlBackend::SqlBackend(Config config) : m_config(std::move(config))
 SqlBackend::~SqlBackend()
 {
     // Statements first: a schema in use cannot be detached.
-    m_keys.reset();
     m_keysFirst.reset();
     m_keysAfter.reset();
     m_fetch.reset();
@@ -58,7 +57,6 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
 {
     if (column != m_linkColumn) {
         // The WHERE text changes: statements that carry it are made again.
-        m_keys.reset();
         m_keysFirst.reset();
         m_keysAfter.reset();
         m_fetchRange.reset();
@@ -102,22 +100,7 @@ Row SqlBackend::readRow(const Statement &st, int firstColumn) const
 
 std::vector<Key> SqlBackend::loadKeys(Wait wait)
 {
-    std::vector<Key> keys;
-    if (linkedToNothing())
-        return keys;
-    const Database::WaitScope scope(*m_config.database, wait);
-    Statement &st = prepared(m_keys, [this] {
-        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                      m_config.source + whereClause();
-        if (!m_config.order.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + m_config.order;
-        return sql;
-    });
-    bindWhere(st);
-    while (st.step())
-        keys.push_back(st.int64(0));
-    st.reset();
-    return keys;
+    return loadKeysAfter(std::nullopt, -1, wait);
 }
 
 std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
@@ -133,9 +116,11 @@ std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, 
             where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
                                     : where + QStringLiteral(" AND ") + range;
         }
-        return QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-               m_config.source + where + QStringLiteral(" ORDER BY ") + m_config.order +
-               QStringLiteral(" LIMIT ?");
+        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+                      m_config.source + where;
+        if (!m_config.order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + m_config.order;
+        return sql + QStringLiteral(" LIMIT ?"); // negative: no limit
     });
     int next = bindWhere(st);
     if (after)

@@ -24,7 +24,7 @@ public:
         DatabasePtr database;
         QString source;
         QString keyColumn;
-        QString order; // ORDER BY text, empty for the source's own order
+        QString order;         // ORDER BY text, empty for the source's own order
         bool keyOrder = false; // that order is the key column's, ascending
         std::vector<FieldDef> fields;
         int autoIncColumn = -1; // not written on insert
@@ -78,7 +78,6 @@ private:
     QVariant m_linkValue;
     Backend *m_parent = nullptr;
     int m_parentColumn = -1;
-    std::unique_ptr<sqlite::Statement> m_keys;
     std::unique_ptr<sqlite::Statement> m_keysFirst; // a first page
     std::unique_ptr<sqlite::Statement> m_keysAfter; // a page after a key
     std::unique_ptr<sqlite::Statement> m_fetch;

@@ -131,8 +131,8 @@ std::unique_ptr<Backend> Table::createBackend()
         if (m_def.fields[i].type == FieldType::AutoInc) {
             config.autoIncColumn = int(i);
             // The auto-increment column is the rowid: ordered by it, keys rise.
-            config.keyOrder = order.compare(QString::fromLatin1(m_def.fields[i].name),
-                                            Qt::CaseInsensitive) == 0;
+            config.keyOrder =
+                order.compare(QString::fromLatin1(m_def.fields[i].name), Qt::CaseInsensitive) == 0;
         }
     config.readOnly = readOnly;
     config.schemaToDetach = schema;

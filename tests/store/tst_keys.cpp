@@ -24,15 +24,18 @@ QString numbers(int count)
 void fillShop(const ProgramDir &dir)
 {
     dir.exec(QStringLiteral("TblSocio"),
-             numbers(members) + QStringLiteral("INSERT INTO TblSocio (Nome) SELECT 'S' || i FROM n"));
+             numbers(members) +
+                 QStringLiteral("INSERT INTO TblSocio (Nome) SELECT 'S' || i FROM n"));
     dir.exec(QStringLiteral("TblAlug"),
-             numbers(rentals) + QStringLiteral("INSERT INTO TblAlug (Socio) SELECT 'S' || i FROM n"));
+             numbers(rentals) +
+                 QStringLiteral("INSERT INTO TblAlug (Socio) SELECT 'S' || i FROM n"));
     // Every third rental still out.
     dir.exec(QStringLiteral("TblAlug"),
              QStringLiteral("UPDATE TblAlug SET DataDevol = '2024-01-02' WHERE Controle % 3 <> 0"));
     dir.exec(QStringLiteral("TblAlugFilme"),
-             numbers(rentals) + QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) "
-                                               "SELECT i, i, 'F' || i FROM n"));
+             numbers(rentals) +
+                 QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) "
+                                "SELECT i, i, 'F' || i FROM n"));
 }
 
 store::Field &field(store::DataSet &set, const char *name)
