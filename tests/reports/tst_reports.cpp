@@ -623,18 +623,31 @@ void TestReports::queryWindowLayout()
 void TestReports::rentalReportPrintsGridRows_data()
 {
     QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("overdue"); // rentals added after the six, all overdue
     QTest::addColumn<QStringList>("controls");
-    QTest::newRow("Todos") << 0 << QStringList{"1", "2", "3", "4", "5", "6"};
-    QTest::newRow("Devolvidos") << 1 << QStringList{"1", "4"};
-    QTest::newRow("Pendentes") << 2 << QStringList{"2", "3", "5", "6"};
-    QTest::newRow("Atrassados") << 3 << QStringList{"2"};
+    QTest::newRow("Todos") << 0 << 0 << QStringList{"1", "2", "3", "4", "5", "6"};
+    QTest::newRow("Devolvidos") << 1 << 0 << QStringList{"1", "4"};
+    QTest::newRow("Pendentes") << 2 << 0 << QStringList{"2", "3", "5", "6"};
+    QTest::newRow("Atrassados") << 3 << 0 << QStringList{"2"};
+    // More rows than the grid counts at first: the walk reads the rest.
+    QStringList many{"2"};
+    for (int i = 7; i <= 306; ++i)
+        many << QString::number(i);
+    QTest::newRow("Atrassados, beyond the rows read at first") << 3 << 300 << many;
+    QTest::newRow("Todos, beyond the rows read at first")
+        << 0 << 300 << (QStringList{"1", "3", "4", "5", "6"} + many);
 }
 
 void TestReports::rentalReportPrintsGridRows()
 {
     QFETCH(int, choice);
+    QFETCH(int, overdue);
     QFETCH(QStringList, controls);
     addMixedRentals(*m_dir);
+    if (overdue > 0)
+        addRentals(*m_dir, overdue);
+    std::sort(controls.begin(), controls.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     TDTModulo &module = m_dir->openModule();
     TRltConsAlug report;
     RltConsAlug = &report;
@@ -644,11 +657,15 @@ void TestReports::rentalReportPrintsGridRows()
     if (choice != 0)
         QTest::mouseClick(w.RadioGroup1Items[choice], Qt::LeftButton, {}, QPoint(6, 8));
     QCOMPARE(w.itemIndex(), choice);
-    const QList<QStringList> grid = gridRows(w.DBGrid1);
-    QStringList gridControls;
-    for (const QStringList &row : grid)
-        gridControls << row[0];
-    QCOMPARE(gridControls, controls);
+    auto controlsOf = [](const QList<QStringList> &rows) {
+        QStringList controls;
+        for (const QStringList &row : rows)
+            controls << row[0];
+        return controls;
+    };
+    // The grid may count only the first rows yet; printing asks for every one.
+    const QStringList shownFirst = controlsOf(gridRows(w.DBGrid1));
+    QCOMPARE(shownFirst, controls.mid(0, shownFirst.size()));
 
     // "&Imprimir" previews the rental list; it prints the grid's rows in its order.
     PreparedPages printed;
@@ -665,6 +682,8 @@ void TestReports::rentalReportPrintsGridRows()
     });
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     RltConsAlug = nullptr;
+    const QList<QStringList> grid = gridRows(w.DBGrid1);
+    QCOMPARE(controlsOf(grid), controls);
     QCOMPARE(allDetailRows(printed), grid);
     // The grid followed the walk and is left on the last rental.
     QCOMPARE(module.QryAluguel.recNo(), int(grid.size()) - 1);
