@@ -1,5 +1,6 @@
 // zendra-print on 10^5 members, as its own process: with the other three
-// tables empty (the baseline) and with a million rows in each of them.
+// tables empty (the baseline) and with a million rows in each of them, the
+// runs alternated; time and peak memory of the two, with their ratios.
 // Linux only (fork, exec and the child's resource usage).
 
 #include "BenchShop.h"
@@ -7,12 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,34 +64,45 @@ ChildRun runChild(const QStringList &args)
     return run;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two shops' runs alternate, so that both see the same machine; the
+// medians and their ratios are the figures.
 void BM_ZendraPrintMembers(benchmark::State &state)
 {
-    const bool full = state.range(0) != 0;
-    BenchShop &s = shop(full);
-    state.SetLabel(full ? "other tables at 10^6" : "other tables empty");
+    BenchShop *shops[] = {&shop(false), &shop(true)};
+    // Written out before any run: the tables' writing never overlaps a timing.
+    ::sync();
     const QString tool =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zendra-print");
-    const QString pdf = s.path() + QStringLiteral("socios.pdf");
-    double peak = 0;
+    std::vector<double> seconds[2], peaks[2];
     for (auto _ : state) {
-        const ChildRun run = runChild({tool, QStringLiteral("socio"), s.path(), pdf});
-        if (run.status != 0)
-            state.SkipWithError("zendra-print failed");
-        state.SetIterationTime(run.seconds);
-        peak = std::max(peak, run.peakMiB);
+        for (int full = 0; full < 2; ++full) {
+            const QString dir = shops[full]->path();
+            const ChildRun run =
+                runChild({tool, QStringLiteral("socio"), dir, dir + QStringLiteral("socios.pdf")});
+            if (run.status != 0)
+                state.SkipWithError("zendra-print failed");
+            seconds[full].push_back(run.seconds);
+            peaks[full].push_back(run.peakMiB);
+        }
+        state.SetIterationTime(seconds[1].back());
     }
-    state.counters["peak_MiB"] = peak;
+    state.counters["empty_ms"] = median(seconds[0]) * 1000;
+    state.counters["full_ms"] = median(seconds[1]) * 1000;
+    state.counters["time_ratio"] = median(seconds[1]) / std::max(1e-9, median(seconds[0]));
+    state.counters["empty_peak_MiB"] = median(peaks[0]);
+    state.counters["full_peak_MiB"] = median(peaks[1]);
+    state.counters["memory_ratio"] = median(peaks[1]) / std::max(1e-9, median(peaks[0]));
 }
 
 } // namespace
 
-BENCHMARK(BM_ZendraPrintMembers)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZendraPrintMembers)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

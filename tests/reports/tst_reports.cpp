@@ -1171,7 +1171,8 @@ void TestReports::toolOpensOnlyTheTablesItPrints()
     m_dir->dropTable(QStringLiteral("TblAlugFilme"));
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("filmes.pdf"));
-    const ToolRun run = runTool(QStringList{QStringLiteral("filme")} << m_dir->toolLocation() << pdf);
+    const ToolRun run =
+        runTool(QStringList{QStringLiteral("filme")} << m_dir->toolLocation() << pdf);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(runOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                 .contains(QStringLiteral("O ÚLTIMO VOO")));
