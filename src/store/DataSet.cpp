@@ -205,14 +205,37 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
         return QVariant();
     if (row == m_recNo)
         return m_buffer.value(fieldIndex);
-    // Rows are shown while painting: what is cached, or what can be read at
-    // once. A row locked away shows blank until the lock goes.
+    // What is cached, or what can be read at once. A row locked away shows
+    // blank until the lock goes.
     try {
         const Row *r = rowAt(row, Wait::Never);
         return r ? r->value(fieldIndex) : QVariant();
     } catch (const BusyError &) {
         m_missedRead = true;
         return QVariant();
+    }
+}
+
+bool DataSet::rowReady(int row) const
+{
+    if (!active() || row == m_recNo)
+        return true;
+    const Key key = keyAt(row);
+    return key < 0 || m_cache.contains(key);
+}
+
+int DataSet::prefetch(int first, int last) const
+{
+    if (!active())
+        return 0;
+    try {
+        // Only the rows counted so far: a grid shows no others.
+        return m_cache.fill(
+            first, std::min(last, loadedRecordCount() - 1), [this](int r) { return keyAt(r); },
+            m_keys.sorted(), Wait::Never);
+    } catch (const BusyError &) {
+        m_missedRead = true;
+        return 0;
     }
 }
 

@@ -74,6 +74,14 @@ public:
     // Values of any visible row, for grids and reports. Fetches on demand.
     QVariant rowValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
+    // Whether rowValue gives the row without reading it (the current record,
+    // or a cached row): what a grid may paint. Painting never reads.
+    bool rowReady(int row) const;
+    // Reads the rows [first, last] not cached yet, in one statement, for a
+    // grid to paint next; never waits on a lock, never reconnects. Rows
+    // locked away are shown at the next look that can read them. How many
+    // rows it read.
+    int prefetch(int first, int last) const;
 
     // Moves: each settles first.
     void first();

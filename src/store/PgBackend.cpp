@@ -186,6 +186,9 @@ Key PgBackend::keyOf(const Row &row) const
 std::optional<std::uint64_t> PgBackend::dataVersion()
 {
     // Counts the notifications already delivered to this client: no statement.
+    // While the link is down nothing is announced: unknown until it is back.
+    if (!m_config.connection->isOpen())
+        return std::nullopt;
     return m_config.connection->changeCount(m_config.watchTables);
 }
 

@@ -337,6 +337,7 @@ void Connection::lost()
 
 Result Connection::check(pg_result *result, const QString &sql)
 {
+    ++m_statements; // every statement's result passes here
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN) {
         if (!m_channels.isEmpty())
@@ -472,8 +473,10 @@ void Connection::transaction(const std::function<void()> &body)
         body();
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
-        if (isOpen())
+        if (isOpen()) {
+            ++m_statements;
             PQclear(PQexec(m_conn, "ROLLBACK"));
+        }
         throw;
     }
 }

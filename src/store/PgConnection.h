@@ -89,6 +89,9 @@ public:
     // announced to this client when it returns. Nothing when the link is down.
     void catchUp();
     int backendPid() const;
+    // Statements sent to the server so far, answered or failed: what tests
+    // count to prove that painting sends none.
+    std::uint64_t statementCount() const { return m_statements; }
 
 signals:
     void notified(const QString &channel, const QString &payload);
@@ -112,6 +115,7 @@ private:
     std::uint64_t m_ownChanges = 0;
     std::uint64_t m_sessions = 0; // connections made: each new one may have missed news
     bool m_deliveryQueued = false;
+    std::uint64_t m_statements = 0;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

@@ -93,4 +93,35 @@ const Row *RowCache::at(int row, int count, const KeyAt &keyAt, bool keysAscendi
     return get(key, wait);
 }
 
+int RowCache::fill(int first, int last, const KeyAt &keyAt, bool keysAscending, Wait wait)
+{
+    if (!m_backend)
+        return 0;
+    std::vector<Key> missing;
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        const Key key = keyAt(row);
+        if (key >= 0 && !contains(key))
+            missing.push_back(key);
+    }
+    // Never more rows than the cache holds, or the rows evict each other.
+    if (missing.size() > m_capacity)
+        missing.resize(m_capacity);
+    if (missing.empty())
+        return 0;
+    int added = 0;
+    if (keysAscending) {
+        for (auto &[k, r] : m_backend->fetchRange(missing.front(), missing.back(), wait)) {
+            added += contains(k) ? 0 : 1;
+            put(k, std::move(r));
+        }
+    } else {
+        for (Key key : missing)
+            if (std::optional<Row> row = m_backend->fetch(key, wait)) {
+                put(key, std::move(*row));
+                ++added;
+            }
+    }
+    return added;
+}
+
 } // namespace store

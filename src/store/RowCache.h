@@ -36,6 +36,10 @@ public:
     // positions and keys rise together, so a block is a range of keys.
     const Row *at(int row, int count, const KeyAt &keyAt, bool keysAscending,
                   Wait wait = Wait::Bounded);
+    // Reads the rows at positions [first, last] that are not cached, in one
+    // statement when keys rise with positions. How many rows it cached.
+    int fill(int first, int last, const KeyAt &keyAt, bool keysAscending,
+             Wait wait = Wait::Bounded);
 
 private:
     using Entries = std::list<std::pair<Key, Row>>;

@@ -133,6 +133,7 @@ DBGrid::DBGrid(QWidget *parent)
     viewport()->setAutoFillBackground(true);
     setReadOnly(true);
     m_model->setWatched(false); // until shown
+    m_model->watchPainting(this);
 
     m_model->onUpdateData = [this] { writeEditorOrThrow(); };
     connect(m_model, &DataSetModel::currentRecordChanged, this, &DBGrid::followCurrentRecord);
@@ -140,6 +141,7 @@ DBGrid::DBGrid(QWidget *parent)
         m_editor = nullptr;
         m_editorModified = false;
         applyColumnWidths();
+        prefetchVisible();
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
 }
@@ -231,6 +233,7 @@ void DBGrid::showEvent(QShowEvent *event)
     QTableView::showEvent(event);
     if (m_followPending)
         followCurrentRecord();
+    prefetchVisible();
 }
 
 void DBGrid::hideEvent(QHideEvent *event)
@@ -238,6 +241,26 @@ void DBGrid::hideEvent(QHideEvent *event)
     m_model->setWatched(false);
     m_model->setLoadsWhenIdle(false);
     QTableView::hideEvent(event);
+}
+
+void DBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    prefetchVisible();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        prefetchVisible();
+}
+
+// The rows about to be painted are read now, in one go: painting itself
+// reads no server (a row still missing paints blank and follows).
+void DBGrid::prefetchVisible()
+{
+    m_model->prefetchVisible(this);
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -49,12 +49,15 @@ protected:
     void commitData(QWidget *editor) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     bool countRowsReached(const QKeyEvent *event);
     friend class GridDelegate;
     void followCurrentRecord();
+    void prefetchVisible();
     void applyColumnWidths();
     void selectRow(int row);
     bool writeEditor(); // false when the text was refused (already reported)

@@ -48,6 +48,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     setMaxVisibleItems(7);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(m_list);
+    m_list->watchPainting(view());
     // Only a move, a new record or a change of the key field looks the name up
     // again: each look-up moves the list's cursor.
     m_link.onEvent = [this](store::DataEvent event, store::Field *field) {
@@ -255,6 +256,7 @@ void DBLookupComboBox::showPopup()
         setCurrentIndex(row < count() ? row : -1);
     }
     QComboBox::showPopup();
+    m_list->prefetchVisible(view()); // the rows the list drops down with, before it paints
 }
 
 void DBLookupComboBox::paintEvent(QPaintEvent *)

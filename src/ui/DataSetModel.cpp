@@ -4,10 +4,42 @@
 #include "store/DataSource.h"
 #include "store/Field.h"
 
+#include <QAbstractItemView>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QFont>
+#include <algorithm>
+#include <utility>
 
 namespace ui {
+
+namespace {
+// Runs each paint of the viewport it watches inside a Painting scope: the
+// paint event is handed on from here, then taken as handled.
+class PaintingFilter : public QObject
+{
+public:
+    PaintingFilter(const DataSetModel &model, QObject *parent) : QObject(parent), m_model(model)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        m_inside = true;
+        const DataSetModel::Painting painting(m_model);
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        return true;
+    }
+
+private:
+    const DataSetModel &m_model;
+    bool m_inside = false;
+};
+} // namespace
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -161,12 +193,70 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (index.row() == ds->recNo())
         return field->displayText(); // the record buffer, typed changes included
     m_rowsRead.insert(index.row());
+    if (m_painting > 0 && !ds->rowReady(index.row())) {
+        noteMissing(index.row());
+        return QVariant();
+    }
     try {
         return ds->rowDisplayText(index.row(), field->index());
     } catch (const std::exception &) {
         // A row that cannot be read paints blank; the failure surfaces on the
         // next real operation, inside a handler.
         return QVariant();
+    }
+}
+
+void DataSetModel::noteMissing(int row) const
+{
+    const bool queued = m_missingFirst >= 0;
+    m_missingFirst = queued ? std::min(m_missingFirst, row) : row;
+    m_missingLast = queued ? std::max(m_missingLast, row) : row;
+    if (!queued)
+        QMetaObject::invokeMethod(const_cast<DataSetModel *>(this), &DataSetModel::fillMissing,
+                                  Qt::QueuedConnection);
+}
+
+void DataSetModel::fillMissing()
+{
+    const int first = std::exchange(m_missingFirst, -1);
+    const int last = std::exchange(m_missingLast, -1);
+    // Repainted only when something was read: a row that cannot be read now
+    // (the link down) stays blank instead of asking again and again.
+    const int end = std::min(last, m_rowCount - 1);
+    if (prefetch(first, last) > 0 && first <= end && !m_fields.isEmpty())
+        emit dataChanged(index(first, 0), index(end, int(m_fields.size()) - 1));
+}
+
+void DataSetModel::watchPainting(QAbstractItemView *view)
+{
+    view->viewport()->installEventFilter(new PaintingFilter(*this, this));
+}
+
+void DataSetModel::prefetchVisible(QAbstractItemView *view)
+{
+    if (!view->isVisible())
+        return;
+    QWidget *viewport = view->viewport();
+    const int first = view->indexAt(QPoint(0, 0)).row();
+    if (first < 0)
+        return;
+    int last = view->indexAt(QPoint(0, viewport->height() - 1)).row();
+    if (last < 0)
+        last = m_rowCount - 1;
+    if (prefetch(first, last) > 0)
+        viewport->update();
+}
+
+int DataSetModel::prefetch(int first, int last)
+{
+    store::DataSet *ds = dataSet();
+    if (!ds || !ds->active() || first < 0 || last < first)
+        return 0;
+    try {
+        return ds->prefetch(first, last);
+    } catch (const std::exception &) {
+        // Blank for now; the failure surfaces on the next real operation.
+        return 0;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QVector>
 #include <functional>
 
+class QAbstractItemView;
+
 namespace store {
 class DataSet;
 class DataSource;
@@ -64,6 +66,30 @@ public:
     // time, a part per event-loop turn, so that the count becomes whole.
     void setLoadsWhenIdle(bool loads);
 
+    // While one lives, a view is painting: rows are shown only as cached,
+    // never read from a server (see prefetch).
+    class Painting
+    {
+    public:
+        explicit Painting(const DataSetModel &model) : m_model(model) { ++m_model.m_painting; }
+        ~Painting() { --m_model.m_painting; }
+        Painting(const Painting &) = delete;
+        Painting &operator=(const Painting &) = delete;
+
+    private:
+        const DataSetModel &m_model;
+    };
+    // Every paint of this view's viewport counts as painting (a view that
+    // is not ours, such as a combo box's list).
+    void watchPainting(QAbstractItemView *view);
+
+    // Reads the rows [first, last] that a view is about to paint, outside the
+    // paint: a server's rows are never read while painting. A row that
+    // cannot be read now stays blank. How many rows it read.
+    int prefetch(int first, int last);
+    // The same for the rows a view shows now; repaints it when it read any.
+    void prefetchVisible(QAbstractItemView *view);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -97,6 +123,8 @@ private:
     void fullReset();
     void rowChanged(int row);
     void loadWhenIdle();
+    void noteMissing(int row) const;
+    void fillMissing();
 
     store::DataSource *m_source = nullptr;
     QVector<GridColumn> m_columns;
@@ -107,6 +135,11 @@ private:
     bool m_loadsWhenIdle = false;
     mutable QSet<int> m_rowsRead;
     QTimer m_idleLoad;
+    mutable int m_painting = 0;
+    // Rows painted blank because they were not read yet: read on the next
+    // turn of the event loop, then repainted.
+    mutable int m_missingFirst = -1;
+    mutable int m_missingLast = -1;
 };
 
 } // namespace ui

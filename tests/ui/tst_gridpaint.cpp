@@ -1,0 +1,262 @@
+// What a grid paints: the rows on screen, read before the paint. On the
+// server engine no statement runs while a grid paints, not even with the
+// link down; rows out of reach paint blank, and show once they can be read.
+
+#include "BoxRecorder.h"
+#include "ProgramDir.h"
+#include "ui/DBGrid.h"
+
+#include <QAbstractItemView>
+#include <QStyledItemDelegate>
+#include <QtTest>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+constexpr int memberCount = 120;
+constexpr int filmCount = 60;
+
+QString numbered(const char *prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QString::number(n).rightJustified(3, QLatin1Char('0'));
+}
+
+// Multi-row VALUES, read alike by both engines.
+QString insertRows(const QString &head, int count, const std::function<QString(int)> &values)
+{
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << QLatin1Char('(') + values(i) + QLatin1Char(')');
+    return head + QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+}
+
+// Watches a grid's paints: the text each cell was painted with, and the
+// statements the server connection ran while the viewport painted.
+class PaintProbe : public QStyledItemDelegate
+{
+public:
+    PaintProbe(ui::DBGrid &grid, const store::pg::Connection *connection)
+        : QStyledItemDelegate(&grid), m_connection(connection)
+    {
+        grid.setItemDelegate(this);
+        grid.viewport()->installEventFilter(this);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        m_shown[{index.row(), index.column()}] = index.data().toString();
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    void reset()
+    {
+        m_shown.clear();
+        m_paints = 0;
+    }
+    QString shown(int row, int column) const
+    {
+        auto it = m_shown.find({row, column});
+        return it == m_shown.end() ? QStringLiteral("<not painted>") : it->second;
+    }
+    int paints() const { return m_paints; }
+    std::uint64_t statementsWhilePainting() const { return m_statements; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return QStyledItemDelegate::eventFilter(watched, event);
+        // The paint is handed on from here, so that what runs inside it is counted.
+        m_inside = true;
+        const std::uint64_t before = statements();
+        QCoreApplication::sendEvent(watched, event);
+        m_statements += statements() - before;
+        ++m_paints;
+        m_inside = false;
+        return true;
+    }
+
+private:
+    std::uint64_t statements() const { return m_connection ? m_connection->statementCount() : 0; }
+
+    const store::pg::Connection *m_connection;
+    mutable std::map<std::pair<int, int>, QString> m_shown;
+    int m_paints = 0;
+    std::uint64_t m_statements = 0;
+    bool m_inside = false;
+};
+
+struct GridCase
+{
+    store::DataSource *source;
+    int column;           // the field checked, by its index in the data set
+    const char *prefix;   // row n shows prefix and n, from 001
+};
+
+// A shop with many members, and a first rental with many films.
+GridCase openShop(ProgramDir &dir, const QString &grid)
+{
+    dir.exec(QStringLiteral("TblSocio"),
+             insertRows(QStringLiteral("INSERT INTO TblSocio (Nome)"), memberCount,
+                        [](int i) { return QLatin1Char('\'') + numbered("M", i) + QLatin1Char('\''); }));
+    dir.exec(QStringLiteral("TblAlug"),
+             QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('M001'), ('M002')"));
+    dir.exec(QStringLiteral("TblAlugFilme"),
+             insertRows(QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil)"),
+                        filmCount, [](int i) {
+                            return QStringLiteral("1, %1, '%2'").arg(i).arg(numbered("F", i));
+                        }));
+    dir.exec(QStringLiteral("TblAlugFilme"),
+             QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) "
+                            "VALUES (2, 1, 'OUTRO')"));
+    TDTModulo &m = dir.openModule();
+    if (grid == QLatin1String("members"))
+        return {&m.DtsSocio1, m.TblSocio1.fieldByName(QStringLiteral("Nome")).index(), "M"};
+    m.TblAlug1.first();
+    return {&m.DtsAlugFilm1, m.TblAlugFilm1TituFil->index(), "F"};
+}
+
+// The rows on screen painted with another value than their own (blank
+// allowed for rows that could not be read), as "row: painted".
+QStringList wrongRows(const ui::DBGrid &grid, const PaintProbe &probe, const GridCase &c,
+                      bool blankAllowed)
+{
+    const int first = grid.rowAt(0);
+    int last = grid.rowAt(grid.viewport()->height() - 1);
+    if (last < 0)
+        last = grid.model()->rowCount() - 1;
+    if (first < 0 || last <= first)
+        return {QStringLiteral("no rows on screen")};
+    QStringList wrong;
+    for (int row = first; row <= last; ++row) {
+        const QString painted = probe.shown(row, c.column);
+        if ((!blankAllowed || !painted.isEmpty()) && painted != numbered(c.prefix, row + 1))
+            wrong << QStringLiteral("%1: %2").arg(row).arg(painted);
+    }
+    return wrong;
+}
+
+QStringList repaintedWrongRows(ui::DBGrid &grid, PaintProbe &probe, const GridCase &c,
+                               bool blankAllowed = false)
+{
+    probe.reset();
+    grid.viewport()->repaint();
+    return wrongRows(grid, probe, c, blankAllowed);
+}
+
+void pageDown(ui::DBGrid &grid)
+{
+    QTest::keyClick(&grid, Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestGridPaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesShowTheirRowsAndPaintingRunsNoStatement_data();
+    void pagesShowTheirRowsAndPaintingRunsNoStatement();
+    void rowsOutOfReachPaintBlankWithoutBoxThenShow();
+};
+
+void TestGridPaint::pagesShowTheirRowsAndPaintingRunsNoStatement_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("member grid") << QStringLiteral("members");
+    QTest::newRow("rental film grid") << QStringLiteral("films");
+}
+
+void TestGridPaint::pagesShowTheirRowsAndPaintingRunsNoStatement()
+{
+    QFETCH(QString, grid);
+    ProgramDir dir;
+    const GridCase c = openShop(dir, grid);
+    ui::DBGrid view;
+    view.setGeometry(0, 0, 505, 313);
+    view.setDataSource(c.source);
+    PaintProbe probe(view, dir.module().connection().get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0)
+            pageDown(view);
+        QCOMPARE(repaintedWrongRows(view, probe, c), QStringList());
+        QCOMPARE(probe.paints(), 1);
+    }
+    QVERIFY(view.rowAt(0) > 0); // the pages did move
+    QCOMPARE(probe.statementsWhilePainting(), std::uint64_t(0));
+}
+
+// The rows out of reach: the server's link lost, or the member file locked
+// by another counter, until back() is called.
+class OutOfReach
+{
+public:
+    explicit OutOfReach(ProgramDir &dir) : m_dir(dir)
+    {
+        if (dir.onServer()) {
+            dir.peek().exec(QStringLiteral(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                "'ZendraII' AND pid <> pg_backend_pid() AND datname = current_database()"));
+            QTRY_VERIFY(!dir.module().connection()->isOpen());
+            return;
+        }
+        QVERIFY(sqlite3_open_v2(dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(),
+                                &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK);
+        QVERIFY(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK);
+    }
+    ~OutOfReach() { back(); }
+
+    // The next action reconnects; a lock is let go.
+    void back()
+    {
+        if (m_dir.onServer()) {
+            m_dir.module().reopenClosed();
+        } else if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    ProgramDir &m_dir;
+    sqlite3 *m_db = nullptr;
+};
+
+void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
+{
+    ProgramDir dir;
+    const GridCase c = openShop(dir, QStringLiteral("members"));
+    ui::DBGrid view;
+    view.setGeometry(0, 0, 505, 313);
+    view.setDataSource(c.source);
+    PaintProbe probe(view, dir.module().connection().get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    BoxRecorder boxes;
+
+    OutOfReach reach(dir);
+    if (QTest::currentTestFailed())
+        return;
+    pageDown(view);
+    pageDown(view); // rows never read before
+    QTest::qWait(300); // the idle look runs too
+    QCOMPARE(repaintedWrongRows(view, probe, c, true), QStringList());
+    QVERIFY(probe.shown(view.rowAt(0), c.column).isEmpty());
+    // Rows that cannot be read are not asked for again and again.
+    probe.reset();
+    QTest::qWait(500);
+    QCOMPARE(probe.paints(), 0);
+    QCOMPARE(boxes.texts, QStringList());
+
+    reach.back();
+    QTRY_COMPARE_WITH_TIMEOUT(repaintedWrongRows(view, probe, c), QStringList(), 2000);
+    QCOMPARE(probe.statementsWhilePainting(), std::uint64_t(0));
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+QTEST_MAIN(TestGridPaint)
+#include "tst_gridpaint.moc"
