@@ -216,12 +216,20 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
     }
 }
 
-bool DataSet::rowReady(int row) const
+std::optional<QString> DataSet::cachedDisplayText(int row, int fieldIndex) const
 {
-    if (!active() || row == m_recNo)
-        return true;
-    const Key key = keyAt(row);
-    return key < 0 || m_cache.contains(key);
+    if (!active() || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+        return QString();
+    QVariant value;
+    if (row == m_recNo) {
+        value = m_buffer.value(fieldIndex);
+    } else if (const Key key = keyAt(row); key >= 0) {
+        const Row *r = m_cache.peek(key);
+        if (!r)
+            return std::nullopt;
+        value = r->value(fieldIndex);
+    }
+    return Field::displayText(m_fields[std::size_t(fieldIndex)]->type(), value);
 }
 
 int DataSet::prefetch(int first, int last) const

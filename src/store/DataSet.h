@@ -74,9 +74,10 @@ public:
     // Values of any visible row, for grids and reports. Fetches on demand.
     QVariant rowValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
-    // Whether rowValue gives the row without reading it (the current record,
-    // or a cached row): what a grid may paint. Painting never reads.
-    bool rowReady(int row) const;
+    // What a grid paints: the display text of a row already read (the
+    // current record, or a cached row); nullopt when the row is not read
+    // yet. Never reads anything, keys included.
+    std::optional<QString> cachedDisplayText(int row, int fieldIndex) const;
     // Reads the rows [first, last] not cached yet, in one statement, for a
     // grid to paint next; never waits on a lock, never reconnects. Rows
     // locked away are shown at the next look that can read them. How many

@@ -143,6 +143,8 @@ DBGrid::DBGrid(QWidget *parent)
         applyColumnWidths();
         prefetchVisible();
     });
+    // Rows counted as their keys arrive may come into view.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::prefetchVisible);
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
 }
 

@@ -193,7 +193,9 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (index.row() == ds->recNo())
         return field->displayText(); // the record buffer, typed changes included
     m_rowsRead.insert(index.row());
-    if (m_painting > 0 && !ds->rowReady(index.row())) {
+    if (m_painting > 0) {
+        if (std::optional<QString> text = ds->cachedDisplayText(index.row(), field->index()))
+            return *text;
         noteMissing(index.row());
         return QVariant();
     }
