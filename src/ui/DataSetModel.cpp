@@ -19,9 +19,7 @@ namespace {
 class PaintingFilter : public QObject
 {
 public:
-    PaintingFilter(const DataSetModel &model, QObject *parent) : QObject(parent), m_model(model)
-    {
-    }
+    PaintingFilter(const DataSetModel &model, QObject *parent) : QObject(parent), m_model(model) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

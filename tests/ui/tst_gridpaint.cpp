@@ -90,23 +90,23 @@ private:
 struct GridCase
 {
     store::DataSource *source;
-    int column;           // the field checked, by its index in the data set
-    const char *prefix;   // row n shows prefix and n, from 001
+    int column;         // the field checked, by its index in the data set
+    const char *prefix; // row n shows prefix and n, from 001
 };
 
 // A shop with many members, and a first rental with many films.
 GridCase openShop(ProgramDir &dir, const QString &grid)
 {
     dir.exec(QStringLiteral("TblSocio"),
-             insertRows(QStringLiteral("INSERT INTO TblSocio (Nome)"), memberCount,
-                        [](int i) { return QLatin1Char('\'') + numbered("M", i) + QLatin1Char('\''); }));
+             insertRows(QStringLiteral("INSERT INTO TblSocio (Nome)"), memberCount, [](int i) {
+                 return QLatin1Char('\'') + numbered("M", i) + QLatin1Char('\'');
+             }));
     dir.exec(QStringLiteral("TblAlug"),
              QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('M001'), ('M002')"));
     dir.exec(QStringLiteral("TblAlugFilme"),
-             insertRows(QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil)"),
-                        filmCount, [](int i) {
-                            return QStringLiteral("1, %1, '%2'").arg(i).arg(numbered("F", i));
-                        }));
+             insertRows(
+                 QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil)"), filmCount,
+                 [](int i) { return QStringLiteral("1, %1, '%2'").arg(i).arg(numbered("F", i)); }));
     dir.exec(QStringLiteral("TblAlugFilme"),
              QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) "
                             "VALUES (2, 1, 'OUTRO')"));
@@ -137,13 +137,28 @@ QStringList wrongRows(const ui::DBGrid &grid, const PaintProbe &probe, const Gri
     return wrong;
 }
 
-QStringList repaintedWrongRows(ui::DBGrid &grid, PaintProbe &probe, const GridCase &c,
-                               bool blankAllowed = false)
+// The shop's grid at the size of the windows' grids, shown, its paints watched.
+struct ShopGrid
 {
-    probe.reset();
-    grid.viewport()->repaint();
-    return wrongRows(grid, probe, c, blankAllowed);
-}
+    ShopGrid(ProgramDir &dir, const QString &grid)
+        : c(openShop(dir, grid)), probe(view, dir.module().connection().get())
+    {
+        view.setGeometry(0, 0, 505, 313);
+        view.setDataSource(c.source);
+        view.show();
+    }
+
+    QStringList repaintedWrongRows(bool blankAllowed = false)
+    {
+        probe.reset();
+        view.viewport()->repaint();
+        return wrongRows(view, probe, c, blankAllowed);
+    }
+
+    GridCase c;
+    ui::DBGrid view;
+    PaintProbe probe;
+};
 
 void pageDown(ui::DBGrid &grid)
 {
@@ -172,21 +187,16 @@ void TestGridPaint::pagesShowTheirRowsAndPaintingRunsNoStatement()
 {
     QFETCH(QString, grid);
     ProgramDir dir;
-    const GridCase c = openShop(dir, grid);
-    ui::DBGrid view;
-    view.setGeometry(0, 0, 505, 313);
-    view.setDataSource(c.source);
-    PaintProbe probe(view, dir.module().connection().get());
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ShopGrid g(dir, grid);
+    QVERIFY(QTest::qWaitForWindowExposed(&g.view));
     for (int page = 0; page < 3; ++page) {
         if (page > 0)
-            pageDown(view);
-        QCOMPARE(repaintedWrongRows(view, probe, c), QStringList());
-        QCOMPARE(probe.paints(), 1);
+            pageDown(g.view);
+        QCOMPARE(g.repaintedWrongRows(), QStringList());
+        QCOMPARE(g.probe.paints(), 1);
     }
-    QVERIFY(view.rowAt(0) > 0); // the pages did move
-    QCOMPARE(probe.statementsWhilePainting(), std::uint64_t(0));
+    QVERIFY(g.view.rowAt(0) > 0); // the pages did move
+    QCOMPARE(g.probe.statementsWhilePainting(), std::uint64_t(0));
 }
 
 // The rows out of reach: the server's link lost, or the member file locked
@@ -203,8 +213,8 @@ public:
             QTRY_VERIFY(!dir.module().connection()->isOpen());
             return;
         }
-        QVERIFY(sqlite3_open_v2(dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(),
-                                &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK);
+        QVERIFY(sqlite3_open_v2(dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(), &m_db,
+                                SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK);
         QVERIFY(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK);
     }
     ~OutOfReach() { back(); }
@@ -229,32 +239,27 @@ private:
 void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
 {
     ProgramDir dir;
-    const GridCase c = openShop(dir, QStringLiteral("members"));
-    ui::DBGrid view;
-    view.setGeometry(0, 0, 505, 313);
-    view.setDataSource(c.source);
-    PaintProbe probe(view, dir.module().connection().get());
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ShopGrid g(dir, QStringLiteral("members"));
+    QVERIFY(QTest::qWaitForWindowExposed(&g.view));
     BoxRecorder boxes;
 
     OutOfReach reach(dir);
     if (QTest::currentTestFailed())
         return;
-    pageDown(view);
-    pageDown(view); // rows never read before
+    pageDown(g.view);
+    pageDown(g.view);  // rows never read before
     QTest::qWait(300); // the idle look runs too
-    QCOMPARE(repaintedWrongRows(view, probe, c, true), QStringList());
-    QVERIFY(probe.shown(view.rowAt(0), c.column).isEmpty());
+    QCOMPARE(g.repaintedWrongRows(true), QStringList());
+    QVERIFY(g.probe.shown(g.view.rowAt(0), g.c.column).isEmpty());
     // Rows that cannot be read are not asked for again and again.
-    probe.reset();
+    g.probe.reset();
     QTest::qWait(500);
-    QCOMPARE(probe.paints(), 0);
+    QCOMPARE(g.probe.paints(), 0);
     QCOMPARE(boxes.texts, QStringList());
 
     reach.back();
-    QTRY_COMPARE_WITH_TIMEOUT(repaintedWrongRows(view, probe, c), QStringList(), 2000);
-    QCOMPARE(probe.statementsWhilePainting(), std::uint64_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(g.repaintedWrongRows(), QStringList(), 2000);
+    QCOMPARE(g.probe.statementsWhilePainting(), std::uint64_t(0));
     QCOMPARE(boxes.texts, QStringList());
 }
 
