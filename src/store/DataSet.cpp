@@ -193,8 +193,14 @@ Key DataSet::keyAt(int row) const
 
 const Row *DataSet::rowAt(int row, Wait wait) const
 {
-    // Keys a little beyond the row, so that reading ahead is not cut short.
-    hasRecord(row + 63, wait);
+    if (!hasRecord(row, wait))
+        return nullptr;
+    // Keys a little beyond the row, so that reading ahead is not cut short;
+    // without them the row is read alone.
+    try {
+        hasRecord(row + 63, wait);
+    } catch (const BusyError &) {
+    }
     return m_cache.at(
         row, loadedRecordCount(), [this](int r) { return keyAt(r); }, m_keys.sorted(), wait);
 }

@@ -104,6 +104,7 @@ private slots:
 
     void startup_data();
     void startup();
+    void startUpReadsOnlyTheFirstKeys();
 
     void mainWindowLayout();
     void mainWindowMenus_data();
@@ -423,6 +424,42 @@ void TestShell::startup()
     // Everything was destroyed when the program ended.
     QVERIFY(FrmMenu == nullptr && FrmSenha == nullptr && FrmCalend == nullptr);
     QVERIFY(DTModulo == nullptr);
+}
+
+// The windows made hidden at start-up follow their data sets without asking
+// for every row: each set has read only its first keys at the operator check
+// (the rental editor's look-up list finds the first rental's member, an early one).
+void TestShell::startUpReadsOnlyTheFirstKeys()
+{
+    ProgramDir dir;
+    const QString rows = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < 1000) ");
+    dir.exec(QStringLiteral("TblSocio"),
+             rows + QStringLiteral("INSERT INTO TblSocio (Nome) SELECT 'S' || i FROM n"));
+    dir.exec(QStringLiteral("TblFilme"),
+             rows + QStringLiteral("INSERT INTO TblFilme (Titulo) SELECT 'F' || i FROM n"));
+    dir.exec(QStringLiteral("TblAlug"),
+             rows + QStringLiteral("INSERT INTO TblAlug (Socio) SELECT 'S' || i FROM n"));
+    StartupOptions options;
+    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
+    options.programDirectory = dir.path();
+    QFile file(options.settingsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shippedIni());
+    file.close();
+    QStringList whole;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  QTest::qWait(100); // idle time, as the operator types
+                  store::DataSet *sets[] = {&DTModulo->TblSocio1, &DTModulo->TblFilme1,
+                                            &DTModulo->TblAlug1, &DTModulo->QryAluguel};
+                  for (store::DataSet *set : sets)
+                      if (!set->active() || set->allRecordsLoaded())
+                          whole << set->name();
+                  QTest::mouseClick(FrmSenha->BitBtn2, Qt::LeftButton);
+              });
+    QCOMPARE(runZendra(options), 0);
+    QCOMPARE(whole, QStringList());
 }
 
 void TestShell::mainWindowLayout()
