@@ -72,7 +72,6 @@ void ReportBuilder::start()
     m_header = resolve(m_layout.columnHeader, false);
     m_detail = resolve(m_layout.detail, true);
     m_footer = resolve(m_layout.pageFooter, false);
-    m_recordCount = m_dataSet->recordCount();
     m_started = true;
 
     print(m_title, m_pagination.place(m_layout.title.height));
@@ -121,13 +120,30 @@ void ReportBuilder::run()
     }
 }
 
+int ReportBuilder::recordCount() const
+{
+    if (m_recordCount < 0 && m_dataSet)
+        m_recordCount = m_dataSet->recordCount();
+    return std::max(m_recordCount, 0);
+}
+
 int ReportBuilder::percent() const
 {
     if (m_finished)
         return 100;
-    if (m_recordCount <= 0)
+    // The first page is shown (the step that ends it also places the next
+    // record) before the records are counted.
+    if (m_pagesDone == 0 || m_recordsDone - m_recordsOnFirstPage < 2)
         return 0;
-    const int p = int(std::min<qint64>(100, qint64(m_recordsDone) * 100 / m_recordCount));
+    int count = 0;
+    try {
+        count = recordCount();
+    } catch (const store::DataError &) {
+        return 0; // keys locked away right now: counted at a later step
+    }
+    if (count <= 0)
+        return 0;
+    const int p = int(std::min<qint64>(100, qint64(m_recordsDone) * 100 / count));
     return p - p % 5;
 }
 
@@ -141,7 +157,8 @@ void ReportBuilder::beginNextPage()
 void ReportBuilder::endPage()
 {
     print(m_footer, m_pagination.footerTop());
-    ++m_pagesDone;
+    if (++m_pagesDone == 1)
+        m_recordsOnFirstPage = m_recordsDone;
     PreparedPage done;
     done.items.swap(m_page.items);
     m_page.items.reserve(done.items.size());

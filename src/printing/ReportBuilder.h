@@ -48,7 +48,9 @@ public:
     bool started() const { return m_started; }
     bool finished() const { return m_finished; }
     int recordsDone() const { return m_recordsDone; }
-    int recordCount() const { return m_recordCount; }
+    // Counting the records reads every key of the data set: asked for only
+    // once the first page is out, so that it never delays that page.
+    int recordCount() const;
     // Progress in whole steps of 5 %.
     int percent() const;
     int pagesDone() const { return m_pagesDone; }
@@ -82,8 +84,9 @@ private:
     // Other processes' commits are not taken in under a walk.
     std::optional<store::DataSet::RefreshPause> m_pause;
     int m_recordsDone = 0;
-    int m_recordCount = 0;
+    mutable int m_recordCount = -1; // not counted yet
     int m_pagesDone = 0;
+    int m_recordsOnFirstPage = -1;
 };
 
 } // namespace printing
