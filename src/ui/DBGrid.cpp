@@ -140,7 +140,11 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_editor = nullptr;
         m_editorModified = false;
-        applyColumnWidths();
+        // Sizing sections lays the hidden view out again: done when shown.
+        if (isVisible())
+            applyColumnWidths();
+        else
+            m_widthsPending = true;
         prefetchVisible();
     });
     // Rows counted as their keys arrive may come into view.
@@ -162,6 +166,7 @@ DBGrid::~DBGrid()
 void DBGrid::setDataSource(store::DataSource *source)
 {
     m_model->setDataSource(source);
+    applyColumnWidths();
 }
 
 void DBGrid::setColumns(const QVector<GridColumn> &columns)
@@ -173,6 +178,7 @@ void DBGrid::setColumns(const QVector<GridColumn> &columns)
 
 void DBGrid::applyColumnWidths()
 {
+    m_widthsPending = false;
     const auto &cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i)
         setColumnWidth(i, cols[i].width);
@@ -232,6 +238,8 @@ void DBGrid::showEvent(QShowEvent *event)
 {
     m_model->setWatched(true);
     m_model->setLoadsWhenIdle(true);
+    if (m_widthsPending)
+        applyColumnWidths();
     QTableView::showEvent(event);
     if (m_followPending)
         followCurrentRecord();

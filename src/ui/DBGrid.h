@@ -84,6 +84,7 @@ private:
     bool m_writing = false;
     bool m_keepEditor = false;
     bool m_followPending = false; // moved while hidden: caught up when shown
+    bool m_widthsPending = false; // reset while hidden: widths set again when shown
     int m_column = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "DBLookupComboBox.h"
 
 #include "Guarded.h"
+#include "WhenShown.h"
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 #include "store/DatasetError.h"
@@ -49,6 +50,9 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(m_list);
     m_list->watchPainting(view());
+    // The rows are read only while the list is dropped down.
+    m_list->setWatched(false);
+    m_showIndex = new WhenShown(this, [this] { showCurrentIndex(); });
     // Only a move, a new record or a change of the key field looks the name up
     // again: each look-up moves the list's cursor.
     m_link.onEvent = [this](store::DataEvent event, store::Field *field) {
@@ -126,11 +130,15 @@ void DBLookupComboBox::refreshDisplay()
         showFailure(e);
     }
     m_text = text;
-    {
-        const QSignalBlocker blocker(this);
-        setCurrentIndex(row < count() ? row : -1);
-    }
+    m_row = row;
+    m_showIndex->request();
     update();
+}
+
+void DBLookupComboBox::showCurrentIndex()
+{
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(m_row < count() ? m_row : -1);
 }
 
 void DBLookupComboBox::dataEvent(store::DataEvent event, store::Field *field)
@@ -255,8 +263,15 @@ void DBLookupComboBox::showPopup()
         const int row = !m_text.isEmpty() && list && list->active() ? list->recNo() : -1;
         setCurrentIndex(row < count() ? row : -1);
     }
+    m_list->setWatched(true);
     QComboBox::showPopup();
     m_list->prefetchVisible(view()); // the rows the list drops down with, before it paints
+}
+
+void DBLookupComboBox::hidePopup()
+{
+    m_list->setWatched(false);
+    QComboBox::hidePopup();
 }
 
 void DBLookupComboBox::paintEvent(QPaintEvent *)

@@ -8,6 +8,8 @@
 
 namespace ui {
 
+class WhenShown;
+
 // The look-up list: shows, for the key held in a data field, the list field
 // of the list record with that key, found by moving the list's cursor; offers
 // the list records in their order and writes the chosen key into the field.
@@ -36,6 +38,7 @@ public:
     static constexpr int searchMaxLength = 32;
 
     void showPopup() override;
+    void hidePopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -46,6 +49,7 @@ private:
     store::DataSet *listSet() const;
     void dataEvent(store::DataEvent event, store::Field *field);
     void refreshDisplay();
+    void showCurrentIndex();
     bool locateKey(); // moves the list cursor to the record named by the field
     void chooseListRow(int row);
     void chooseCurrentListRecord();
@@ -57,6 +61,8 @@ private:
     QString m_listField;
     QString m_keyField;
     QString m_text;
+    int m_row = -1; // the list row of the record shown
+    WhenShown *m_showIndex;
     QString m_search;
     qint64 m_lastKeyMs = 0;
     std::function<qint64()> m_clock;
