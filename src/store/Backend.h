@@ -72,6 +72,15 @@ public:
                                                         Wait wait = Wait::Bounded) = 0;
     // First key in order whose column matches; nullopt when none.
     virtual std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) = 0;
+    // findFirst(column, value, MatchMode::Exact) for each of values, in one
+    // search where the engine can.
+    virtual std::vector<std::optional<Key>> findEach(int column, const QVariantList &values)
+    {
+        std::vector<std::optional<Key>> keys;
+        for (const QVariant &value : values)
+            keys.push_back(findFirst(column, value, MatchMode::Exact));
+        return keys;
+    }
     // True when some row's column equals value (a master row for a detail).
     virtual bool exists(int column, const QVariant &value) = 0;
     virtual bool readOnly() const = 0;

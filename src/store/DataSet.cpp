@@ -478,28 +478,63 @@ void DataSet::moveTo(int row)
     setRecNo(index);
 }
 
-bool DataSet::locate(const QString &fieldName, const QVariant &value, MatchMode mode)
+bool DataSet::locate(const QString &fieldName, const QVariant &value, MatchMode mode,
+                     const std::function<QVariantList()> &ahead)
 {
     checkActive();
     Field &field = fieldByName(fieldName);
     settleDetails();
     settle();
     refreshBeforeMove();
-    const std::optional<Key> key = m_backend->findFirst(field.index(), value, mode);
+    auto position = [&](Key key) {
+        m_keys.reachKey(key, Wait::Bounded);
+        return m_keys.find(key);
+    };
+    const bool remembered = mode == MatchMode::Exact && value.typeId() == QMetaType::QString;
+    if (remembered) {
+        // Found since the rows were last read: no search while it can be read.
+        if (const std::optional<Key> key = m_cache.found(field.index(), value.toString())) {
+            const int at = position(*key);
+            if (at >= 0 && readable(at)) {
+                m_bof = m_eof = false;
+                setRecNo(at);
+                return true;
+            }
+        }
+    }
+    std::optional<Key> key;
+    if (remembered && ahead) {
+        QVariantList values = ahead();
+        values.prepend(value);
+        const std::vector<std::optional<Key>> keys = m_backend->findEach(field.index(), values);
+        for (int i = 1; i < values.size(); ++i)
+            if (keys[std::size_t(i)] && values[i].typeId() == QMetaType::QString)
+                m_cache.noteFound(field.index(), values[i].toString(), *keys[std::size_t(i)]);
+        key = keys.front();
+    } else {
+        key = m_backend->findFirst(field.index(), value, mode);
+    }
     if (!key)
         return false;
-    auto position = [&] {
-        m_keys.reachKey(*key, Wait::Bounded);
-        return m_keys.find(*key);
-    };
-    int at = position();
+    int at = position(*key);
     if (at < 0 && refreshIfChanged(true))
-        at = position(); // a row stored since the last look
+        at = position(*key); // a row stored since the last look
     if (at < 0)
         return false;
+    if (remembered)
+        m_cache.noteFound(field.index(), value.toString(), *key);
     m_bof = m_eof = false;
     setRecNo(at);
     return true;
+}
+
+bool DataSet::readable(int row) const
+{
+    try {
+        return rowAt(row, Wait::Never) != nullptr;
+    } catch (const BusyError &) {
+        return false;
+    }
 }
 
 // ---- changes ----------------------------------------------------------------

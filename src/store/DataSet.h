@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,7 +93,12 @@ public:
     void moveBy(int distance);
     void moveTo(int row);
     // Moves to the first record whose field matches; false (no move) when none.
-    bool locate(const QString &fieldName, const QVariant &value, MatchMode mode = MatchMode::Exact);
+    // `ahead` gives the values the next exact locates will likely ask for (a
+    // look-up list following a walk): when the store must be searched, they
+    // are searched in the same statement and their records found later
+    // without one, until any row changes or the keys are read again.
+    bool locate(const QString &fieldName, const QVariant &value, MatchMode mode = MatchMode::Exact,
+                const std::function<QVariantList()> &ahead = {});
 
     // Changes
     void insert(); // a blank record in front of the current one
@@ -169,6 +175,7 @@ private:
     int keyIndex(int row) const; // the key's place of a visible row; -1 for the inserted one
     void refreshBeforeMove();
     void storeMasterFirst();
+    bool readable(int row) const; // cached, or read at once
 
     QString m_name;
     std::unique_ptr<Backend> m_backend;

@@ -13,10 +13,12 @@ void RowCache::clear()
 {
     m_rows.clear();
     m_index.clear();
+    m_found.clear();
 }
 
 void RowCache::drop(Key key)
 {
+    m_found.clear();
     auto it = m_index.find(key);
     if (it == m_index.end())
         return;
@@ -28,6 +30,8 @@ void RowCache::put(Key key, Row row)
 {
     auto it = m_index.find(key);
     if (it != m_index.end()) {
+        if (it->second->second != row)
+            m_found.clear();
         it->second->second = std::move(row);
         m_rows.splice(m_rows.begin(), m_rows, it->second);
         return;
@@ -122,6 +126,23 @@ int RowCache::fill(int first, int last, const KeyAt &keyAt, bool keysAscending, 
             }
     }
     return added;
+}
+
+std::optional<Key> RowCache::found(int column, const QString &text) const
+{
+    if (column != m_foundColumn)
+        return std::nullopt;
+    auto it = m_found.constFind(text);
+    return it == m_found.constEnd() ? std::nullopt : std::optional<Key>(*it);
+}
+
+void RowCache::noteFound(int column, const QString &text, Key key)
+{
+    if (column != m_foundColumn || m_found.size() >= qsizetype(m_capacity)) {
+        m_found.clear();
+        m_foundColumn = column;
+    }
+    m_found.insert(text, key);
 }
 
 } // namespace store

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <QHash>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 namespace store {
@@ -41,6 +43,12 @@ public:
     int fill(int first, int last, const KeyAt &keyAt, bool keysAscending,
              Wait wait = Wait::Bounded);
 
+    // Keys that exact searches for a text found lately, forgotten with any
+    // row dropped or changed: a look-up list following a walk finds the rows
+    // it searched for ahead without a search each.
+    std::optional<Key> found(int column, const QString &text) const;
+    void noteFound(int column, const QString &text, Key key);
+
 private:
     using Entries = std::list<std::pair<Key, Row>>;
     std::size_t m_capacity;
@@ -48,6 +56,8 @@ private:
     Backend *m_backend = nullptr;
     Entries m_rows;
     std::unordered_map<Key, Entries::iterator> m_index;
+    int m_foundColumn = -1;
+    QHash<QString, Key> m_found; // in m_foundColumn
 };
 
 } // namespace store

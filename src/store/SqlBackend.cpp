@@ -29,6 +29,7 @@ SqlBackend::~SqlBackend()
     m_updates.clear();
     m_exists.clear();
     m_finds.clear();
+    m_findEach.clear();
     m_versions.clear();
     if (!m_config.schemaToDetach.isEmpty())
         m_config.database->detach(m_config.schemaToDetach);
@@ -62,6 +63,7 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
         m_fetchRange.reset();
         m_exists.clear();
         m_finds.clear();
+        m_findEach.clear();
     }
     m_linkColumn = column;
     m_linkValue = value;
@@ -171,50 +173,93 @@ std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wai
     return rows;
 }
 
+QVariant SqlBackend::matchValue(int column, const QVariant &value, MatchMode mode) const
+{
+    switch (mode) {
+    case MatchMode::Exact:
+        if (m_config.fields[std::size_t(column)].type == FieldType::Date &&
+            value.canConvert<QDate>())
+            return value.toDate();
+        return value;
+    case MatchMode::PrefixNoCase:
+        return foldForMatch(value.toString(), false);
+    case MatchMode::PrefixNoCaseNoAccent:
+        return foldForMatch(value.toString(), true);
+    }
+    return value;
+}
+
+// " WHERE ... ORDER BY ... LIMIT 1" of the first row whose column matches `operand`.
+QString SqlBackend::findWhere(int column, MatchMode mode, const QString &operand) const
+{
+    const QString name = columnName(column);
+    const QString test = mode == MatchMode::Exact
+                             ? name + QStringLiteral(" = ") + operand
+                             : QStringLiteral("zendra_prefix(") + name + QStringLiteral(", ") +
+                                   operand +
+                                   (mode == MatchMode::PrefixNoCase ? QStringLiteral(", 0) = 1")
+                                                                    : QStringLiteral(", 1) = 1"));
+    QString where = whereClause();
+    where =
+        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+    if (!m_config.order.isEmpty())
+        where += QStringLiteral(" ORDER BY ") + m_config.order;
+    return where + QStringLiteral(" LIMIT 1");
+}
+
 std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, MatchMode mode)
 {
     if (linkedToNothing())
         return std::nullopt;
     if (column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
-    QVariant bound = value;
-    switch (mode) {
-    case MatchMode::Exact:
-        if (m_config.fields[std::size_t(column)].type == FieldType::Date &&
-            value.canConvert<QDate>())
-            bound = value.toDate();
-        break;
-    case MatchMode::PrefixNoCase:
-        bound = foldForMatch(value.toString(), false);
-        break;
-    case MatchMode::PrefixNoCaseNoAccent:
-        bound = foldForMatch(value.toString(), true);
-        break;
-    }
     // The look-up list searches on every rental move: prepared once per column and mode.
     Statement &st = prepared(m_finds[column * 4 + int(mode)], [&] {
-        const QString name = columnName(column);
-        const QString test = mode == MatchMode::Exact ? name + QStringLiteral(" = ?")
-                                                      : QStringLiteral("zendra_prefix(") + name +
-                                                            (mode == MatchMode::PrefixNoCase
-                                                                 ? QStringLiteral(", ?, 0) = 1")
-                                                                 : QStringLiteral(", ?, 1) = 1"));
-        QString where = whereClause();
-        where = where.isEmpty() ? QStringLiteral(" WHERE ") + test
-                                : where + QStringLiteral(" AND ") + test;
-        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                      m_config.source + where;
-        if (!m_config.order.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + m_config.order;
-        return sql + QStringLiteral(" LIMIT 1");
+        return QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+               m_config.source + findWhere(column, mode, QStringLiteral("?"));
     });
     const int next = bindWhere(st);
-    st.bind(next, bound);
+    st.bind(next, matchValue(column, value, mode));
     std::optional<Key> found;
     if (st.step())
         found = st.int64(0);
     st.reset();
     return found;
+}
+
+std::vector<std::optional<Key>> SqlBackend::findEach(int column, const QVariantList &values)
+{
+    std::vector<std::optional<Key>> keys(std::size_t(values.size()));
+    if (linkedToNothing() || column < 0 || column >= int(m_config.fields.size()))
+        return keys;
+    // One statement for a block of values: each row of the VALUES list runs
+    // the same search as findFirst; unused places hold NULL, which matches nothing.
+    constexpr int block = 64;
+    const bool date = m_config.fields[std::size_t(column)].type == FieldType::Date;
+    Statement &st = prepared(m_findEach[column], [&] {
+        QStringList places;
+        for (int i = 0; i < block; ++i)
+            places << QStringLiteral("(%1, ?)").arg(i);
+        return QStringLiteral("SELECT v.column1, (SELECT ") + m_config.keyColumn +
+               QStringLiteral(" FROM ") + m_config.source +
+               findWhere(column, MatchMode::Exact, QStringLiteral("v.column2")) +
+               QStringLiteral(") FROM (VALUES ") + places.join(QStringLiteral(", ")) +
+               QStringLiteral(") AS v");
+    });
+    for (int start = 0; start < values.size(); start += block) {
+        st.reset();
+        const int next = bindWhere(st);
+        for (int i = 0; i < block && start + i < values.size(); ++i)
+            st.bind(next + i, date ? matchValue(column, values[start + i], MatchMode::Exact)
+                                   : values[start + i]);
+        while (st.step()) {
+            const int i = start + int(st.int64(0));
+            if (i < values.size() && !st.isNull(1))
+                keys[std::size_t(i)] = st.int64(1);
+        }
+    }
+    st.reset();
+    return keys;
 }
 
 bool SqlBackend::exists(int column, const QVariant &value)

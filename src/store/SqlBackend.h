@@ -44,6 +44,7 @@ public:
     std::optional<Row> fetch(Key key, Wait wait) override;
     std::vector<std::pair<Key, Row>> fetchRange(Key first, Key last, Wait wait) override;
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;
+    std::vector<std::optional<Key>> findEach(int column, const QVariantList &values) override;
     bool exists(int column, const QVariant &value) override;
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
@@ -62,6 +63,8 @@ private:
     int bindWhere(sqlite::Statement &st) const; // returns next free index
     bool linkedToNothing() const { return m_linkColumn >= 0 && m_linkValue.isNull(); }
     QString columnName(int column) const;
+    QVariant matchValue(int column, const QVariant &value, MatchMode mode) const;
+    QString findWhere(int column, MatchMode mode, const QString &operand) const;
     Row readRow(const sqlite::Statement &st, int firstColumn) const;
     sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot, const QString &sql);
     // The same, the text made only when the statement is not prepared yet.
@@ -87,6 +90,7 @@ private:
     std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_updates;
     std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_exists;
     std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_finds; // by column and mode
+    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_findEach; // by column
     std::vector<std::unique_ptr<sqlite::Statement>> m_versions;
     std::uint64_t m_ownCommits = 0;
 };

@@ -23,6 +23,7 @@ public:
     bool step();                                 // true while a row is available
     void run();                                  // step to completion
     qint64 int64(int column) const { return sqlite3_column_int64(m_st, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_st, column) == SQLITE_NULL; }
     QVariant value(int column, FieldType type) const;
     int columnCount() const { return sqlite3_column_count(m_st); }
     QString columnName(int column) const;

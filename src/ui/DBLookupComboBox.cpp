@@ -110,7 +110,22 @@ bool DBLookupComboBox::locateKey()
     const QVariant key = field->value();
     if (key.isNull() || key.toString().isEmpty())
         return false;
-    return list->locate(m_keyField, key, store::MatchMode::Exact);
+    // Walked a record at a time, the records ahead name the list records
+    // looked up next: found in the same search.
+    const int row = ds->recNo();
+    const int step = row == m_lookedUpRow + 1 ? 1 : (row == m_lookedUpRow - 1 ? -1 : 0);
+    m_lookedUpRow = row;
+    auto ahead = [ds, field, row, step] {
+        QVariantList values;
+        values.reserve(step != 0 ? lookAhead : 0);
+        for (int i = 1; step != 0 && i < lookAhead && row + step * i >= 0; ++i) {
+            const QVariant value = ds->rowValue(row + step * i, field->index());
+            if (!value.isNull())
+                values << value;
+        }
+        return values;
+    };
+    return list->locate(m_keyField, key, store::MatchMode::Exact, ahead);
 }
 
 void DBLookupComboBox::refreshDisplay()

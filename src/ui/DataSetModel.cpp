@@ -349,8 +349,18 @@ void DataSetModel::dataEvent(store::DataEvent event, store::Field *)
         if (onUpdateData)
             onUpdateData(); // may throw: the settle or post that asked stops
         return;
-    case DataEvent::ActiveChanged:
     case DataEvent::DataSetChanged:
+        if (!m_watched && ds && ds->loadedRecordCount() == m_rowCount) {
+            // As many rows as before and no view showing them: a view reads
+            // every row it paints afresh when shown, so nothing is reset.
+            m_lastRow = currentRow();
+            emit currentRecordChanged();
+            return;
+        }
+        fullReset();
+        emit currentRecordChanged();
+        return;
+    case DataEvent::ActiveChanged:
         fullReset();
         emit currentRecordChanged();
         return;

@@ -470,6 +470,11 @@ void TestRentals::memberTableFollowsTheRentals()
     desk.module().TblAlug1.next();
     QCOMPARE(desk.module().TblSocio1.recNo(), 1);
     QCOMPARE(FrmAluguel->DBLookupComboBox1->displayedText(), QStringLiteral("BRUNO LIMA"));
+    // And back, the names ahead searched the other way.
+    desk.module().TblAlug1.prior();
+    desk.module().TblAlug1.prior();
+    QCOMPARE(desk.module().TblSocio1.recNo(), 2);
+    QCOMPARE(FrmAluguel->DBLookupComboBox1->displayedText(), QStringLiteral("CARLA DIAS"));
 }
 
 // The drop-down list scrolls through the members seven at a time, whatever

@@ -185,6 +185,8 @@ private slots:
     void filmRowStoresItsRentalFirst();
     void filmForARentalDeletedMeanwhile();
     void keysRefreshedKeepingTheCurrentRecord();
+    void valuesFoundAheadFollowChanges_data();
+    void valuesFoundAheadFollowChanges();
     void idleLookShowsTheOtherCountersRows();
     void heldLockDuringAPost();
     void rowsShownUnderAHeldLock();
@@ -405,6 +407,47 @@ void TestCounters::keysRefreshedKeepingTheCurrentRecord()
     addMembers(b.module, {"M5"});
     QVERIFY(a.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("M5")));
     QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 5);
+}
+
+void TestCounters::valuesFoundAheadFollowChanges_data()
+{
+    QTest::addColumn<bool>("there"); // changed by the other counter, or by this one
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("deleted there") << true << true;
+    QTest::newRow("renamed there") << true << false;
+    QTest::newRow("deleted here") << false << true;
+    QTest::newRow("renamed here") << false << false;
+}
+
+// A look-up following a walk searches the names ahead along with the one it
+// needs; the members found so are taken as they are after any change.
+void TestCounters::valuesFoundAheadFollowChanges()
+{
+    QFETCH(bool, there);
+    QFETCH(bool, remove);
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    addMembers(a, {"ANA", "BIA", "ANA"});
+    Counter b(dir);
+    store::Table &members = a.TblSocio1;
+    const QString name = QStringLiteral("Nome");
+    QVERIFY(members.locate(name, QStringLiteral("BIA"), store::MatchMode::Exact,
+                           [] { return QVariantList{QStringLiteral("ANA")}; }));
+    store::Table &changing = there ? b.module.TblSocio1 : members;
+    changing.first();
+    if (remove) {
+        changing.deleteRecord();
+    } else {
+        changing.edit();
+        field(changing, "Nome").setValue(QStringLiteral("ZÉ"));
+        changing.post();
+    }
+    if (there) {
+        dir.catchUp(a);
+        QVERIFY(members.refreshIfChanged(true)); // the look a move makes
+    }
+    QVERIFY(members.locate(name, QStringLiteral("ANA")));
+    QCOMPARE(field(members, "Codigo").value().toLongLong(), 3);
 }
 
 void TestCounters::idleLookShowsTheOtherCountersRows()

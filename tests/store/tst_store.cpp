@@ -102,6 +102,7 @@ private slots:
     void fieldsTextAndParsing();
     void valuesStoredInFileFormat();
     void locate();
+    void locateWithValuesAhead();
     void rentalQuery();
     void openingFailures_data();
     void openingFailures();
@@ -539,6 +540,31 @@ void TestStore::locate()
     QCOMPARE(nameAt(m), QStringLiteral("ÁLVARO"));
     QVERIFY(
         !m.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("al"), MatchMode::PrefixNoCase));
+}
+
+void TestStore::locateWithValuesAhead()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    QStringList names;
+    for (int i = 0; i < 80; ++i)
+        names << QStringLiteral("SÓCIO %1").arg(i % 70); // the last ten repeat the first
+    addMembers(m, names);
+    // More values than one search takes, repeats, and names nobody bears.
+    QVariantList ahead;
+    for (int i = 99; i >= 0; --i)
+        ahead << QStringLiteral("SÓCIO %1").arg(i);
+    ahead << ahead.front();
+    const QString name = QStringLiteral("Nome");
+    QVERIFY(m.TblSocio1.locate(name, QStringLiteral("SÓCIO 5"), store::MatchMode::Exact,
+                               [&] { return ahead; }));
+    QCOMPARE(m.TblSocio1.recNo(), 5);
+    for (const QVariant &value : ahead) {
+        const int first = int(names.indexOf(value.toString()));
+        QCOMPARE(m.TblSocio1.locate(name, value), first >= 0);
+        if (first >= 0)
+            QCOMPARE(m.TblSocio1.recNo(), first);
+    }
 }
 
 void TestStore::rentalQuery()
