@@ -132,17 +132,25 @@ std::optional<Key> RowCache::found(int column, const QString &text) const
 {
     if (column != m_foundColumn)
         return std::nullopt;
-    auto it = m_found.constFind(text);
-    return it == m_found.constEnd() ? std::nullopt : std::optional<Key>(*it);
+    for (std::size_t i = 0; i < m_found.size(); ++i) {
+        const std::size_t at = (m_nextFound + i) % m_found.size();
+        if (m_found[at].first == text) {
+            m_nextFound = at + 1;
+            return m_found[at].second;
+        }
+    }
+    return std::nullopt;
 }
 
 void RowCache::noteFound(int column, const QString &text, Key key)
 {
-    if (column != m_foundColumn || m_found.size() >= qsizetype(m_capacity)) {
+    // A few blocks of reading ahead: a miss looks through them all.
+    if (column != m_foundColumn || m_found.size() >= std::size_t(2 * m_readAhead)) {
         m_found.clear();
+        m_nextFound = 0;
         m_foundColumn = column;
     }
-    m_found.insert(text, key);
+    m_found.emplace_back(text, key);
 }
 
 } // namespace store

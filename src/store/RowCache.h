@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <QHash>
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace store {
 
@@ -56,8 +56,10 @@ private:
     Backend *m_backend = nullptr;
     Entries m_rows;
     std::unordered_map<Key, Entries::iterator> m_index;
+    // Searched in the order noted: a walk asks for them one after the other.
     int m_foundColumn = -1;
-    QHash<QString, Key> m_found; // in m_foundColumn
+    std::vector<std::pair<QString, Key>> m_found; // in m_foundColumn
+    mutable std::size_t m_nextFound = 0;
 };
 
 } // namespace store
