@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QListView>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -53,6 +54,10 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent)
     // The rows are read only while the list is dropped down.
     m_list->setWatched(false);
     m_showIndex = new WhenShown(this, [this] { showCurrentIndex(); });
+    // Rows of one height: the list is not measured row by row, which would
+    // read every member each time it drops down.
+    if (auto *rows = qobject_cast<QListView *>(view()))
+        rows->setUniformItemSizes(true);
     // Only a move, a new record or a change of the key field looks the name up
     // again: each look-up moves the list's cursor.
     m_link.onEvent = [this](store::DataEvent event, store::Field *field) {
@@ -291,6 +296,8 @@ void DBLookupComboBox::hidePopup()
 
 void DBLookupComboBox::paintEvent(QPaintEvent *)
 {
+    // The combo box's own text is asked of the model too: never read here.
+    const DataSetModel::Painting painting(*m_list);
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);

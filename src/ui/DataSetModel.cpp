@@ -241,8 +241,11 @@ void DataSetModel::prefetchVisible(QAbstractItemView *view)
     if (first < 0)
         return;
     int last = view->indexAt(QPoint(0, viewport->height() - 1)).row();
-    if (last < 0)
-        last = m_rowCount - 1;
+    if (last < 0) {
+        // Below the last row, or not laid out yet: no more rows than fit.
+        const int rowHeight = std::max(1, view->visualRect(index(first, 0)).height());
+        last = std::min(m_rowCount - 1, first + viewport->height() / rowHeight);
+    }
     if (prefetch(first, last) > 0)
         viewport->update();
 }

@@ -1,12 +1,14 @@
-// What a grid paints: the rows on screen, read before the paint. On the
-// server engine no statement runs while a grid paints, not even with the
-// link down; rows out of reach paint blank, and show once they can be read.
+// What a grid or a look-up list paints: the rows on screen, read before the
+// paint. On the server engine no statement runs while they paint, not even
+// with the link down; rows out of reach paint blank, and show once readable.
 
 #include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "ui/DBGrid.h"
+#include "ui/DBLookupComboBox.h"
 
 #include <QAbstractItemView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QtTest>
 #include <map>
@@ -30,16 +32,16 @@ QString insertRows(const QString &head, int count, const std::function<QString(i
     return head + QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
 }
 
-// Watches a grid's paints: the text each cell was painted with, and the
+// Watches a view's paints: the text each cell was painted with, and the
 // statements the server connection ran while the viewport painted.
 class PaintProbe : public QStyledItemDelegate
 {
 public:
-    PaintProbe(ui::DBGrid &grid, const store::pg::Connection *connection)
-        : QStyledItemDelegate(&grid), m_connection(connection)
+    PaintProbe(QAbstractItemView &view, const store::pg::Connection *connection)
+        : QStyledItemDelegate(&view), m_connection(connection)
     {
-        grid.setItemDelegate(this);
-        grid.viewport()->installEventFilter(this);
+        view.setItemDelegate(this);
+        view.viewport()->installEventFilter(this);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -102,7 +104,7 @@ GridCase openShop(ProgramDir &dir, const QString &grid)
                  return QLatin1Char('\'') + numbered("M", i) + QLatin1Char('\'');
              }));
     dir.exec(QStringLiteral("TblAlug"),
-             QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('M001'), ('M002')"));
+             QStringLiteral("INSERT INTO TblAlug (Socio) VALUES ('M001'), ('M002'), ('M100')"));
     dir.exec(QStringLiteral("TblAlugFilme"),
              insertRows(
                  QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil)"), filmCount,
@@ -119,13 +121,13 @@ GridCase openShop(ProgramDir &dir, const QString &grid)
 
 // The rows on screen painted with another value than their own (blank
 // allowed for rows that could not be read), as "row: painted".
-QStringList wrongRows(const ui::DBGrid &grid, const PaintProbe &probe, const GridCase &c,
-                      bool blankAllowed)
+QStringList wrongRows(const QAbstractItemView &view, const PaintProbe &probe, const GridCase &c,
+                      bool blankAllowed = false)
 {
-    const int first = grid.rowAt(0);
-    int last = grid.rowAt(grid.viewport()->height() - 1);
+    const int first = view.indexAt(QPoint(0, 0)).row();
+    int last = view.indexAt(QPoint(0, view.viewport()->height() - 1)).row();
     if (last < 0)
-        last = grid.model()->rowCount() - 1;
+        last = view.model()->rowCount() - 1;
     if (first < 0 || last <= first)
         return {QStringLiteral("no rows on screen")};
     QStringList wrong;
@@ -174,6 +176,7 @@ private slots:
     void pagesShowTheirRowsAndPaintingRunsNoStatement_data();
     void pagesShowTheirRowsAndPaintingRunsNoStatement();
     void rowsOutOfReachPaintBlankWithoutBoxThenShow();
+    void memberListDropsDownWithItsRowsWithoutStatement();
 };
 
 void TestGridPaint::pagesShowTheirRowsAndPaintingRunsNoStatement_data()
@@ -261,6 +264,41 @@ void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
     QTRY_COMPARE_WITH_TIMEOUT(g.repaintedWrongRows(), QStringList(), 2000);
     QCOMPARE(g.probe.statementsWhilePainting(), std::uint64_t(0));
     QCOMPARE(boxes.texts, QStringList());
+}
+
+void TestGridPaint::memberListDropsDownWithItsRowsWithoutStatement()
+{
+    ProgramDir dir;
+    openShop(dir, QStringLiteral("members"));
+    TDTModulo &m = dir.module();
+    ui::DBLookupComboBox lookup;
+    lookup.setGeometry(0, 0, 241, 21);
+    lookup.setListField(QStringLiteral("Nome"));
+    lookup.setKeyField(QStringLiteral("Nome"));
+    lookup.setDataField(QStringLiteral("Socio"));
+    lookup.setListSource(&m.DtsSocio1);
+    lookup.setDataSource(&m.DtsAlug1);
+    m.TblAlug1.last(); // the rental of M100, far from the members read so far
+    QCOMPARE(lookup.displayedText(), QStringLiteral("M100"));
+    PaintProbe probe(*lookup.view(), m.connection().get());
+    lookup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lookup));
+    lookup.showPopup();
+    QAbstractItemView *view = lookup.view();
+    const GridCase list{&m.DtsSocio1, 0, "M"};
+    auto repaintedWrong = [&] {
+        probe.reset();
+        view->viewport()->repaint();
+        return wrongRows(*view, probe, list);
+    };
+    QTRY_COMPARE(repaintedWrong(), QStringList());
+    QVERIFY(view->indexAt(QPoint(0, 0)).row() > 90);
+    // Scrolled by its own bar: rows never read, painted blank, then shown.
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->value() + 10 * view->sizeHintForRow(0));
+    QTRY_COMPARE(repaintedWrong(), QStringList());
+    QCOMPARE(probe.statementsWhilePainting(), std::uint64_t(0));
+    lookup.hidePopup();
 }
 
 QTEST_MAIN(TestGridPaint)
