@@ -1,7 +1,8 @@
 // The server engine against the files at 10^6 rows per table, in one run:
 // opening the data module, a move to a cached and to an uncached row, a
-// rental move with its film rows refiltered, and a post. Each benchmark
-// takes the engine as its argument (0: files, 1: server).
+// rental move with its film rows refiltered, a post, and a page of the
+// member grid. Each benchmark takes the engine as its argument (0: files,
+// 1: server).
 //
 // Needs ZENDRA_BENCH_PG, a connection string of a server where it may make
 // (and remake) the database "zendra_bench", e.g. the test server of
@@ -11,8 +12,10 @@
 #include "store/PgSchema.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
+#include "ui/DBGrid.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <random>
@@ -132,6 +135,35 @@ void BM_Post(benchmark::State &state)
     }
 }
 
+// One page down and repaint of the member grid. The page's rows are read
+// before the paint, never while it paints: the statements per page show it.
+void BM_PageMemberGrid(benchmark::State &state)
+{
+    const bool server = state.range(0) == 1;
+    TDTModulo module;
+    openOn(module, server);
+    store::Table &members = module.TblSocio1;
+    members.first();
+    ui::DBGrid grid;
+    grid.setGeometry(0, 0, 505, 313);
+    grid.setDataSource(&module.DtsSocio1);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.viewport()->repaint();
+    auto statements = [&] { return server ? module.connection()->statementCount() : 0; };
+    const std::uint64_t before = statements();
+    long pages = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &press);
+        grid.viewport()->repaint();
+        ++pages;
+        if (members.recNo() >= rows - 100)
+            members.first();
+    }
+    state.counters["statements_per_page"] = double(statements() - before) / double(pages);
+}
+
 } // namespace
 
 #define ENGINES ->Arg(0)->Arg(1)
@@ -140,10 +172,12 @@ BENCHMARK(BM_MoveCached) ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveUncached) ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RentalRefilter) ENGINES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post) ENGINES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageMemberGrid) ENGINES->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
