@@ -7,6 +7,44 @@
 
 namespace store {
 
+// Keys by position, held compactly: runs of consecutive keys (what an
+// auto-increment column mostly gives) take a few bytes however long they
+// are; other keys are held one by one, in blocks.
+class CompactKeys
+{
+public:
+    int size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    Key at(int index) const;
+    void push_back(Key key);
+    void insert(int index, Key key);
+    void erase(int index);
+    void clear();
+    // For keys in ascending order: the first position whose key is not less than `key`.
+    int lowerBound(Key key) const;
+    // Any order: the first position of `key`, or -1.
+    int findAnywhere(Key key) const;
+
+private:
+    struct Block
+    {
+        Key first = 0;
+        int count = 0;         // keys held
+        std::vector<Key> keys; // empty: the run first, first + 1, ...
+        bool run() const { return keys.empty(); }
+        Key at(int i) const { return run() ? first + i : keys[std::size_t(i)]; }
+        Key back() const { return at(count - 1); }
+    };
+    int blockOf(int index) const; // the block holding position index
+    void spell(Block &block);     // a run written out key by key
+    void renumber(std::size_t fromBlock);
+
+    std::vector<Block> m_blocks;
+    std::vector<int> m_starts; // position of each block's first key
+    int m_size = 0;
+    mutable std::size_t m_lastBlock = 0; // walks ask for neighbours
+};
+
 // The ordered keys of a data set, read from its backend as they are needed.
 // When the data set's order is its keys' own, they are read in pages that
 // grow (keys after the last one read), so opening a million rows reads one
@@ -23,9 +61,9 @@ public:
     void clear();
 
     bool complete() const { return m_complete; }
-    int size() const { return int(m_keys.size()); } // keys read so far
+    int size() const { return m_keys.size(); } // keys read so far
     bool sorted() const { return m_sorted; }
-    Key at(int index) const { return m_keys[std::size_t(index)]; }
+    Key at(int index) const { return m_keys.at(index); }
 
     // Reads until key `index` is there or none are left; true when it is.
     bool reach(int index, Wait wait);
@@ -48,7 +86,7 @@ private:
     void readPage(int limit, Wait wait);
 
     Backend *m_backend = nullptr;
-    std::vector<Key> m_keys;
+    CompactKeys m_keys;
     bool m_complete = true;
     bool m_paged = false;
     bool m_sorted = true;
