@@ -37,17 +37,20 @@ private:
     const DataSetModel &m_model;
     bool m_inside = false;
 };
+
+// Keys locked away by another counter are looked for again after this.
+constexpr int lockedRetryMs = 200;
 } // namespace
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent)
 {
     m_idleLoad.setSingleShot(true);
-    m_idleLoad.setInterval(0);
     connect(&m_idleLoad, &QTimer::timeout, this, [this] {
-        if (m_loadsWhenIdle && canFetchMore(QModelIndex())) {
-            fetchMore(QModelIndex());
-            loadWhenIdle();
-        }
+        if (!m_loadsWhenIdle || !canFetchMore(QModelIndex()))
+            return;
+        const int before = m_rowCount;
+        fetchMore(QModelIndex());
+        loadWhenIdle(m_rowCount == before ? lockedRetryMs : 0);
     });
 }
 
@@ -57,10 +60,10 @@ void DataSetModel::setLoadsWhenIdle(bool loads)
     loadWhenIdle();
 }
 
-void DataSetModel::loadWhenIdle()
+void DataSetModel::loadWhenIdle(int delayMs)
 {
     if (m_loadsWhenIdle && canFetchMore(QModelIndex()))
-        m_idleLoad.start();
+        m_idleLoad.start(delayMs);
     else
         m_idleLoad.stop();
 }

@@ -122,7 +122,7 @@ private:
     void resolveFields();
     void fullReset();
     void rowChanged(int row);
-    void loadWhenIdle();
+    void loadWhenIdle(int delayMs = 0);
     void noteMissing(int row) const;
     void fillMissing();
 
