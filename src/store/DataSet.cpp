@@ -505,12 +505,12 @@ bool DataSet::locate(const QString &fieldName, const QVariant &value, MatchMode 
     std::optional<Key> key;
     if (remembered && ahead) {
         QVariantList values = ahead();
-        values.prepend(value);
+        values.append(value); // last: the ones ahead keep their order
         const std::vector<std::optional<Key>> keys = m_backend->findEach(field.index(), values);
-        for (int i = 1; i < values.size(); ++i)
+        for (int i = 0; i + 1 < values.size(); ++i)
             if (keys[std::size_t(i)] && values[i].typeId() == QMetaType::QString)
                 m_cache.noteFound(field.index(), values[i].toString(), *keys[std::size_t(i)]);
-        key = keys.front();
+        key = keys.back();
     } else {
         key = m_backend->findFirst(field.index(), value, mode);
     }

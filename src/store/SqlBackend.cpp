@@ -249,9 +249,13 @@ std::vector<std::optional<Key>> SqlBackend::findEach(int column, const QVariantL
     for (int start = 0; start < values.size(); start += block) {
         st.reset();
         const int next = bindWhere(st);
-        for (int i = 0; i < block && start + i < values.size(); ++i)
-            st.bind(next + i, date ? matchValue(column, values[start + i], MatchMode::Exact)
-                                   : values[start + i]);
+        for (int i = 0; i < block && start + i < values.size(); ++i) {
+            const QVariant &value = values[start + i];
+            if (date)
+                st.bind(next + i, matchValue(column, value, MatchMode::Exact));
+            else
+                st.bind(next + i, value);
+        }
         while (st.step()) {
             const int i = start + int(st.int64(0));
             if (i < values.size() && !st.isNull(1))

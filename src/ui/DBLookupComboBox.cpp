@@ -122,7 +122,7 @@ bool DBLookupComboBox::locateKey()
     m_lookedUpRow = row;
     auto ahead = [ds, field, row, step] {
         QVariantList values;
-        values.reserve(step != 0 ? lookAhead : 0);
+        values.reserve(step != 0 ? lookAhead + 1 : 1); // and the one asked for
         for (int i = 1; step != 0 && i < lookAhead && row + step * i >= 0; ++i) {
             const QVariant value = ds->rowValue(row + step * i, field->index());
             if (!value.isNull())
