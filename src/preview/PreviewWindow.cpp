@@ -326,14 +326,14 @@ void PreviewWindow::showEvent(QShowEvent *event)
 
 void PreviewWindow::savePages(const QString &path) const
 {
-    pagesfile::save(m_doc.document(), path);
+    pagesfile::save(m_doc, path);
 }
 
 void PreviewWindow::loadPages(const QString &path)
 {
-    PreparedPages doc = pagesfile::load(path); // the shown pages stay when this fails
+    PageStore loaded = pagesfile::load(path); // the shown pages stay when this fails
     stopBuild();
-    m_doc.reset(doc);
+    m_doc = std::move(loaded);
     m_loaded = true;
     showDocumentTitle();
     m_current = 0;

@@ -160,6 +160,8 @@ PageStore::PageStore() : m_deflater(std::make_unique<Deflater>())
 {
 }
 PageStore::~PageStore() = default;
+PageStore::PageStore(PageStore &&) noexcept = default;
+PageStore &PageStore::operator=(PageStore &&) noexcept = default;
 
 void PageStore::reset(const PreparedPages &document)
 {

@@ -18,6 +18,8 @@ public:
     ~PageStore();
     PageStore(const PageStore &) = delete;
     PageStore &operator=(const PageStore &) = delete;
+    PageStore(PageStore &&) noexcept;
+    PageStore &operator=(PageStore &&) noexcept;
 
     // Paper, title and fonts of document; its pages, when it has any, are stored too.
     void reset(const PreparedPages &document);

@@ -2,11 +2,14 @@
 #include "PrintError.h"
 #include "WriteFailure.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -40,11 +43,46 @@ QString tr(const char *text)
     return QCoreApplication::translate("printing", text);
 }
 
+// The file's checksum, Qt's CRC-16 (ISO 3309, as qChecksum computes it), taken
+// piece by piece so that a file never has to be held whole.
+class Checksum
+{
+public:
+    void add(const char *data, qsizetype size)
+    {
+        static const std::array<quint16, 256> table = [] {
+            std::array<quint16, 256> t{};
+            for (unsigned i = 0; i < 256; ++i) {
+                unsigned c = i;
+                for (int bit = 0; bit < 8; ++bit)
+                    c = (c & 1) ? (c >> 1) ^ 0x8408 : c >> 1;
+                t[i] = quint16(c);
+            }
+            return t;
+        }();
+        for (qsizetype i = 0; i < size; ++i)
+            m_crc = quint16((m_crc >> 8) ^ table[(m_crc ^ quint8(data[i])) & 0xff]);
+    }
+    quint16 value() const { return quint16(~m_crc); }
+
+private:
+    quint16 m_crc = 0xffff;
+};
+
+constexpr qsizetype chunkBytes = 256 * 1024;
+
+// Writes into memory, or to a device a chunk at a time.
 class Writer
 {
 public:
-    void bytes(const char *data, int size) { m_out.append(data, size); }
-    void u8(quint8 v) { m_out.append(char(v)); }
+    explicit Writer(QIODevice *device = nullptr) : m_device(device) {}
+    void bytes(const char *data, int size)
+    {
+        m_out.append(data, size);
+        if (m_device && m_out.size() >= chunkBytes)
+            flush();
+    }
+    void u8(quint8 v) { bytes(reinterpret_cast<const char *>(&v), 1); }
     void u16(quint16 v)
     {
         char b[2];
@@ -71,21 +109,52 @@ public:
         u32(quint32(utf8.size()));
         bytes(utf8.constData(), int(utf8.size()));
     }
-    QByteArray &out() { return m_out; }
+    bool ok() const { return m_ok; }
+    // Ends the file with the checksum of everything before it.
+    bool finish()
+    {
+        sum();
+        u16(m_sum.value());
+        m_summed = m_out.size();
+        flush();
+        return m_ok;
+    }
+    QByteArray take() { return std::move(m_out); }
 
 private:
+    void sum()
+    {
+        m_sum.add(m_out.constData() + m_summed, m_out.size() - m_summed);
+        m_summed = m_out.size();
+    }
+    void flush()
+    {
+        if (!m_device)
+            return;
+        sum();
+        if (m_ok && m_device->write(m_out) != m_out.size())
+            m_ok = false;
+        m_out.clear();
+        m_summed = 0;
+    }
+
+    QIODevice *m_device;
     QByteArray m_out;
+    qsizetype m_summed = 0;
+    Checksum m_sum;
+    bool m_ok = true;
 };
 
-// Reads from a buffer whose every read is checked against what is left.
+// Reads a device in chunks; every read is checked against what is left
+// before the end given.
 class Reader
 {
 public:
-    Reader(const QByteArray &data, qsizetype begin, qsizetype end, const QString &damaged)
-        : m_data(data), m_pos(begin), m_end(end), m_damaged(damaged)
+    Reader(QIODevice &in, qint64 end, const QString &damaged)
+        : m_in(in), m_unread(end - in.pos()), m_damaged(damaged)
     {
     }
-    qsizetype left() const { return m_end - m_pos; }
+    qint64 left() const { return m_buffer.size() - m_pos + m_unread; }
     [[noreturn]] void fail() const { throw PrintError(m_damaged); }
     // Refuses the file before it takes more memory than limit allows.
     void limitMemory(qint64 limit, const QString &tooBig)
@@ -99,11 +168,22 @@ public:
         if (m_memory > m_limit)
             throw PrintError(m_tooBig);
     }
+    // The next n bytes, valid until the next read.
     const char *take(qsizetype n)
     {
         if (n < 0 || n > left())
             fail();
-        const char *p = m_data.constData() + m_pos;
+        if (m_buffer.size() - m_pos < n) {
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+            const qint64 wanted = std::min(m_unread, std::max<qint64>(chunkBytes, n));
+            const QByteArray more = m_in.read(wanted);
+            if (more.size() != wanted)
+                fail();
+            m_buffer.append(more);
+            m_unread -= wanted;
+        }
+        const char *p = m_buffer.constData() + m_pos;
         m_pos += n;
         return p;
     }
@@ -143,20 +223,18 @@ public:
     }
 
 private:
-    const QByteArray &m_data;
-    qsizetype m_pos;
-    qsizetype m_end;
+    QIODevice &m_in;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qint64 m_unread;
     QString m_damaged;
     qint64 m_memory = 0;
     qint64 m_limit = std::numeric_limits<qint64>::max();
     QString m_tooBig;
 };
 
-} // namespace
-
-QByteArray encode(const PreparedPages &doc)
+void putHeader(Writer &w, const PreparedPages &doc, quint32 pages)
 {
-    Writer w;
     w.bytes(magic, sizeof magic);
     w.u32(version);
     w.f64(doc.paper.width());
@@ -168,25 +246,58 @@ QByteArray encode(const PreparedPages &doc)
         w.f64(f.pointSize);
         w.u8(quint8((f.bold ? 1 : 0) | (f.italic ? 2 : 0)));
     }
-    w.u32(quint32(doc.pages.size()));
-    for (const PreparedPage &page : doc.pages) {
-        w.u32(quint32(page.items.size()));
-        for (const PageItem &item : page.items) {
-            w.u8(quint8(item.kind));
-            w.u8(quint8(item.anchor));
-            w.u16(item.font);
-            w.u32(item.color);
-            w.f64(item.x);
-            w.f64(item.y);
-            w.f64(item.x2);
-            w.f64(item.y2);
-            w.f64(item.lineWidth);
-            w.str(item.text);
-        }
+    w.u32(pages);
+}
+
+void putPage(Writer &w, const PreparedPage &page)
+{
+    w.u32(quint32(page.items.size()));
+    for (const PageItem &item : page.items) {
+        w.u8(quint8(item.kind));
+        w.u8(quint8(item.anchor));
+        w.u16(item.font);
+        w.u32(item.color);
+        w.f64(item.x);
+        w.f64(item.y);
+        w.f64(item.x2);
+        w.f64(item.y2);
+        w.f64(item.lineWidth);
+        w.str(item.text);
     }
-    const quint16 sum = qChecksum(QByteArrayView(w.out()));
-    w.u16(sum);
-    return w.out();
+}
+
+// Written beside the target and renamed over it only when whole; pageAt(i)
+// gives each page in turn, so only one need be unpacked at a time.
+template <typename PageAt>
+void saveFile(const PreparedPages &header, int pages, PageAt pageAt, const QString &path)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        Writer w(&file);
+        putHeader(w, header, quint32(pages));
+        for (int i = 0; i < pages && w.ok(); ++i)
+            putPage(w, pageAt(i));
+        ok = w.finish() && file.flush() && file.commit();
+    }
+    if (!ok) {
+        const QString reason = writeFailureReason(file);
+        file.cancelWriting();
+        throw PrintError(
+            tr("Não foi possível gravar o arquivo de páginas \"%1\": %2.").arg(path, reason));
+    }
+}
+
+} // namespace
+
+QByteArray encode(const PreparedPages &doc)
+{
+    Writer w;
+    putHeader(w, doc, quint32(doc.pages.size()));
+    for (const PreparedPage &page : doc.pages)
+        putPage(w, page);
+    w.finish();
+    return w.take();
 }
 
 qint64 loadedBytes(const PreparedPages &doc)
@@ -202,33 +313,50 @@ qint64 loadedBytes(const PreparedPages &doc)
     return bytes;
 }
 
-PreparedPages decode(const QByteArray &bytes, const QString &fileName, qint64 memoryLimit)
+namespace {
+
+// Reads a whole file of pages from in, packing each page as it is read.
+PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
 {
     const QString notOurs =
         tr("O arquivo \"%1\" não é um arquivo de páginas do Zendra II.").arg(fileName);
     const QString damaged =
         tr("O arquivo de páginas \"%1\" está incompleto ou danificado.").arg(fileName);
 
-    if (bytes.size() < qsizetype(sizeof magic) ||
-        std::memcmp(bytes.constData(), magic, sizeof magic) != 0)
+    const qint64 size = in.size();
+    const QByteArray head = in.read(sizeof magic + 4);
+    if (head.size() < qsizetype(sizeof magic) ||
+        std::memcmp(head.constData(), magic, sizeof magic) != 0)
         throw PrintError(notOurs);
-    Reader head(bytes, sizeof magic, bytes.size(), damaged);
-    const quint32 fileVersion = head.u32();
+    if (head.size() < qsizetype(sizeof magic) + 4)
+        throw PrintError(damaged);
+    const quint32 fileVersion = qFromLittleEndian<quint32>(head.constData() + sizeof magic);
     if (fileVersion != version)
         throw PrintError(tr("O arquivo de páginas \"%1\" é da versão %2 do formato; este programa "
                             "lê somente a versão %3.")
                              .arg(fileName)
                              .arg(fileVersion)
                              .arg(version));
-    // The checksum covers everything before it.
-    if (bytes.size() < qsizetype(sizeof magic) + 4 + 2)
+    // The checksum covers everything before it; it is checked before
+    // anything is made, a chunk at a time.
+    if (size < qint64(sizeof magic) + 4 + 2)
         throw PrintError(damaged);
-    const qsizetype bodyEnd = bytes.size() - 2;
-    const quint16 stored = qFromLittleEndian<quint16>(bytes.constData() + bodyEnd);
-    if (qChecksum(QByteArrayView(bytes.constData(), bodyEnd)) != stored)
+    const qint64 bodyEnd = size - 2;
+    Checksum sum;
+    sum.add(head.constData(), head.size());
+    while (in.pos() < bodyEnd) {
+        const QByteArray chunk = in.read(std::min<qint64>(chunkBytes, bodyEnd - in.pos()));
+        if (chunk.isEmpty())
+            throw PrintError(damaged);
+        sum.add(chunk.constData(), chunk.size());
+    }
+    const QByteArray stored = in.read(2);
+    if (stored.size() != 2 || qFromLittleEndian<quint16>(stored.constData()) != sum.value())
+        throw PrintError(damaged);
+    if (!in.seek(head.size()))
         throw PrintError(damaged);
 
-    Reader r(bytes, sizeof magic + 4, bodyEnd, damaged);
+    Reader r(in, bodyEnd, damaged);
     r.limitMemory(memoryLimit,
                   tr("O arquivo de páginas \"%1\" é grande demais para ser aberto: precisaria de "
                      "mais de %2 MiB de memória.")
@@ -256,16 +384,17 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName, qint64 me
         f.italic = flags & 2;
         doc.fonts.push_back(f);
     }
+    PageStore store;
+    store.reset(doc);
+    // Counted as the pages would take unpacked, though each is packed once read.
     const quint32 pages = r.count(minPageBytes);
     r.charge(pages * pageCost);
-    doc.pages.reserve(pages);
+    PreparedPage page;
     for (quint32 p = 0; p < pages; ++p) {
-        PreparedPage page;
         const quint32 items = r.count(minItemBytes);
         r.charge(items * itemCost);
-        page.items.reserve(items);
-        for (quint32 i = 0; i < items; ++i) {
-            PageItem item;
+        page.items.resize(items);
+        for (PageItem &item : page.items) {
             const quint8 kind = r.u8();
             const quint8 anchor = r.u8();
             if (kind > quint8(ItemKind::Line) || anchor > quint8(Anchor::Right))
@@ -284,30 +413,37 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName, qint64 me
             if (item.lineWidth < 0)
                 r.fail();
             item.text = r.str();
-            page.items.push_back(std::move(item));
         }
-        doc.pages.push_back(std::move(page));
+        store.append(page);
     }
     if (r.left() != 0)
         r.fail();
-    return doc;
+    return store;
+}
+
+} // namespace
+
+PreparedPages decode(const QByteArray &bytes, const QString &fileName, qint64 memoryLimit)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, fileName, memoryLimit).document();
 }
 
 void save(const PreparedPages &document, const QString &path)
 {
-    // Written beside the target and renamed over it only when whole.
-    QSaveFile file(path);
-    const QByteArray bytes = encode(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        const QString reason = writeFailureReason(file);
-        file.cancelWriting();
-        throw PrintError(
-            tr("Não foi possível gravar o arquivo de páginas \"%1\": %2.").arg(path, reason));
-    }
+    saveFile(
+        document, int(document.pages.size()),
+        [&](int i) -> const PreparedPage & { return document.pages[size_t(i)]; }, path);
 }
 
-PreparedPages load(const QString &path)
+void save(const PageStore &pages, const QString &path)
+{
+    saveFile(pages.header(), pages.size(), [&](int i) { return pages.page(i); }, path);
+}
+
+PageStore load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -316,8 +452,7 @@ PreparedPages load(const QString &path)
     if (file.size() > maxFileSize)
         throw PrintError(
             tr("O arquivo \"%1\" é grande demais para ser um arquivo de páginas.").arg(path));
-    const QByteArray bytes = file.readAll();
-    return decode(bytes, QFileInfo(path).fileName());
+    return read(file, QFileInfo(path).fileName(), maxLoadedBytes);
 }
 
 } // namespace printing::pagesfile

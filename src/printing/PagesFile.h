@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageRenderer.h"
+#include "PageStore.h"
 #include "PreparedPages.h"
 
 #include <QByteArray>
@@ -13,7 +14,8 @@ namespace printing {
 // that is not one of ours, of another version, truncated or damaged is
 // refused with PrintError and a message for the user. Saving writes a
 // temporary file beside the target and renames it over the target only
-// once it is written whole.
+// once it is written whole. Both stream: a file is written and read a chunk
+// at a time, and only one page is ever unpacked.
 namespace pagesfile {
 
 inline constexpr quint32 version = 1;
@@ -32,7 +34,8 @@ PreparedPages decode(const QByteArray &bytes, const QString &fileName,
                      qint64 memoryLimit = maxLoadedBytes);
 
 void save(const PreparedPages &document, const QString &path);
-PreparedPages load(const QString &path);
+void save(const PageStore &pages, const QString &path);
+PageStore load(const QString &path);
 
 } // namespace pagesfile
 } // namespace printing

@@ -6,10 +6,13 @@
 #include "printing/Pagination.h"
 #include "printing/PrintError.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace printing;
 
@@ -98,6 +101,7 @@ private slots:
     void footerTop();
 
     void pagesFileRoundTrip();
+    void pagesFileStreamed();
     void pagesFileMemoryBound();
     void pagesFileRefusesBadInput_data();
     void pagesFileRefusesBadInput();
@@ -236,6 +240,33 @@ void TestPagination::pagesFileRoundTrip()
     PreparedPages empty;
     empty.paper = QSizeF(215.9, 279.4);
     QVERIFY(pagesfile::decode(pagesfile::encode(empty), QStringLiteral("e")) == empty);
+}
+
+// Saved from the preview's packed pages and read back a chunk at a time, a
+// file of several chunks (texts cut at every chunk edge) is byte for byte
+// the file written whole, with Qt's checksum, and loads equal to the pages.
+void TestPagination::pagesFileStreamed()
+{
+    PreparedPages doc = sampleDocument();
+    const PreparedPage first = doc.pages[0];
+    for (int p = 0; p < 70; ++p) {
+        PreparedPage page = first;
+        page.items[0].text = QString(5000 + 380 * p, QChar(0xe9 + p % 2 * 0x100)); // é, ǩ
+        doc.pages.push_back(page);
+    }
+    PageStore store;
+    store.reset(doc);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("paginas.zpg"));
+    pagesfile::save(store, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 8 * 256 * 1024);
+    QVERIFY(bytes == pagesfile::encode(doc));
+    QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + bytes.size() - 2),
+             qChecksum(QByteArrayView(bytes).chopped(2)));
+    QVERIFY(pagesfile::load(path).document() == doc);
 }
 
 // The loader counts the memory a file would take as it reads its counts, and

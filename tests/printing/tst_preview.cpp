@@ -605,7 +605,7 @@ void TestPreview::fullDiskLeavesNoFile()
         }
         QCOMPARE(disk.entries(), QStringList{QStringLiteral("primeira.zpg")});
     }
-    QVERIFY(pagesfile::load(kept) == first);
+    QVERIFY(pagesfile::load(kept).document() == first);
     w->close();
 }
 
