@@ -1,10 +1,13 @@
 // The member list at shop scale: building the pages, the first page in the
-// preview, the whole build in the preview, and the whole report to PDF.
+// preview, the whole build in the preview, the whole report to PDF, and the
+// preview's pages saved and opened again.
 // Run with --benchmark_filter to get each one's own peak memory.
 
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
 #include "printing/PageRenderer.h"
+#include "printing/PageStore.h"
+#include "printing/PagesFile.h"
 #include "printing/PdfWriter.h"
 #include "printing/ReportBuilder.h"
 #include "reports/UnitRltSocio.h"
@@ -19,9 +22,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
 #include <memory>
 #include <sqlite3.h>
 
@@ -38,6 +45,34 @@ double peakMemoryMiB()
                 return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
 #endif
     return 0;
+}
+
+// Resident memory now, in MiB (Linux only).
+double residentMemoryMiB()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+#endif
+    return 0;
+}
+
+// Starts the peak over from the memory resident now, so that one step's own
+// peak can be read in a process that has been bigger (Linux only). Memory
+// freed before is given back first, so the step cannot hide in it. Gives
+// the memory resident then, in MiB.
+double resetPeakMemory()
+{
+#ifdef Q_OS_LINUX
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+#endif
+    return residentMemoryMiB();
 }
 
 // A program directory with `members` members, opened as the data module.
@@ -220,6 +255,94 @@ void BM_PdfWriterSamePages(benchmark::State &state)
     state.counters["pdf_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
 }
 
+// The member preview's pages as the preview holds them (packed), built once
+// per size; what holding them took is noted for the benchmarks to quote.
+struct HeldPages
+{
+    printing::PageStore store;
+    double heldMiB = 0; // resident memory the built pages added
+    double buildPeakMiB = 0; // peak above the memory before building
+};
+
+const HeldPages &heldMemberPages(int members)
+{
+    static std::map<int, std::unique_ptr<HeldPages>> held;
+    auto &h = held[members];
+    if (h)
+        return *h;
+    shop(members);
+    TRltSocio report;
+    h = std::make_unique<HeldPages>();
+    printing::PageStore &store = h->store;
+    const double before = resetPeakMemory();
+    printing::ReportBuilder builder(report,
+                                    [&store](printing::PreparedPage &&page) { store.append(page); });
+    store.reset(builder.document());
+    builder.run();
+    h->heldMiB = residentMemoryMiB() - before;
+    h->buildPeakMiB = peakMemoryMiB() - before;
+    return *h;
+}
+
+// Counters shared by the saving and opening benchmarks: the step's own
+// peak above the memory before it, and the same against the pages held.
+void notePeak(benchmark::State &state, const HeldPages &held, double before, const QString &path)
+{
+    const double peak = peakMemoryMiB() - before;
+    state.counters["pages"] = held.store.size();
+    state.counters["held_MiB"] = held.heldMiB;
+    state.counters["build_peak_MiB"] = held.buildPeakMiB;
+    state.counters["step_peak_MiB"] = peak;
+    state.counters["peak_vs_held"] = held.heldMiB > 0 ? peak / held.heldMiB : 0;
+    state.counters["file_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+}
+
+// "Salvar" from the preview: the pages written one at a time.
+void BM_SaveMemberPages(benchmark::State &state)
+{
+    const HeldPages &held = heldMemberPages(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("socios.zpg"));
+    const double before = resetPeakMemory();
+    for (auto _ : state)
+        printing::pagesfile::save(held.store, path);
+    notePeak(state, held, before, path);
+}
+
+// Reference: saving as before, the whole document unpacked and encoded
+// into one buffer, then written.
+void BM_SaveMemberPagesWhole(benchmark::State &state)
+{
+    const HeldPages &held = heldMemberPages(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("socios.zpg"));
+    const double before = resetPeakMemory();
+    for (auto _ : state) {
+        const QByteArray bytes = printing::pagesfile::encode(held.store.document());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit())
+            state.SkipWithError("could not write the pages");
+    }
+    notePeak(state, held, before, path);
+}
+
+// "Abrir": the saved pages read back, each packed as it is read.
+void BM_LoadMemberPages(benchmark::State &state)
+{
+    const HeldPages &held = heldMemberPages(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("socios.zpg"));
+    printing::pagesfile::save(held.store, path);
+    const double before = resetPeakMemory();
+    int pages = 0;
+    for (auto _ : state)
+        pages = printing::pagesfile::load(path).size();
+    if (pages != held.store.size())
+        state.SkipWithError("the pages read back are not the pages saved");
+    notePeak(state, held, before, path);
+}
+
 } // namespace
 
 BENCHMARK(BM_QPdfWriterSamePages)
@@ -246,6 +369,25 @@ BENCHMARK(BM_PreviewWholeBuild)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberReportToPdf)
     ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SaveMemberPages)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMemberPagesWhole)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMemberPages)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
