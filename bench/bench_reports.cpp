@@ -262,6 +262,7 @@ struct HeldPages
     printing::PageStore store;
     double heldMiB = 0; // resident memory the built pages added
     double buildPeakMiB = 0; // peak above the memory before building
+    double buildMs = 0;
 };
 
 const HeldPages &heldMemberPages(int members)
@@ -275,10 +276,13 @@ const HeldPages &heldMemberPages(int members)
     h = std::make_unique<HeldPages>();
     printing::PageStore &store = h->store;
     const double before = resetPeakMemory();
+    QElapsedTimer clock;
+    clock.start();
     printing::ReportBuilder builder(report,
                                     [&store](printing::PreparedPage &&page) { store.append(page); });
     store.reset(builder.document());
     builder.run();
+    h->buildMs = double(clock.nsecsElapsed()) / 1e6;
     h->heldMiB = residentMemoryMiB() - before;
     h->buildPeakMiB = peakMemoryMiB() - before;
     return *h;
@@ -292,6 +296,7 @@ void notePeak(benchmark::State &state, const HeldPages &held, double before, con
     state.counters["pages"] = held.store.size();
     state.counters["held_MiB"] = held.heldMiB;
     state.counters["build_peak_MiB"] = held.buildPeakMiB;
+    state.counters["build_ms"] = held.buildMs;
     state.counters["step_peak_MiB"] = peak;
     state.counters["peak_vs_held"] = held.heldMiB > 0 ? peak / held.heldMiB : 0;
     state.counters["file_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);

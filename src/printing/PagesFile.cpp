@@ -134,7 +134,7 @@ private:
         sum();
         if (m_ok && m_device->write(m_out) != m_out.size())
             m_ok = false;
-        m_out.clear();
+        m_out.resize(0); // keeps its allocation for the next chunk
         m_summed = 0;
     }
 
