@@ -34,30 +34,30 @@
 
 namespace {
 
-// Peak resident memory of the process so far, in MiB (Linux only).
-double peakMemoryMiB()
+// A memory figure of the process from /proc/self/status, in MiB (Linux only).
+double statusMiB(const char *key)
 {
 #ifdef Q_OS_LINUX
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            if (line.startsWith(key))
+                return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toDouble() /
+                       1024.0;
 #endif
     return 0;
 }
 
-// Resident memory now, in MiB (Linux only).
+// Peak resident memory of the process so far.
+double peakMemoryMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// Resident memory now.
 double residentMemoryMiB()
 {
-#ifdef Q_OS_LINUX
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-#endif
-    return 0;
+    return statusMiB("VmRSS:");
 }
 
 // Starts the peak over from the memory resident now, so that one step's own
