@@ -32,9 +32,9 @@ struct Measure
 
 // The child: one start-up; memory taken once the check has been shown a
 // moment, so that anything the program does meanwhile is counted.
-int runChild(const QByteArray &spec)
+int runChild(const QByteArray &request)
 {
-    const QList<QByteArray> parts = spec.split('\n');
+    const QList<QByteArray> parts = request.split('\n');
     double rss = 0;
     const double seconds = startUpToOperatorCheck(
         QString::fromUtf8(parts.value(0)), QString::fromUtf8(parts.value(1)), [&rss] {
