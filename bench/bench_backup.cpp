@@ -6,7 +6,6 @@
 #include "StartUpClock.h"
 #include "backup/CopyFolder.h"
 #include "backup/TakeCopy.h"
-#include "core/OperatorCode.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -45,12 +44,7 @@ void BM_StartUpToOperatorCheck(benchmark::State &state)
     const QString dir = shop();
     QTemporaryDir settings;
     const QString ini = settings.filePath(QStringLiteral("ZendraII.ini"));
-    QFile file(ini);
-    file.open(QIODevice::WriteOnly);
-    file.write(
-        "[Zendra]\nOperatorCodeHash=" + core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
-        "\n[Copias]\nIntervalo=" + (copyDue ? "1" : "0") + "\n");
-    file.close();
+    writeStartUpSettings(ini, copyDue);
     const QString copies = backup::defaultCopiesFolder(dir);
     for (auto _ : state) {
         backup::removeFolder(copies);

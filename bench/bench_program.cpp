@@ -5,6 +5,7 @@
 // Run with --benchmark_filter to get each one's own peak memory.
 
 #include "BenchShop.h"
+#include "PreviewClock.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
 #include "queries/UnitConsultas.h"
@@ -174,19 +175,11 @@ void BM_PreviewWholeMemberList(benchmark::State &state)
     printing::Report &r = report(0);
     const double before = residentMemoryMiB();
     int pages = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        printing::PreviewWindow *w = printing::ReportPreview::of(r).openPreview();
-        QEventLoop loop;
-        QObject::connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
-        loop.exec();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        pages = w->pageCount();
-        state.counters["held_MiB"] = residentMemoryMiB() - before;
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(wholePreview(r, [&](printing::PreviewWindow &w) {
+            pages = w.pageCount();
+            state.counters["held_MiB"] = residentMemoryMiB() - before;
+        }));
     state.counters["pages"] = pages;
     state.counters["peak_MiB"] = peakMemoryMiB();
     state.counters["before_MiB"] = before;

@@ -3,6 +3,8 @@
 // preview's pages saved and opened again.
 // Run with --benchmark_filter to get each one's own peak memory.
 
+#include "BenchShop.h"
+#include "PreviewClock.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
 #include "printing/PageRenderer.h"
@@ -26,54 +28,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
-#ifdef Q_OS_LINUX
-#include <malloc.h>
-#endif
 #include <memory>
 #include <sqlite3.h>
 
 namespace {
-
-// A memory figure of the process from /proc/self/status, in MiB (Linux only).
-double statusMiB(const char *key)
-{
-#ifdef Q_OS_LINUX
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toDouble() /
-                       1024.0;
-#endif
-    return 0;
-}
-
-// Peak resident memory of the process so far.
-double peakMemoryMiB()
-{
-    return statusMiB("VmHWM:");
-}
-
-// Resident memory now.
-double residentMemoryMiB()
-{
-    return statusMiB("VmRSS:");
-}
-
-// Starts the peak over from the memory resident now, so that one step's own
-// peak can be read in a process that has been bigger (Linux only). Memory
-// freed before is given back first, so the step cannot hide in it. Gives
-// the memory resident then, in MiB.
-double resetPeakMemory()
-{
-#ifdef Q_OS_LINUX
-    malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-#endif
-    return residentMemoryMiB();
-}
 
 // A program directory with `members` members, opened as the data module.
 struct Shop
@@ -172,18 +130,9 @@ void BM_PreviewWholeBuild(benchmark::State &state)
     shop(int(state.range(0)));
     TRltSocio report;
     int pages = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        printing::PreviewWindow *w = printing::ReportPreview::of(report).openPreview();
-        QEventLoop loop;
-        QObject::connect(w, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
-        loop.exec();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        pages = w->pageCount();
-        w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(
+            wholePreview(report, [&](printing::PreviewWindow &w) { pages = w.pageCount(); }));
     state.counters["pages"] = pages;
     state.counters["peak_MiB"] = peakMemoryMiB();
 }
@@ -260,7 +209,7 @@ void BM_PdfWriterSamePages(benchmark::State &state)
 struct HeldPages
 {
     printing::PageStore store;
-    double heldMiB = 0; // resident memory the built pages added
+    double heldMiB = 0;      // resident memory the built pages added
     double buildPeakMiB = 0; // peak above the memory before building
     double buildMs = 0;
 };
@@ -278,8 +227,8 @@ const HeldPages &heldMemberPages(int members)
     const double before = resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
-    printing::ReportBuilder builder(report,
-                                    [&store](printing::PreparedPage &&page) { store.append(page); });
+    printing::ReportBuilder builder(
+        report, [&store](printing::PreparedPage &&page) { store.append(page); });
     store.reset(builder.document());
     builder.run();
     h->buildMs = double(clock.nsecsElapsed()) / 1e6;
@@ -325,8 +274,7 @@ void BM_SaveMemberPagesWhole(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray bytes = printing::pagesfile::encode(held.store.document());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             state.SkipWithError("could not write the pages");
     }
     notePeak(state, held, before, path);

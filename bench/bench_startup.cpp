@@ -6,11 +6,9 @@
 
 #include "BenchShop.h"
 #include "StartUpClock.h"
-#include "core/OperatorCode.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -73,12 +71,7 @@ void BM_StartUpMillionVsEmpty(benchmark::State &state)
     static BenchShop empty(0, 0, 0);
     QTemporaryDir settings;
     const QString ini = settings.filePath(QStringLiteral("ZendraII.ini"));
-    QFile file(ini);
-    file.open(QIODevice::WriteOnly);
-    file.write(
-        "[Zendra]\nOperatorCodeHash=" + core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
-        "\n[Copias]\nIntervalo=0\n");
-    file.close();
+    writeStartUpSettings(ini, false);
     std::vector<double> bigMs, emptyMs, bigRss, emptyRss;
     for (auto _ : state) {
         const Measure e = startUpInChild(empty.path(), ini);

@@ -3,6 +3,9 @@
 #include "store/Schema.h"
 
 #include <QFile>
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -121,4 +124,15 @@ double peakMemoryMiB()
 double residentMemoryMiB()
 {
     return statusMiB("VmRSS:");
+}
+
+double resetPeakMemory()
+{
+#ifdef Q_OS_LINUX
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+#endif
+    return residentMemoryMiB();
 }

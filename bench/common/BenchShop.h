@@ -22,3 +22,8 @@ private:
 double peakMemoryMiB();
 // Resident memory now, in MiB (Linux only).
 double residentMemoryMiB();
+// Starts the peak over from the memory resident now, so that one step's own
+// peak can be read in a process that has been bigger (Linux only). Memory
+// freed before is given back first, so the step cannot hide in it. Gives
+// the memory resident then, in MiB.
+double resetPeakMemory();

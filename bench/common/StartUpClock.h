@@ -4,8 +4,10 @@
 
 #include "app/Startup.h"
 #include "app/UnitSenha.h"
+#include "core/OperatorCode.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -36,4 +38,15 @@ inline double startUpToOperatorCheck(const QString &dir, const QString &ini,
     clock.start();
     runZendra(options);
     return seconds;
+}
+
+// A settings file for timed start-ups: operator code "X", copies due at
+// every start-up or never.
+inline void writeStartUpSettings(const QString &ini, bool copyDue)
+{
+    QFile file(ini);
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        "[Zendra]\nOperatorCodeHash=" + core::operatorCode::hash(QStringLiteral("X")).toLatin1() +
+        "\n[Copias]\nIntervalo=" + (copyDue ? "1" : "0") + "\n");
 }
