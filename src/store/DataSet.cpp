@@ -65,7 +65,6 @@ void DataSet::open()
     std::unique_ptr<Backend> backend = createBackend();
     m_backend = std::move(backend);
     m_cache.setBackend(m_backend.get());
-    m_keys.reset(m_backend.get());
     try {
         if (m_master) {
             m_linkValue = m_master->recNo() >= 0 && m_master->active()

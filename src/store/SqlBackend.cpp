@@ -71,13 +71,15 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
     m_parentColumn = parentColumn;
 }
 
-QString SqlBackend::whereClause() const
+QString SqlBackend::whereClause(const QString &extra) const
 {
     QStringList parts;
     if (!m_config.condition.isEmpty())
         parts << QLatin1Char('(') + m_config.condition + QLatin1Char(')');
     if (m_linkColumn >= 0)
         parts << columnName(m_linkColumn) + QStringLiteral(" = ?");
+    if (!extra.isEmpty())
+        parts << extra;
     return parts.isEmpty() ? QString()
                            : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
@@ -112,14 +114,9 @@ std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, 
         return keys;
     const Database::WaitScope scope(*m_config.database, wait);
     Statement &st = prepared(after ? m_keysAfter : m_keysFirst, [&] {
-        QString where = whereClause();
-        if (after) {
-            const QString range = m_config.keyColumn + QStringLiteral(" > ?");
-            where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
-                                    : where + QStringLiteral(" AND ") + range;
-        }
         QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                      m_config.source + where;
+                      m_config.source +
+                      whereClause(after ? m_config.keyColumn + QStringLiteral(" > ?") : QString());
         if (!m_config.order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + m_config.order;
         return sql + QStringLiteral(" LIMIT ?"); // negative: no limit
@@ -157,10 +154,7 @@ std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wai
     if (linkedToNothing())
         return rows;
     const Database::WaitScope scope(*m_config.database, wait);
-    QString where = whereClause();
-    const QString range = m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?");
-    where = where.isEmpty() ? QStringLiteral(" WHERE ") + range
-                            : where + QStringLiteral(" AND ") + range;
+    const QString where = whereClause(m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?"));
     Statement &st = prepared(m_fetchRange, QStringLiteral("SELECT ") + m_config.keyColumn +
                                                QStringLiteral(", ") + m_columns +
                                                QStringLiteral(" FROM ") + m_config.source + where);
@@ -199,9 +193,7 @@ QString SqlBackend::findWhere(int column, MatchMode mode, const QString &operand
                                    operand +
                                    (mode == MatchMode::PrefixNoCase ? QStringLiteral(", 0) = 1")
                                                                     : QStringLiteral(", 1) = 1"));
-    QString where = whereClause();
-    where =
-        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+    QString where = whereClause(test);
     if (!m_config.order.isEmpty())
         where += QStringLiteral(" ORDER BY ") + m_config.order;
     return where + QStringLiteral(" LIMIT 1");
@@ -270,10 +262,7 @@ bool SqlBackend::exists(int column, const QVariant &value)
 {
     if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() || linkedToNothing())
         return false;
-    QString where = whereClause();
-    const QString test = columnName(column) + QStringLiteral(" = ?");
-    where =
-        where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+    const QString where = whereClause(columnName(column) + QStringLiteral(" = ?"));
     Statement &st = prepared(m_exists[column], QStringLiteral("SELECT 1 FROM ") + m_config.source +
                                                    where + QStringLiteral(" LIMIT 1"));
     st.bind(bindWhere(st), value);

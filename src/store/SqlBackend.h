@@ -59,7 +59,8 @@ public:
 
 private:
     using Columns = std::uint64_t; // one bit per field
-    QString whereClause() const;
+    // " WHERE ..." of the rows behind this backend, with `extra` as one more test.
+    QString whereClause(const QString &extra = QString()) const;
     int bindWhere(sqlite::Statement &st) const; // returns next free index
     bool linkedToNothing() const { return m_linkColumn >= 0 && m_linkValue.isNull(); }
     QString columnName(int column) const;
