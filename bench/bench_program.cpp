@@ -1,7 +1,9 @@
 // The program at a million rows per table, every window created (hidden,
 // as after start-up): walking each data set row by row, against the same
-// walk on a data module that no window shows; the first page of each
-// report's preview; the whole member preview with its peak memory.
+// walk on a data module that no window shows (for the rentals also with the
+// member look-up following, as it does with no window shown); the first
+// page of each report's preview; the whole member preview with its peak
+// memory.
 // Run with --benchmark_filter to get each one's own peak memory.
 
 #include "BenchShop.h"
@@ -19,6 +21,7 @@
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
+#include "store/KeyLookup.h"
 #include "store/UnitModulo.h"
 #include "ui/Form.h"
 
@@ -47,6 +50,39 @@ TDTModulo &bareModule()
         bare->DataModuleCreate(shop().path());
     }
     return *bare;
+}
+
+// The rental editor's member look-up without its box: TblSocio1 follows
+// each rental's member, as the look-up list moves it whether shown or not.
+class MemberFollowing : public store::DataLink
+{
+public:
+    explicit MemberFollowing(TDTModulo &m) : m_module(m) { m.DtsAlug1.addLink(this); }
+    ~MemberFollowing() override { m_module.DtsAlug1.removeLink(this); }
+    void dataEvent(store::DataEvent event, store::Field *field) override
+    {
+        store::Field *member = m_module.TblAlug1.findField(QStringLiteral("Socio"));
+        if (store::KeyLookup::asksAgain(event, field, member))
+            m_lookup.follow(&m_module.TblAlug1, member, &m_module.TblSocio1,
+                            QStringLiteral("Nome"));
+    }
+
+private:
+    TDTModulo &m_module;
+    store::KeyLookup m_lookup;
+};
+
+// A data module that no window is bound to, the member look-up following.
+std::unique_ptr<TDTModulo> following;
+std::unique_ptr<MemberFollowing> follower;
+TDTModulo &followingModule()
+{
+    if (!following) {
+        following = std::make_unique<TDTModulo>();
+        following->DataModuleCreate(shop().path());
+        follower = std::make_unique<MemberFollowing>(*following);
+    }
+    return *following;
 }
 
 // The program's data module with its windows, created in start-up's order.
@@ -92,6 +128,8 @@ void destroyAll()
         DTModulo = nullptr;
     }
     bare.reset();
+    follower.reset();
+    following.reset();
 }
 
 store::DataSet &dataSet(TDTModulo &m, int which)
@@ -126,6 +164,13 @@ void walk(benchmark::State &state, TDTModulo &m)
 void BM_WalkBare(benchmark::State &state)
 {
     walk(state, bareModule());
+}
+
+// Baseline for the rentals: the data sets alone, the member look-up following
+// as it must with or without its window.
+void BM_WalkBareFollowing(benchmark::State &state)
+{
+    walk(state, followingModule());
 }
 
 void BM_WalkWithWindows(benchmark::State &state)
@@ -229,6 +274,7 @@ BENCHMARK(BM_QueryFilterChosen)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBare)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkBareFollowing)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkWithWindows)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewFirstPage)
     ->DenseRange(0, 2)

@@ -106,31 +106,7 @@ store::DataSet *DBLookupComboBox::listSet() const
 
 bool DBLookupComboBox::locateKey()
 {
-    store::DataSet *ds = m_link.dataSet();
-    store::DataSet *list = listSet();
-    store::Field *field = m_link.field();
-    if (!ds || !ds->active() || ds->recNo() < 0 || !field || !list || !list->active() ||
-        m_keyField.isEmpty())
-        return false;
-    const QVariant key = field->value();
-    if (key.isNull() || key.toString().isEmpty())
-        return false;
-    // Walked a record at a time, the records ahead name the list records
-    // looked up next: found in the same search.
-    const int row = ds->recNo();
-    const int step = row == m_lookedUpRow + 1 ? 1 : (row == m_lookedUpRow - 1 ? -1 : 0);
-    m_lookedUpRow = row;
-    auto ahead = [ds, field, row, step] {
-        QVariantList values;
-        values.reserve(step != 0 ? lookAhead + 1 : 1); // and the one asked for
-        for (int i = 1; step != 0 && i < lookAhead && row + step * i >= 0; ++i) {
-            const QVariant value = ds->rowValue(row + step * i, field->index());
-            if (!value.isNull())
-                values << value;
-        }
-        return values;
-    };
-    return list->locate(m_keyField, key, store::MatchMode::Exact, ahead);
+    return m_lookup.follow(m_link.dataSet(), m_link.field(), listSet(), m_keyField);
 }
 
 void DBLookupComboBox::refreshDisplay()
@@ -163,21 +139,8 @@ void DBLookupComboBox::showCurrentIndex()
 
 void DBLookupComboBox::dataEvent(store::DataEvent event, store::Field *field)
 {
-    using store::DataEvent;
-    switch (event) {
-    case DataEvent::ActiveChanged:
-    case DataEvent::DataSetChanged:
-    case DataEvent::RecordMoved:
+    if (store::KeyLookup::asksAgain(event, field, m_link.field()))
         refreshDisplay();
-        break;
-    case DataEvent::RecordChanged:
-        if (!field || field == m_link.field())
-            refreshDisplay();
-        break;
-    case DataEvent::StateChanged:
-    case DataEvent::UpdateData:
-        break;
-    }
 }
 
 void DBLookupComboBox::chooseListRow(int row)

@@ -2,6 +2,7 @@
 
 #include "DataSetModel.h"
 #include "FieldLink.h"
+#include "store/KeyLookup.h"
 
 #include <QComboBox>
 #include <functional>
@@ -36,8 +37,6 @@ public:
 
     static constexpr qint64 searchResetMs = 2000;
     static constexpr int searchMaxLength = 32;
-    // Records of the data set read ahead for the look-up while it is walked.
-    static constexpr int lookAhead = 64;
 
     void showPopup() override;
     void hidePopup() override;
@@ -64,7 +63,7 @@ private:
     QString m_keyField;
     QString m_text;
     int m_row = -1; // the list row of the record shown
-    int m_lookedUpRow = -2; // the data set's record looked up last
+    store::KeyLookup m_lookup;
     WhenShown *m_showIndex;
     QString m_search;
     qint64 m_lastKeyMs = 0;
