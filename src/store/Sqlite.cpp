@@ -2,6 +2,8 @@
 
 #include "DatasetError.h"
 
+#include <optional>
+
 namespace store::sqlite {
 
 QString errorText(sqlite3 *db)
@@ -174,6 +176,27 @@ QString Statement::text(int column) const
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, column)) : QString();
 }
 
+namespace {
+// Stored dates are "yyyy-MM-dd": read straight from the bytes, without the
+// general parser; anything else takes the general way.
+std::optional<QDate> isoDate(const unsigned char *p, int size)
+{
+    if (!p || size < 10 || p[4] != '-' || p[7] != '-')
+        return std::nullopt;
+    int part[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < lengths[i]; ++j) {
+            const unsigned char c = p[starts[i] + j];
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            part[i] = part[i] * 10 + (c - '0');
+        }
+    return QDate(part[0], part[1], part[2]);
+}
+} // namespace
+
 QVariant Statement::value(int column, FieldType type) const
 {
     const int kind = sqlite3_column_type(m_st, column);
@@ -190,7 +213,9 @@ QVariant Statement::value(int column, FieldType type) const
             return ok ? QVariant::fromValue(n) : QVariant();
         }
     case FieldType::Date: {
-        const QDate d = QDate::fromString(text(column).left(10), Qt::ISODate);
+        const std::optional<QDate> fast =
+            isoDate(sqlite3_column_text(m_st, column), sqlite3_column_bytes(m_st, column));
+        const QDate d = fast ? *fast : QDate::fromString(text(column).left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Text:

@@ -101,6 +101,8 @@ private slots:
     void fieldsTextAndParsing_data();
     void fieldsTextAndParsing();
     void valuesStoredInFileFormat();
+    void storedDatesRead_data();
+    void storedDatesRead();
     void locate();
     void locateWithValuesAhead();
     void rentalQuery();
@@ -520,6 +522,39 @@ void TestStore::valuesStoredInFileFormat()
     const auto rows = dir.rows(QStringLiteral("TblAlug"));
     QCOMPARE(rows[0], QVariantList({qint64(1), QStringLiteral("JOÃO"), QStringLiteral("2024-12-31"),
                                     QVariant(), QVariant()}));
+}
+
+// Date texts as other programs may have left them in the file.
+void TestStore::storedDatesRead_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDate>("read");
+    QTest::newRow("date") << "2024-12-31" << QDate(2024, 12, 31);
+    QTest::newRow("first year") << "0001-01-01" << QDate(1, 1, 1);
+    QTest::newRow("with a time") << "2024-03-01T10:30:00" << QDate(2024, 3, 1);
+    QTest::newRow("no such day") << "2024-02-30" << QDate();
+    QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+    QTest::newRow("month 13") << "2024-13-01" << QDate();
+    QTest::newRow("year zero") << "0000-01-01" << QDate();
+    QTest::newRow("letters") << "2024-0a-01" << QDate();
+    QTest::newRow("short") << "2024-3-1" << QDate();
+    QTest::newRow("cut short") << "2024-03-0" << QDate();
+    QTest::newRow("text") << "amanhã" << QDate();
+}
+
+void TestStore::storedDatesRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(QDate, read);
+    ProgramDir dir;
+    FILES_ONLY(dir);
+    QVERIFY(dir.ok());
+    dir.exec(QStringLiteral("TblAlug"),
+             QStringLiteral("INSERT INTO TblAlug (Socio, Data) VALUES ('ANA', '%1')").arg(stored));
+    TDTModulo &m = dir.openModule();
+    QCOMPARE(m.TblAlug1.recordCount(), 1);
+    QCOMPARE(m.TblAlug1Data->value().toDate(), read);
+    QCOMPARE(m.TblAlug1Data->value().isNull(), !read.isValid());
 }
 
 void TestStore::locate()
