@@ -151,6 +151,17 @@ QByteArray shippedIni()
 {
     return "[Zendra]\nOperatorCodeHash=" + shippedCodeHash().toLatin1() + "\n";
 }
+// Start-up on the fixture's folder, its settings file holding `ini` (none
+// when `ini` is null).
+bool startupIn(const ProgramDir &dir, StartupOptions &options, const QByteArray &ini)
+{
+    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
+    options.programDirectory = dir.path();
+    if (ini.isNull())
+        return true;
+    QFile file(options.settingsFile);
+    return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
+}
 } // namespace
 
 void TestShell::init()
@@ -377,13 +388,7 @@ void TestShell::startup()
     ProgramDir dir;
     QVERIFY(dir.ok());
     StartupOptions options;
-    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
-    options.programDirectory = dir.path();
-    if (!ini.isNull()) {
-        QFile file(options.settingsFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ini);
-    }
+    QVERIFY(startupIn(dir, options, ini));
     if (!removedTable.isEmpty())
         QVERIFY(QFile::remove(dir.file(removedTable)));
 
@@ -441,12 +446,7 @@ void TestShell::startUpReadsOnlyTheFirstKeys()
     dir.exec(QStringLiteral("TblAlug"),
              rows + QStringLiteral("INSERT INTO TblAlug (Socio) SELECT 'S' || i FROM n"));
     StartupOptions options;
-    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
-    options.programDirectory = dir.path();
-    QFile file(options.settingsFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(shippedIni());
-    file.close();
+    QVERIFY(startupIn(dir, options, shippedIni()));
     QStringList whole;
     whenShown([] { return FrmSenha; },
               [&] {
@@ -613,12 +613,7 @@ void TestShell::runProgram(const std::function<void()> &inMainWindow)
     ProgramDir dir;
     QVERIFY(dir.ok());
     StartupOptions options;
-    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
-    options.programDirectory = dir.path();
-    QFile file(options.settingsFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(shippedIni());
-    file.close();
+    QVERIFY(startupIn(dir, options, shippedIni()));
     bool ran = false;
     whenShown([] { return FrmSenha; },
               [&] {
@@ -985,11 +980,7 @@ void TestShell::copiesAtStartUpAndSair()
     QFETCH(int, warnings);
     ProgramDir dir;
     StartupOptions options;
-    options.settingsFile = dir.file(QStringLiteral("ZendraII.ini"));
-    options.programDirectory = dir.path();
-    QFile ini(options.settingsFile);
-    QVERIFY(ini.open(QIODevice::WriteOnly) && ini.write(shippedIni() + copias) > 0);
-    ini.close();
+    QVERIFY(startupIn(dir, options, shippedIni() + copias));
     const QString copies = backup::defaultCopiesFolder(dir.path());
     if (destinationIsAFile) {
         QFile blocker(copies);

@@ -143,6 +143,16 @@ QList<QStringList> gridRows(ui::DBGrid *grid)
     return rows;
 }
 
+// The report zendra-print names by `kind`: "socio", "filme", or the rentals.
+std::unique_ptr<printing::Report> reportOfKind(const QString &kind)
+{
+    if (kind == QLatin1String("socio"))
+        return std::make_unique<TRltSocio>();
+    if (kind == QLatin1String("filme"))
+        return std::make_unique<TRltFilme>();
+    return std::make_unique<TRltConsAlug>();
+}
+
 QString toolPath()
 {
     return qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/zendra-print");
@@ -415,15 +425,12 @@ void TestReports::rowsPerPage()
     QFETCH(QString, report);
     QFETCH(int, records);
     QFETCH(QList<int>, rows);
-    std::unique_ptr<printing::Report> r;
-    if (report == QLatin1String("socio")) {
+    if (report == QLatin1String("socio"))
         addMembers(*m_dir, records);
-        r = std::make_unique<TRltSocio>();
-    } else {
+    else
         addRentals(*m_dir, records);
-        r = std::make_unique<TRltConsAlug>();
-    }
     m_dir->openModule();
+    const std::unique_ptr<printing::Report> r = reportOfKind(report);
     const PreparedPages doc = ReportBuilder::build(*r);
     QList<int> counted;
     for (int p = 1; p <= int(doc.pages.size()); ++p) {
@@ -893,14 +900,7 @@ void TestReports::goldenCases()
         m_dir->exec(QFileInfo(sql).baseName(), read(sql));
     m_dir->openModule();
     const QStringList report = read(QStringLiteral("report")).split(QLatin1Char(' '));
-    std::unique_ptr<printing::Report> r;
-    const QString kind = report[0].trimmed();
-    if (kind == QLatin1String("socio"))
-        r = std::make_unique<TRltSocio>();
-    else if (kind == QLatin1String("filme"))
-        r = std::make_unique<TRltFilme>();
-    else
-        r = std::make_unique<TRltConsAlug>();
+    std::unique_ptr<printing::Report> r = reportOfKind(report[0].trimmed());
     if (report.size() > 1) {
         const auto filter = rentalFilterFromName(report[1].trimmed());
         QVERIFY(filter);
@@ -997,13 +997,7 @@ void TestReports::toolPdfMatchesPages()
         QStringLiteral("INSERT INTO TblAlug (Socio, Data) VALUES ('%1', '2026-03-01')").arg(name));
     addMixedRentals(*m_dir);
     m_dir->openModule();
-    std::unique_ptr<printing::Report> report;
-    if (kind == QLatin1String("socio"))
-        report = std::make_unique<TRltSocio>();
-    else if (kind == QLatin1String("filme"))
-        report = std::make_unique<TRltFilme>();
-    else
-        report = std::make_unique<TRltConsAlug>();
+    const std::unique_ptr<printing::Report> report = reportOfKind(kind);
     const PreparedPages doc = ReportBuilder::build(*report);
 
     QTemporaryDir out;

@@ -116,12 +116,6 @@ class TestKeys : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (ProgramDir::defaultEngine() == ProgramDir::Engine::Server &&
-            ProgramDir::testServer().isEmpty())
-            QSKIP("no test server (ZENDRA_TEST_PG)");
-    }
     void partsGiveWhatAllKeysGive_data();
     void partsGiveWhatAllKeysGive();
     void detailFollowsAMasterRowNotReadYet();

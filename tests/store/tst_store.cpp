@@ -73,12 +73,6 @@ class TestStore : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (ProgramDir::defaultEngine() == ProgramDir::Engine::Server &&
-            ProgramDir::testServer().isEmpty())
-            QSKIP("no test server (ZENDRA_TEST_PG)");
-    }
     void init() { store::setToday(QDate()); }
 
     void insertGoesInFrontOfCurrentAndPostTakesItsPlace();
