@@ -197,7 +197,7 @@ const Row *DataSet::rowAt(int row, Wait wait) const
     // Keys a little beyond the row, so that reading ahead is not cut short;
     // without them the row is read alone.
     try {
-        hasRecord(row + 63, wait);
+        hasRecord(row + m_cache.readAhead() - 1, wait);
     } catch (const BusyError &) {
     }
     return m_cache.at(

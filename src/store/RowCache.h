@@ -23,6 +23,7 @@ public:
     explicit RowCache(std::size_t capacity = 256, int readAhead = 64);
 
     void setBackend(Backend *backend) { m_backend = backend; }
+    int readAhead() const { return m_readAhead; } // rows read in one block
     void clear();
     void drop(Key key);
     void put(Key key, Row row);
