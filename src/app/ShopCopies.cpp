@@ -1,6 +1,7 @@
 #include "ShopCopies.h"
 
 #include "backup/CopyFolder.h"
+#include "backup/TakeCopy.h"
 #include "ui/MessageBoxes.h"
 
 #include <QObject>
@@ -40,6 +41,11 @@ void ShopCopies::finish(bool copyNow)
     m_copy.start(m_dataDir, backup::defaultCopiesFolder(m_dataDir), m_settings.intervalDays,
                  options, false);
     m_copy.wait();
+}
+
+QString ShopCopies::copyBeforeUpgrade() const
+{
+    return backup::copyBeforeUpgrade(m_dataDir, m_settings.keep);
 }
 
 void ShopCopies::report(const backup::CopyResult &result)

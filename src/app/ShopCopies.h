@@ -22,6 +22,8 @@ public:
     // The program is ending: waits for a copy still running, then copies
     // the tables as they are now (after Sair; not when the check was refused).
     void finish(bool copyNow);
+    // The verified copy an upgrade of the tables takes first; empty when taken.
+    QString copyBeforeUpgrade() const;
 
 private:
     void report(const backup::CopyResult &result);

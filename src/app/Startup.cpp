@@ -81,6 +81,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     // can bind to its data sources; it goes last, after every window.
     created.add(DTModulo, new TDTModulo);
     DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
+    DTModulo->copyBeforeUpgrade = [&copies] { return copies.copyBeforeUpgrade(); };
     printing::setNoticeHandler(
         [](const QString &text, const QString &title) { ui::warningBox(text, title); });
     printing::setFailureHandler([](const std::exception &e) { ui::showFailure(e); });

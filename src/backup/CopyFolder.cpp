@@ -145,8 +145,11 @@ QString verifyCopy(const QString &folder)
         return QStringLiteral("falta o arquivo %1 (cópia incompleta)").arg(manifestName);
     QSettings counts(manifest, QSettings::IniFormat);
     counts.beginGroup(QStringLiteral("Registros"));
-    for (const store::TableDef *def : store::schema::all()) {
+    for (const store::TableDef *def : store::schema::storeTables()) {
         const QString table = QString::fromLatin1(def->tableName);
+        // A copy of an older store has none of the newer tables.
+        if (!store::schema::isFirstFour(*def) && !counts.contains(table))
+            continue;
         bool ok = false;
         const qint64 expected = counts.value(table).toLongLong(&ok);
         if (!ok)

@@ -12,10 +12,11 @@ namespace backup {
 
 namespace {
 
+// Every table file a store may have; a copy of an older store lacks the newer ones.
 QStringList tableFiles()
 {
     QStringList files;
-    for (const store::TableDef *def : store::schema::all())
+    for (const store::TableDef *def : store::schema::storeTables())
         files << QString::fromLatin1(def->fileName);
     return files;
 }
@@ -136,15 +137,19 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
                                   .arg(name, native(safety)));
     // Tables that are whole can be restored from there like any copy.
     QList<QPair<QString, qint64>> rows;
-    for (const store::TableDef *def : store::schema::all()) {
+    int whole = 0;
+    for (const store::TableDef *def : store::schema::storeTables()) {
         qint64 count = -1;
         const QString table = QString::fromLatin1(def->tableName);
-        if (checkTableFile(QDir(safety).filePath(QString::fromLatin1(def->fileName)), table, -1,
-                           &count)
-                .isEmpty())
+        const QString file = QDir(safety).filePath(QString::fromLatin1(def->fileName));
+        if (!store::schema::isFirstFour(*def) && !QFileInfo::exists(file))
+            continue;
+        if (checkTableFile(file, table, -1, &count).isEmpty()) {
             rows.append({table, count});
+            whole += store::schema::isFirstFour(*def) ? 1 : 0;
+        }
     }
-    if (rows.size() == int(store::schema::all().size()))
+    if (whole == int(store::schema::all().size()))
         writeManifest(safety, rows, now);
     r.safetyCopy = safety;
     r.steps << QStringLiteral("As tabelas atuais foram guardadas em \"%1\".").arg(native(safety));
@@ -154,6 +159,9 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
     // 2. The copy's files beside the tables, under names SQLite never opens.
     for (const QString &file : tableFiles()) {
         const QString target = data.filePath(file + QLatin1String(restoredSuffix));
+        // A newer table the copy does not have is left as it is.
+        if (!QFileInfo::exists(QDir(copyDir).filePath(file)))
+            continue;
         if (!copyBytes(QDir(copyDir).filePath(file), target)) {
             recoverInterruptedRestore(dataDir);
             return refuse(QStringLiteral("Não foi possível gravar %1 em \"%2\". Nada foi "
@@ -188,6 +196,8 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
                                      "restauração será terminada quando o programa for aberto.")
                           .arg(native(dataDir)));
     for (const QString &file : tableFiles()) {
+        if (!data.exists(file + QLatin1String(restoredSuffix)))
+            continue;
         if (!replaceFile(data.filePath(file + QLatin1String(restoredSuffix)), data.filePath(file)))
             return refuse(QStringLiteral("Não foi possível substituir %1; a restauração será "
                                          "terminada quando o programa for aberto.")

@@ -140,16 +140,25 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
         removeFolder(QDir(copiesDir).filePath(name));
 
     std::vector<Source> sources;
-    sources.reserve(store::schema::all().size());
-    for (const store::TableDef *def : store::schema::all()) {
+    sources.reserve(store::schema::storeTables().size());
+    for (const store::TableDef *def : store::schema::storeTables()) {
+        const QString path = data.filePath(QString::fromLatin1(def->fileName));
+        const bool required = store::schema::isFirstFour(*def);
+        // A newer table is copied when the store has it (an older store has not).
+        if (!required && !QFileInfo(path).isFile())
+            continue;
         sources.push_back(Source{def, {}});
         Source &s = sources.back();
-        const QString path = data.filePath(QString::fromLatin1(def->fileName));
         if (!QFileInfo(path).isFile())
             return failed(QStringLiteral("falta a tabela %1").arg(QDir::toNativeSeparators(path)));
         if (s.connection.open(path, true) != SQLITE_OK)
             return failed(QStringLiteral("%1: %2").arg(QString::fromLatin1(def->fileName),
                                                        s.connection.error()));
+        // An empty file left by an upgrade cut short holds no table yet.
+        if (!required && s.connection.scalar(QByteArray("SELECT count(*) FROM sqlite_master WHERE "
+                                                        "type = 'table' AND name = '") +
+                                             def->tableName + "'") != 1)
+            sources.pop_back();
     }
 
     const QString finalPath = freshCopyPath(
@@ -222,6 +231,14 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
     r.message = QStringLiteral("Cópia de segurança verificada em \"%1\".")
                     .arg(QDir::toNativeSeparators(finalPath));
     return r;
+}
+
+QString copyBeforeUpgrade(const QString &dataDir, int keep)
+{
+    CopyOptions options;
+    options.keep = keep;
+    const CopyResult r = takeCopy(dataDir, defaultCopiesFolder(dataDir), options);
+    return r.ok() ? QString() : r.message;
 }
 
 } // namespace backup

@@ -34,13 +34,16 @@ struct CopyResult
     bool ok() const { return status == Status::Done; }
 };
 
-// Copies the four tables of dataDir into a new folder under copiesDir with
-// SQLite's online backup, in small steps. When any table changed while the
-// four were being copied, the changed ones are taken again (up to
-// options.tries rounds) so that the copy shows one moment. The folder gets its final name only
-// after every file passed integrity_check and holds the rows its source held; then the old copies
-// are rotated. Never writes to the tables.
+// Copies every table file of dataDir (the four, and the newer ones it has) into a new folder under
+// copiesDir with SQLite's online backup, in small steps. When any table changed while the four were
+// being copied, the changed ones are taken again (up to options.tries rounds) so that the copy
+// shows one moment. The folder gets its final name only after every file passed integrity_check and
+// holds the rows its source held; then the old copies are rotated. Never writes to the tables.
 CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,
                     const CopyOptions &options = {});
+
+// The copy an upgrade of the tables' schema takes first, into dataDir's
+// Copias: empty when it was taken and verified, else why not (Portuguese).
+QString copyBeforeUpgrade(const QString &dataDir, int keep);
 
 } // namespace backup

@@ -5,8 +5,8 @@
 #include "TextMatch.h"
 
 #include <QFileInfo>
-#include <chrono>
 #include <QUrl>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace store {
@@ -69,8 +69,8 @@ bool Database::attach(const QString &fileName, const QString &schema)
     // The engine writes its journal beside the file: a folder that cannot be
     // written makes the file read-only too, however its own bits are set.
     const QFileInfo folder(info.absolutePath());
-    const bool writeProtected =
-        !(info.permissions() & writeBits) || !info.isWritable() || !folder.isWritable();
+    const bool writeProtected = m_readOnly || !(info.permissions() & writeBits) ||
+                                !info.isWritable() || !folder.isWritable();
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
     sqlite::Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") + sqlite::ident(schema));

@@ -29,6 +29,9 @@ public:
     // Returns true when the file could only be opened for reading.
     bool attach(const QString &fileName, const QString &schema);
     void detach(const QString &schema);
+    // Files attached from now on are opened for reading only (a store made
+    // by a newer program).
+    void setReadOnly() { m_readOnly = true; }
     QString lastError() const;
 
     // Commits made through this connection, per attached schema: other data
@@ -61,6 +64,7 @@ private:
     void applyWait(Wait wait);
     static int busyWait(void *self, int attempt);
     Wait m_wait = Wait::Bounded;
+    bool m_readOnly = false;
     std::chrono::steady_clock::time_point m_busySince;
     std::map<QString, std::uint64_t> m_commits;
     QString m_directory;

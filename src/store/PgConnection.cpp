@@ -17,6 +17,8 @@ const char *const defaultKeywords[] = {"connect_timeout", "keepalives_idle", "ke
                                        "keepalives_count", "application_name"};
 const char *const defaultValues[] = {"5", "30", "10", "3", "ZendraII"};
 
+// Set on every new session of a store that may only be read.
+const char *const readOnlySetting = "SET default_transaction_read_only = on";
 // Set on every new session: no statement waits for a lock or runs without bound.
 const char *const sessionSettings =
     "SET lock_timeout = '5s'; SET statement_timeout = '30s'; "
@@ -27,7 +29,8 @@ const char *const sessionSettings =
 [[noreturn]] void throwFailure(const QByteArray &state, const QString &engineText)
 {
     const auto with = [&](const QString &text) {
-        return engineText.isEmpty() ? text : text + QStringLiteral(" (") + engineText + QLatin1Char(')');
+        return engineText.isEmpty() ? text
+                                    : text + QStringLiteral(" (") + engineText + QLatin1Char(')');
     };
     if (state == "55P03" || state == "40001" || state == "40P01")
         throw BusyError(with(QStringLiteral("Os dados estão em uso por outro terminal. Tente de "
@@ -120,7 +123,7 @@ const QHash<QString, QString> &programNames()
 {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> n;
-        for (const TableDef *def : schema::all()) {
+        for (const TableDef *def : schema::storeTables()) {
             n.insert(QString::fromLatin1(def->tableName).toLower(),
                      QString::fromLatin1(def->tableName));
             for (const FieldDef &f : def->fields)
@@ -202,7 +205,8 @@ qint64 Result::int64(int row, int column) const
 
 qint64 Result::binaryInt(int row, int column) const
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(PQgetvalue(m_result.get(), row, column));
+    const auto *p =
+        reinterpret_cast<const unsigned char *>(PQgetvalue(m_result.get(), row, column));
     const int n = PQgetlength(m_result.get(), row, column);
     qint64 v = (n > 0 && (p[0] & 0x80)) ? -1 : 0; // sign of a big-endian integer
     for (int i = 0; i < n; ++i)
@@ -295,6 +299,13 @@ void Connection::requireOpenNow() const
                                        "refeita na próxima ação"));
 }
 
+void Connection::setReadOnly()
+{
+    m_readOnly = true;
+    if (isOpen())
+        check(PQexec(m_conn, readOnlySetting), QString::fromLatin1(readOnlySetting));
+}
+
 void Connection::connectNow()
 {
     close();
@@ -318,6 +329,8 @@ void Connection::connectNow()
                             .arg(reason));
     }
     check(PQexec(m_conn, sessionSettings), QString::fromLatin1(sessionSettings));
+    if (m_readOnly)
+        check(PQexec(m_conn, readOnlySetting), QString::fromLatin1(readOnlySetting));
     ++m_sessions;
     for (const QString &channel : std::as_const(m_channels))
         check(PQexec(m_conn, ("LISTEN " + ident(channel)).toUtf8().constData()), channel);
@@ -379,8 +392,8 @@ Result Connection::execPrepared(const QString &sql, const QVariantList &params, 
         found = m_prepared.insert(sql, name);
     }
     const Parameters p(params);
-    return check(PQexecPrepared(m_conn, found->constData(), p.count(), p.values(), nullptr,
-                                nullptr, binary ? 1 : 0),
+    return check(PQexecPrepared(m_conn, found->constData(), p.count(), p.values(), nullptr, nullptr,
+                                binary ? 1 : 0),
                  sql);
 }
 
@@ -489,8 +502,7 @@ void Connection::listen(const QString &channel)
     if (isOpen()) {
         exec(QStringLiteral("LISTEN ") + ident(channel));
         if (!m_notifier) {
-            m_notifier =
-                std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+            m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
             connect(m_notifier.get(), &QSocketNotifier::activated, this,
                     &Connection::readNotifications);
         }

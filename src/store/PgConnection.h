@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -76,6 +76,9 @@ public:
 
     bool inTransaction() const;
 
+    // Every session from now on only reads (a store made by a newer program).
+    void setReadOnly();
+
     // Receives the notifications of other sessions on channel from now on.
     void listen(const QString &channel);
     // How many notifications of other sessions named one of these payloads
@@ -116,6 +119,7 @@ private:
     std::uint64_t m_sessions = 0; // connections made: each new one may have missed news
     bool m_deliveryQueued = false;
     std::uint64_t m_statements = 0;
+    bool m_readOnly = false;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

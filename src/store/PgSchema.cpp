@@ -5,12 +5,16 @@
 #include "PgBackend.h"
 #include "Sqlite.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace store::pg {
 
 namespace {
+// The advisory lock an upgrade holds on the server.
+constexpr qint64 upgradeLockKey = 0x7a656e647261; // "zendra"
+
 QString table(const TableDef &def)
 {
     return QString::fromLatin1(def.tableName);
@@ -45,22 +49,87 @@ QString keyName(const TableDef &def)
     return QString::fromLatin1(def.fields[std::size_t(autoIncColumn(def.fields))].name);
 }
 
-QStringList tableStatements(const TableDef &def)
+QString indexStatement(const TableDef &def, const IndexDef &index, const QString &guard)
 {
+    // The key after the column: rows come in the data set's order from the index alone.
+    const QString key =
+        autoIncColumn(def.fields) >= 0 ? QStringLiteral(", ") + ident(keyName(def)) : QString();
+    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4%5)")
+        .arg(guard, ident(QString::fromLatin1(index.name)), ident(table(def)),
+             ident(QString::fromLatin1(index.column)), key);
+}
+
+// With ifNotExists, only what is missing is made (an upgrade step run again).
+QStringList tableStatements(const TableDef &def, bool ifNotExists)
+{
+    const QString guard = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
     QStringList columns;
     for (const FieldDef &f : def.fields)
         columns << ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') + columnType(f);
     const QString name = ident(table(def));
-    QStringList sql{QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(", "))};
+    QStringList sql{QStringLiteral("CREATE TABLE %1%2 (%3)").arg(guard, name, columns.join(", "))};
     for (const IndexDef &index : def.indexes)
-        // The key after the column: rows come in the data set's order from the index alone.
-        sql << QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
-                   .arg(ident(QString::fromLatin1(index.name)), name,
-                        ident(QString::fromLatin1(index.column)), ident(keyName(def)));
-    sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
+        sql << indexStatement(def, index, guard);
+    sql << QStringLiteral("CREATE %1TRIGGER %2 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %3 "
                           "FOR EACH STATEMENT EXECUTE FUNCTION \"zendra_changed\"()")
-               .arg(ident(table(def) + QStringLiteral("Changed")), name);
+               .arg(ifNotExists ? QStringLiteral("OR REPLACE ") : QString(),
+                    ident(table(def) + QStringLiteral("Changed")), name);
     return sql;
+}
+
+void makeChangeFunction(Connection &c)
+{
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"zendra_changed\"() RETURNS trigger "
+                          "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                          "RETURN NULL; END $$")
+               .arg(QString::fromLatin1(changeChannel)));
+}
+
+// The version of the schema on the server; 1 without TblVersao.
+int readVersion(Connection &c)
+{
+    const TableDef &def = schema::versao();
+    const Result exists =
+        c.execPrepared(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {ident(table(def))});
+    if (exists.text(0, 0) != QLatin1String("t"))
+        return 1;
+    const Result r =
+        c.exec(QStringLiteral("SELECT max(%1) FROM %2")
+                   .arg(ident(QString::fromLatin1(def.fields[0].name)), ident(table(def))));
+    return r.isNull(0, 0) ? 1 : int(r.int64(0, 0));
+}
+
+// Runs the steps after version `from` and raises the version, inside the
+// caller's transaction.
+upgrade::Outcome runSteps(Connection &c, int from)
+{
+    upgrade::Outcome outcome;
+    outcome.from = outcome.to = from;
+    const int latest = schema::latestVersion();
+    if (from >= latest)
+        return outcome;
+    makeChangeFunction(c);
+    const std::vector<schema::Step> &steps = schema::steps();
+    for (std::size_t i = std::size_t(from - 1); i < steps.size(); ++i) {
+        const schema::Step &step = steps[i];
+        const QStringList sql = step.index
+                                    ? QStringList{indexStatement(*step.table, *step.index,
+                                                                 QStringLiteral("IF NOT EXISTS "))}
+                                    : tableStatements(*step.table, true);
+        for (const QString &statement : sql)
+            c.exec(statement);
+        outcome.done << (step.index
+                             ? QStringLiteral("índice %1 criado na tabela %2")
+                                   .arg(QString::fromLatin1(step.index->name), table(*step.table))
+                             : QStringLiteral("tabela %1 criada").arg(table(*step.table)));
+    }
+    const TableDef &versao = schema::versao();
+    c.exec(QStringLiteral("DELETE FROM ") + ident(table(versao)));
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+               .arg(ident(table(versao)), ident(QString::fromLatin1(versao.fields[0].name)))
+               .arg(latest));
+    outcome.to = latest;
+    return outcome;
 }
 
 void makeTables(Connection &c)
@@ -69,13 +138,11 @@ void makeTables(Connection &c)
     if (!present.isEmpty())
         throw DataError(QStringLiteral("Já existe(m) no servidor: %1. Nada foi alterado.")
                             .arg(present.join(QStringLiteral(", "))));
-    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"zendra_changed\"() RETURNS trigger "
-                          "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
-                          "RETURN NULL; END $$")
-               .arg(QString::fromLatin1(changeChannel)));
+    makeChangeFunction(c);
     for (const TableDef *def : schema::all())
-        for (const QString &sql : tableStatements(*def))
+        for (const QString &sql : tableStatements(*def, false))
             c.exec(sql);
+    runSteps(c, 1);
 }
 
 // Copies one attached table file; returns the highest code the file handed out.
@@ -104,7 +171,8 @@ qint64 copyTable(Connection &c, sqlite3 *db, const TableDef &def)
                                         .arg(rows.text(i), QString::fromLatin1(f.name)));
                 row << v;
             }
-            highest = std::max(highest, row[key].toLongLong());
+            if (key >= 0)
+                highest = std::max(highest, row[key].toLongLong());
             return true;
         });
     } catch (const DataError &e) {
@@ -166,10 +234,37 @@ bool checkTable(Connection &c, const TableDef &def)
 }
 } // namespace
 
+int serverVersion(Connection &connection)
+{
+    return readVersion(connection);
+}
+
+upgrade::Outcome upgradeServer(Connection &connection)
+{
+    upgrade::Outcome outcome;
+    connection.transaction([&] {
+        // Two counters opening an old store at once: the second waits, then finds it done.
+        connection.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(upgradeLockKey));
+        outcome = runSteps(connection, readVersion(connection));
+    });
+    return outcome;
+}
+
+bool hasFirstFour(Connection &connection)
+{
+    for (const TableDef *def : schema::all()) {
+        const Result r = connection.execPrepared(
+            QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {ident(table(*def))});
+        if (r.text(0, 0) != QLatin1String("t"))
+            return false;
+    }
+    return true;
+}
+
 QStringList existingTables(Connection &connection)
 {
     QStringList present;
-    for (const TableDef *def : schema::all()) {
+    for (const TableDef *def : schema::storeTables()) {
         const Result r = connection.execPrepared(
             QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {ident(table(*def))});
         if (r.text(0, 0) == QLatin1String("t"))
@@ -191,12 +286,28 @@ void copyFromFiles(Connection &connection, const QString &directory)
                                        "%2). Nada foi copiado.")
                             .arg(directory, files.isEmpty() ? QStringLiteral("nenhuma")
                                                             : files.join(QStringLiteral(", "))));
+    const int version = upgrade::filesVersion(directory);
+    if (version > schema::latestVersion())
+        throw DataError(upgrade::newerStoreMessage(version) + QStringLiteral(" Nada foi copiado."));
+    // The newer tables that are there go too; the server gets its own version row.
     Database files_(directory);
-    for (const TableDef *def : schema::all())
+    std::vector<const TableDef *> copied;
+    for (const TableDef *def : schema::storeTables()) {
+        if (def == &schema::versao() ||
+            (!schema::isFirstFour(*def) &&
+             !QFileInfo::exists(directory + QString::fromLatin1(def->fileName))))
+            continue;
         files_.attach(QString::fromLatin1(def->fileName), table(*def));
+        sqlite::Statement holds(files_.handle(),
+                                QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?")
+                                    .arg(sqlite::ident(table(*def))));
+        holds.bind(1, table(*def));
+        if (schema::isFirstFour(*def) || holds.step())
+            copied.push_back(def);
+    }
     connection.transaction([&] {
         makeTables(connection);
-        for (const TableDef *def : schema::all()) {
+        for (const TableDef *def : copied) {
             const qint64 highest = copyTable(connection, files_.handle(), *def);
             if (highest > 0)
                 connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3)"),

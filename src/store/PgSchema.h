@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "PgConnection.h"
 #include "Schema.h"
+#include "Upgrade.h"
 
 #include <memory>
 
@@ -12,12 +13,22 @@ namespace store::pg {
 // payload is the table's name.
 inline const char *const changeChannel = "zendra";
 
+// The schema version on the server: 1 without TblVersao.
+int serverVersion(Connection &connection);
+// Runs the steps the server lacks in one transaction, the version raised in
+// it; a server already at or past the program's version is left as it is.
+upgrade::Outcome upgradeServer(Connection &connection);
+// Whether the four tables are all on the server (an upgrade needs them).
+bool hasFirstFour(Connection &connection);
+
 // Names of the program's tables present on the server.
 QStringList existingTables(Connection &connection);
-// Creates the four tables (with their indexes and change triggers) in one
-// transaction. Refuses (DataError) when any of them exists, changing nothing.
+// Creates the tables of the newest schema (with their indexes and change
+// triggers) in one transaction. Refuses (DataError) when any of them exists,
+// changing nothing.
 void createTables(Connection &connection);
-// Copies the four table files of directory into an empty server in one
+// Copies the table files of directory (the four, and the newer ones there)
+// into an empty server in one
 // transaction, keeping every code; each identity continues past the highest
 // code the file ever handed out, so a deleted code is never given again.
 void copyFromFiles(Connection &connection, const QString &directory);

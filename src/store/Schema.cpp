@@ -1,70 +1,14 @@
 #include "Schema.h"
 
-#include "DatasetError.h"
-#include "Sqlite.h"
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace store::schema {
 
 namespace {
 constexpr const char *dateMask = "00/00/0000;1;_";
 
-QString columnType(FieldType type)
-{
-    switch (type) {
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::Text:
-    case FieldType::Date:
-        break;
-    }
-    return QStringLiteral("TEXT");
-}
-
-QStringList indexStatements(const TableDef &def)
-{
-    QStringList statements;
-    for (const IndexDef &index : def.indexes)
-        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                          .arg(sqlite::ident(QString::fromLatin1(index.name)),
-                               sqlite::ident(QString::fromLatin1(def.tableName)),
-                               sqlite::ident(QString::fromLatin1(index.column)));
-    return statements;
-}
-
-void createOne(const QString &path, const TableDef &def)
-{
-    sqlite3 *db = nullptr;
-    const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
-        sqlite3_close(db);
-        throw DataError(QStringLiteral("%1: %2").arg(path, message));
-    }
-    try {
-        QStringList columns;
-        for (const FieldDef &f : def.fields)
-            columns << sqlite::ident(QString::fromLatin1(f.name)) + QLatin1Char(' ') +
-                           columnType(f.type);
-        sqlite::exec(db, QStringLiteral("BEGIN"));
-        sqlite::exec(db, QStringLiteral("CREATE TABLE %1 (%2)")
-                             .arg(sqlite::ident(QString::fromLatin1(def.tableName)),
-                                  columns.join(QStringLiteral(", "))));
-        for (const QString &sql : indexStatements(def))
-            sqlite::exec(db, sql);
-        sqlite::exec(db, QStringLiteral("COMMIT"));
-    } catch (const DataError &e) {
-        sqlite3_close(db);
-        throw DataError(QStringLiteral("%1: %2").arg(path, e.message()));
-    }
-    sqlite3_close(db);
-}
 } // namespace
 
 const TableDef &socio()
@@ -146,38 +90,64 @@ const std::vector<FieldDef> &rentalQueryFields()
     return fields;
 }
 
-QStringList existingTableFiles(const QString &directory)
+const TableDef &versao()
+{
+    static const TableDef def{
+        "TblVersao", "TblVersao.db", {{"Versao", FieldType::Integer}}, "Versao", {}};
+    return def;
+}
+
+const std::vector<Step> &steps()
+{
+    // Append only: a step's place is the version it makes.
+    static const std::vector<Step> list{
+        {&versao()}, // 2: the version table itself
+    };
+    return list;
+}
+
+int latestVersion()
+{
+    return 1 + int(steps().size());
+}
+
+const std::vector<const TableDef *> &storeTables()
+{
+    static const std::vector<const TableDef *> tables = [] {
+        std::vector<const TableDef *> list = all();
+        for (const Step &step : steps())
+            if (!step.index && std::find(list.begin(), list.end(), step.table) == list.end())
+                list.push_back(step.table);
+        return list;
+    }();
+    return tables;
+}
+
+bool isFirstFour(const TableDef &def)
+{
+    return std::find(all().begin(), all().end(), &def) != all().end();
+}
+
+namespace {
+QStringList presentFiles(const QString &directory, const std::vector<const TableDef *> &tables)
 {
     QStringList present;
     const QDir dir(directory);
-    for (const TableDef *def : all())
+    for (const TableDef *def : tables)
         if (QFileInfo::exists(dir.filePath(QString::fromLatin1(def->fileName))))
             present << QString::fromLatin1(def->fileName);
     return present;
 }
+} // namespace
 
-void createTables(const QString &directory)
+QStringList existingTableFiles(const QString &directory)
 {
-    const QDir dir(directory);
-    if (!dir.exists())
-        throw DataError(QStringLiteral("A pasta %1 não existe.").arg(directory));
-    const QStringList present = existingTableFiles(directory);
-    if (!present.isEmpty())
-        throw DataError(QStringLiteral("Já existe(m) em %1: %2. Nenhum arquivo foi alterado.")
-                            .arg(directory, present.join(QStringLiteral(", "))));
-    QStringList made;
-    try {
-        for (const TableDef *def : all()) {
-            const QString path = dir.filePath(QString::fromLatin1(def->fileName));
-            made << path;
-            createOne(path, *def);
-        }
-    } catch (...) {
-        // Nothing half-way: remove what this call made.
-        for (const QString &path : made)
-            QFile::remove(path);
-        throw;
-    }
+    return presentFiles(directory, all());
+}
+
+QStringList existingStoreFiles(const QString &directory)
+{
+    return presentFiles(directory, storeTables());
 }
 
 } // namespace store::schema

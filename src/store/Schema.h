@@ -29,17 +29,42 @@ const TableDef &socio();
 const TableDef &filme();
 const TableDef &alug();
 const TableDef &alugFilme();
+// The four tables every store has had from the start, in their opening order.
 const std::vector<const TableDef *> &all();
+// The table of the store's schema version (one row, column Versao); a store
+// without it is of version 1.
+const TableDef &versao();
+
+// One upgrade step: a table added (its own file on SQLite) with its indexes,
+// or a plain index added on a column of a table already there. Every step can
+// run again: it only makes what is missing.
+struct Step
+{
+    const TableDef *table = nullptr; // the table this step adds, or the index's table
+    const IndexDef *index = nullptr; // when set, only this index on `table` is added
+};
+// Every step since version 1, oldest first. New steps are appended, never
+// inserted or removed: step i makes version i + 2.
+const std::vector<Step> &steps();
+// The schema this program makes and expects: 1 + the number of steps.
+int latestVersion();
+// Every table file of a store, the four first, then those the steps added:
+// what copies take and restore, what a new store is made of.
+const std::vector<const TableDef *> &storeTables();
+// True for the four tables (a store lacking one cannot open).
+bool isFirstFour(const TableDef &def);
 
 // The rental query's SQL text and its result fields.
 extern const char *const rentalQuerySql;
 const std::vector<FieldDef> &rentalQueryFields();
 
-// Creates the four empty table files in directory. Refuses (DataError) when
-// any of them already exists, before writing anything.
+// Creates the empty table files of the newest schema in directory. Refuses
+// (DataError) when any of them already exists, before writing anything.
 void createTables(const QString &directory);
-// Names of table files present in directory.
+// Names of the four table files present in directory.
 QStringList existingTableFiles(const QString &directory);
+// Names of every store table file present in directory.
+QStringList existingStoreFiles(const QString &directory);
 } // namespace schema
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include "Integrity.h"
 #include "PgSchema.h"
 #include "Schema.h"
+#include "Upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,8 @@ TDTModulo::~TDTModulo()
     stopQuickCheck();
     m_watch.reset();
     // Closing neither posts nor abandons: a pending change is lost.
+    for (auto it = m_extras.rbegin(); it != m_extras.rend(); ++it)
+        (*it)->close();
     QryAluguel.close();
     TblAlugFilm1.close();
     TblAlug1.close();
@@ -63,9 +66,24 @@ void TDTModulo::setServer(const QString &connection)
     m_serverChosen = true;
 }
 
+void TDTModulo::addTable(store::Table &table)
+{
+    m_extras.push_back(&table);
+}
+
+std::vector<store::DataSet *> TDTModulo::allSets()
+{
+    std::vector<store::DataSet *> sets{&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1,
+                                       &QryAluguel};
+    sets.insert(sets.end(), m_extras.begin(), m_extras.end());
+    return sets;
+}
+
 void TDTModulo::useFiles()
 {
     m_database = std::make_shared<store::Database>(m_directory);
+    for (store::Table *table : m_extras)
+        table->setDatabase(m_database);
     TblSocio1.setDatabase(m_database);
     TblFilme1.setDatabase(m_database);
     TblAlug1.setDatabase(m_database);
@@ -83,6 +101,8 @@ void TDTModulo::useServer()
     TblAlug1.setServer(m_connection);
     TblAlugFilm1.setServer(m_connection);
     QryAluguel.setServer(m_connection);
+    for (store::Table *table : m_extras)
+        table->setServer(m_connection);
     // Other counters' committed changes arrive as notifications, without polling.
     m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
     // Another counter's change shows at once, not at the next look.
@@ -114,6 +134,7 @@ void TDTModulo::DataModuleCreate(const QString &directory)
             useFiles();
         else
             useServer();
+        bringUpToDate();
         openAll(false);
     } catch (const store::DataError &e) {
         if (onError)
@@ -175,6 +196,88 @@ void TDTModulo::openAll(bool quiet)
     }
     if (told && onWaiting)
         onWaiting(QString());
+    openExtras(quiet);
+}
+
+void TDTModulo::openExtras(bool quiet)
+{
+    for (store::Table *table : m_extras) {
+        if (table->active() ||
+            (!m_only.empty() && std::find(m_only.begin(), m_only.end(), table) == m_only.end()))
+            continue;
+        try {
+            std::optional<store::Database::WaitScope> scope;
+            if (quiet && m_database)
+                scope.emplace(*m_database, store::Wait::Never);
+            table->open();
+        } catch (const store::DataError &e) {
+            const bool told = std::find(m_extraReported.begin(), m_extraReported.end(), table) !=
+                              m_extraReported.end();
+            if (quiet || told)
+                continue;
+            m_extraReported.push_back(table);
+            if (onError)
+                onError(e.message());
+        }
+    }
+}
+
+void TDTModulo::bringUpToDate()
+{
+    if (m_versionChecked)
+        return;
+    try {
+        if (m_database)
+            bringFilesUpToDate();
+        else if (m_connection)
+            bringServerUpToDate();
+        m_versionChecked = true;
+    } catch (const store::DataError &e) {
+        // The tables open as they are; the next opening tries again.
+        m_versionChecked = !e.busy();
+        if (onError)
+            onError(QStringLiteral("As tabelas não foram atualizadas para a versão %1: %2")
+                        .arg(store::schema::latestVersion())
+                        .arg(e.message()));
+    }
+}
+
+void TDTModulo::bringFilesUpToDate()
+{
+    // Without the four files there is nothing to upgrade; the opening says what is missing.
+    if (store::schema::existingTableFiles(m_directory).size() != int(store::schema::all().size()))
+        return;
+    const int version = store::upgrade::filesVersion(m_directory);
+    if (version > store::schema::latestVersion()) {
+        m_newerStore = true;
+        m_database->setReadOnly();
+        if (onError)
+            onError(store::upgrade::newerStoreMessage(version, true));
+        return;
+    }
+    if (version == store::schema::latestVersion() || !copyBeforeUpgrade)
+        return;
+    store::upgrade::settleFiles(m_directory);
+    if (const QString problem = copyBeforeUpgrade(); !problem.isEmpty())
+        throw store::DataError(problem);
+    store::upgrade::upgradeFiles(m_directory);
+}
+
+void TDTModulo::bringServerUpToDate()
+{
+    // The server's one transaction is the upgrade's safety.
+    if (!store::pg::hasFirstFour(*m_connection))
+        return;
+    const int version = store::pg::serverVersion(*m_connection);
+    if (version > store::schema::latestVersion()) {
+        m_newerStore = true;
+        m_connection->setReadOnly();
+        if (onError)
+            onError(store::upgrade::newerStoreMessage(version, true));
+        return;
+    }
+    if (version < store::schema::latestVersion())
+        store::pg::upgradeServer(*m_connection);
 }
 
 void TDTModulo::reopenClosed()
@@ -187,14 +290,16 @@ void TDTModulo::reopenClosed()
             return; // still down: the closed data sets say so when used
         }
     }
+    // A server down at start-up: its upgrade comes before its tables open.
+    if (m_connection && !m_versionChecked)
+        bringUpToDate();
     if (m_database || m_connection)
         openAll(true);
 }
 
 void TDTModulo::refresh(bool now)
 {
-    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
-    for (store::DataSet *dataSet : order)
+    for (store::DataSet *dataSet : allSets())
         dataSet->refreshIfChanged(now);
 }
 
@@ -204,7 +309,7 @@ void TDTModulo::startQuickCheck()
         return; // a server checks its own storage
     stopQuickCheck();
     QStringList paths;
-    for (const store::TableDef *def : store::schema::all())
+    for (const store::TableDef *def : store::schema::storeTables())
         paths << m_directory + QString::fromLatin1(def->fileName);
     m_checkCancel = std::make_shared<std::atomic<bool>>(false);
     m_checkRunning = true;

@@ -5,6 +5,7 @@
 #include "Table.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,6 +34,17 @@ public:
     void openOnly(std::vector<store::DataSet *> sets) { m_only = std::move(sets); }
     // Where the failure of DataModuleCreate is shown (the standard error box).
     std::function<void(const QString &)> onError;
+    // Takes the verified copy of the table files that an upgrade of their
+    // schema needs first; returns why it could not (empty when it was taken).
+    // Without it an older store's files are opened as they are, not upgraded.
+    std::function<QString()> copyBeforeUpgrade;
+
+    // Before DataModuleCreate: a table beyond the four, opened, refreshed,
+    // watched and closed with them. Its failure to open is its own: the
+    // others stay open, and it is told once through onError.
+    void addTable(store::Table &table);
+    // True when the store was made by a newer program: every table only reads.
+    bool newerStore() const { return m_newerStore; }
     // Told while a lock at start-up is waited for; an empty text when the wait ends.
     std::function<void(const QString &)> onWaiting;
 
@@ -75,6 +87,11 @@ public:
     const store::pg::ConnectionPtr &connection() const { return m_connection; }
 
 private:
+    void bringUpToDate();
+    void bringFilesUpToDate();
+    void bringServerUpToDate();
+    void openExtras(bool quiet);
+    std::vector<store::DataSet *> allSets();
     void useServer();
     void useFiles();
     void openAll(bool quiet);
@@ -82,6 +99,10 @@ private:
 
     QString m_directory;
     std::vector<store::DataSet *> m_only;
+    std::vector<store::Table *> m_extras;
+    std::vector<store::DataSet *> m_extraReported;
+    bool m_versionChecked = false;
+    bool m_newerStore = false;
     QString m_server;
     bool m_serverChosen = false;
     store::pg::ConnectionPtr m_connection;

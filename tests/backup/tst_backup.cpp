@@ -2,6 +2,7 @@
 // rotated, never counted when they fail, and put back by zendra-backup.
 
 #include "ProgramDir.h"
+#include "store/Schema.h"
 #include "backup/CopyFolder.h"
 #include "backup/ProgramLock.h"
 #include "backup/Restore.h"
@@ -375,8 +376,10 @@ private slots:
         QTest::addColumn<bool>("finished");
         QTest::newRow("after the safety copy") << 1 << false;
         QTest::newRow("two files written") << 3 << false;
-        QTest::newRow("marker written") << 6 << true;
-        QTest::newRow("two files renamed") << 8 << true;
+        // The safety copy, one step per table file written, the marker, the renames.
+        const int files = int(store::schema::storeTables().size());
+        QTest::newRow("marker written") << 2 + files << true;
+        QTest::newRow("two files renamed") << 4 + files << true;
     }
     void anInterruptedRestoreIsFinishedOrUndoneAtTheNextStart()
     {

@@ -3,19 +3,20 @@
 #include "store/DatasetError.h"
 #include "store/PgSchema.h"
 #include "store/Schema.h"
+#include "store/Upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <sqlite3.h>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 
 namespace {
 QString fileOfTable(const QString &table)
 {
-    for (const store::TableDef *def : store::schema::all())
+    for (const store::TableDef *def : store::schema::storeTables())
         if (table == QLatin1String(def->tableName))
             return QString::fromLatin1(def->fileName);
     return table + QStringLiteral(".db");
@@ -23,7 +24,7 @@ QString fileOfTable(const QString &table)
 
 const store::TableDef *definition(const QString &table)
 {
-    for (const store::TableDef *def : store::schema::all())
+    for (const store::TableDef *def : store::schema::storeTables())
         if (table == QLatin1String(def->tableName))
             return def;
     return nullptr;
@@ -53,7 +54,8 @@ void failFixture(const QString &message)
 // A run for the server engine with no test server is skipped as a whole
 // (the exit code ctest counts as skipped), before any case starts.
 [[maybe_unused]] const bool serverRunPossible = [] {
-    if (qgetenv("ZENDRA_TEST_ENGINE") == "server" && qEnvironmentVariableIsEmpty("ZENDRA_TEST_PG")) {
+    if (qgetenv("ZENDRA_TEST_ENGINE") == "server" &&
+        qEnvironmentVariableIsEmpty("ZENDRA_TEST_PG")) {
         std::fputs("SKIP: no test server (ZENDRA_TEST_PG)\n", stderr);
         std::exit(77);
     }
@@ -81,7 +83,8 @@ ProgramDir::ProgramDir(Engine engine, bool withTables) : m_engine(engine)
                 store::schema::createTables(path());
         } else {
             static int made = 0;
-            m_database = QStringLiteral("zt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+            m_database =
+                QStringLiteral("zt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
             store::pg::Connection admin(testServer());
             admin.exec(QStringLiteral("CREATE DATABASE ") + store::pg::ident(m_database) +
                        QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8'"));
@@ -121,6 +124,36 @@ QString ProgramDir::path() const
 QStringList ProgramDir::toolLocation() const
 {
     return onServer() ? QStringList{QStringLiteral("--servidor"), m_server} : QStringList{path()};
+}
+
+bool ProgramDir::loadPreviousVersion() const
+{
+    const QString from =
+        qEnvironmentVariable("ZENDRA_SOURCE_DIR") + QStringLiteral("/tests/store/fixtures/v1/");
+    try {
+        if (!onServer()) {
+            for (const QString &name : QDir(from).entryList({QStringLiteral("Tbl*")}))
+                if (!QFile::copy(from + name, file(name)) ||
+                    !QFile(file(name)).setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+                    return false;
+            return store::schema::existingTableFiles(path()).size() == 4;
+        }
+        QFile dump(from + QStringLiteral("server.sql"));
+        if (!dump.open(QIODevice::ReadOnly))
+            return false;
+        // A connection of its own: the dump empties the search path of its session.
+        store::pg::Connection load(m_server);
+        load.execScript(QString::fromUtf8(dump.readAll()));
+        return store::pg::hasFirstFour(*m_peek);
+    } catch (const store::DataError &e) {
+        failFixture(QStringLiteral("the previous version's store: ") + e.message());
+        return false;
+    }
+}
+
+int ProgramDir::schemaVersion() const
+{
+    return onServer() ? store::pg::serverVersion(*m_peek) : store::upgrade::filesVersion(path());
 }
 
 QString ProgramDir::file(const QString &name) const
@@ -224,8 +257,8 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
         }
     }
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        failFixture(QStringLiteral("SQLite: %1 (%2)")
-                        .arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+        failFixture(
+            QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return result;

@@ -39,6 +39,12 @@ public:
     // Where the companion programs find these tables: PASTA, or --servidor CONEXAO.
     QStringList toolLocation() const;
 
+    // Fills an empty fixture with the previous schema version's store (the
+    // sample shop as the previous table tool made it); false when it could not.
+    bool loadPreviousVersion() const;
+    // The store's schema version, read as the program reads it.
+    int schemaVersion() const;
+
     // Builds (or rebuilds) DTModulo on this directory and opens it; an
     // error of the opening fails the test.
     TDTModulo &openModule();
@@ -81,5 +87,5 @@ private:
 #define FILES_ONLY(dir)                                                                            \
     do {                                                                                           \
         if ((dir).onServer())                                                                      \
-            QSKIP("about the table files");                                                       \
+            QSKIP("about the table files");                                                        \
     } while (false)

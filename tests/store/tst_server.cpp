@@ -238,7 +238,8 @@ private slots:
         server.exec(QStringLiteral("TblFilme"), QStringLiteral("DROP TABLE TblFilme"));
         const QString failure = failureOf([&] { store::pg::createTables(server.peek()); });
         QVERIFY2(failure.contains(QLatin1String("TblSocio")), qPrintable(failure));
-        QCOMPARE(store::pg::existingTables(server.peek()).size(), 3);
+        QCOMPARE(store::pg::existingTables(server.peek()).size(),
+                 qsizetype(store::schema::storeTables().size() - 1));
         QCOMPARE(server.rows(QStringLiteral("TblSocio")).size(), 1);
     }
 };

@@ -3,6 +3,7 @@
 #include "ProgramDir.h"
 #include "store/PgSchema.h"
 #include "store/Schema.h"
+#include "store/Upgrade.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,23 +17,55 @@ class TestTables : public QObject
     {
         return qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/zendra-tables");
     }
-    int runTool(const QStringList &args, QByteArray *err = nullptr)
+    int runTool(const QStringList &args, QByteArray *err = nullptr, QByteArray *out = nullptr)
     {
         QProcess p;
         p.start(tool(), args);
         p.waitForFinished(30000);
         if (err)
             *err = p.readAllStandardError();
+        if (out)
+            *out = p.readAllStandardOutput();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
 private slots:
+    void upgradeSaysWhatItDidAndThenThatNothingIsLeft_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("files") << false;
+        QTest::newRow("server") << true;
+    }
+    void upgradeSaysWhatItDidAndThenThatNothingIsLeft()
+    {
+        QFETCH(bool, server);
+        if (server && ProgramDir::testServer().isEmpty())
+            QSKIP("no test server (ZENDRA_TEST_PG)");
+        ProgramDir dir(server ? ProgramDir::Engine::Server : ProgramDir::Engine::Files, false);
+        QVERIFY(dir.ok() && dir.loadPreviousVersion());
+        const QStringList upgrade = QStringList{QStringLiteral("--atualizar")} + dir.toolLocation();
+        QByteArray out, err;
+        QCOMPARE(runTool(upgrade, &err, &out), 0);
+        const QString said = QString::fromLocal8Bit(out);
+        QVERIFY2(
+            said.contains(
+                QStringLiteral("da versão 1 para a versão %1").arg(store::schema::latestVersion())),
+            qPrintable(said + QString::fromLocal8Bit(err)));
+        QCOMPARE(said.contains(QStringLiteral("Cópia de segurança feita")), !server);
+        QCOMPARE(dir.schemaVersion(), store::schema::latestVersion());
+        QCOMPARE(runTool(upgrade, &err, &out), 0);
+        QVERIFY2(out.contains("nada foi alterado"), out.constData());
+    }
+
     void createsFourEmptyTablesThatOpen()
     {
         QTemporaryDir dir;
         QCOMPARE(runTool({dir.path()}), 0);
-        for (const store::TableDef *def : store::schema::all())
+        for (const store::TableDef *def : store::schema::storeTables())
             QVERIFY(QFile::exists(dir.filePath(QString::fromLatin1(def->fileName))));
+        // The newest schema: nothing for an opening to upgrade.
+        QCOMPARE(store::upgrade::filesVersion(dir.path() + QLatin1Char('/')),
+                 store::schema::latestVersion());
         TDTModulo module;
         QStringList errors;
         module.onError = [&](const QString &e) { errors << e; };
@@ -95,13 +128,15 @@ private slots:
             QSKIP("no test server (ZENDRA_TEST_PG)");
         ProgramDir empty(ProgramDir::Engine::Server, false);
         QCOMPARE(runTool({QStringLiteral("--servidor"), empty.server()}), 0);
-        QCOMPARE(store::pg::existingTables(empty.peek()).size(), 4);
+        QCOMPARE(store::pg::existingTables(empty.peek()).size(),
+                 qsizetype(store::schema::storeTables().size()));
         QByteArray err;
         QCOMPARE(runTool({QStringLiteral("--servidor"), empty.server()}, &err), 1);
         QVERIFY2(err.contains("TblSocio"), err.constData());
 
         ProgramDir demo(ProgramDir::Engine::Server, false);
-        QCOMPARE(runTool({QStringLiteral("--demo"), QStringLiteral("--servidor"), demo.server()}), 0);
+        QCOMPARE(runTool({QStringLiteral("--demo"), QStringLiteral("--servidor"), demo.server()}),
+                 0);
         TDTModulo &module = demo.openModule();
         QVERIFY2(demo.openErrors.isEmpty(), qPrintable(demo.openErrors.join('\n')));
         QVERIFY(module.TblSocio1.recordCount() >= 20);

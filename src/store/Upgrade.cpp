@@ -1,0 +1,275 @@
+#include "Upgrade.h"
+
+#include "Database.h"
+#include "DatasetError.h"
+#include "Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace store {
+
+namespace {
+QString latin(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString columnType(FieldType type)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Text:
+    case FieldType::Date:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+// Each table lives in its own file, attached under the table's name.
+QString qualified(const TableDef &def, const char *name)
+{
+    return sqlite::ident(latin(def.tableName)) + QLatin1Char('.') + sqlite::ident(latin(name));
+}
+
+QString indexSql(const TableDef &def, const IndexDef &index, const QString &ifNotExists)
+{
+    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+        .arg(ifNotExists, qualified(def, index.name), sqlite::ident(latin(def.tableName)),
+             sqlite::ident(latin(index.column)));
+}
+
+QStringList tableSql(const TableDef &def, bool ifNotExists)
+{
+    const QString guard = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
+    QStringList columns;
+    for (const FieldDef &f : def.fields)
+        columns << sqlite::ident(latin(f.name)) + QLatin1Char(' ') + columnType(f.type);
+    QStringList sql{QStringLiteral("CREATE TABLE %1%2 (%3)")
+                        .arg(guard, qualified(def, def.tableName), columns.join(", "))};
+    for (const IndexDef &index : def.indexes)
+        sql << indexSql(def, index, guard);
+    return sql;
+}
+
+QString stepText(const schema::Step &step)
+{
+    if (step.index)
+        return QStringLiteral("índice %1 criado na tabela %2")
+            .arg(latin(step.index->name), latin(step.table->tableName));
+    return QStringLiteral("tabela %1 criada (%2)")
+        .arg(latin(step.table->tableName), latin(step.table->fileName));
+}
+
+bool writable(const QFileInfo &file)
+{
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+// A connection of its own, in memory: the files are attached to it.
+sqlite3 *openMemory()
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
+        sqlite3_close(db);
+        throw DataError(message);
+    }
+    sqlite3_busy_timeout(db, Database::lockWaitMs);
+    return db;
+}
+
+enum class Attach
+{
+    Version, // only the version table's file, when it is there
+    Present, // every store file that is there
+    Every    // every store file, the missing ones made
+};
+
+// One connection with store files of a directory attached under their tables' names.
+class StoreFiles
+{
+public:
+    StoreFiles(const QString &directory, Attach which) : m_db(openMemory())
+    {
+        const QDir dir(directory);
+        for (const TableDef *def : schema::storeTables()) {
+            const QFileInfo file(dir.filePath(latin(def->fileName)));
+            if ((!file.exists() && which != Attach::Every) ||
+                (which == Attach::Version && def != &schema::versao()))
+                continue;
+            QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+            url.setQuery(!file.exists()   ? QStringLiteral("mode=rwc")
+                         : writable(file) ? QStringLiteral("mode=rw")
+                                          : QStringLiteral("mode=ro"));
+            sqlite::Statement attach(m_db, QStringLiteral("ATTACH DATABASE ? AS ") +
+                                               sqlite::ident(latin(def->tableName)));
+            attach.bind(1, url.toString(QUrl::FullyEncoded));
+            try {
+                attach.run();
+                // The first read settles a journal left by a cut-short write.
+                sqlite::Statement touch(m_db,
+                                        QStringLiteral("SELECT count(*) FROM %1.sqlite_master")
+                                            .arg(sqlite::ident(latin(def->tableName))));
+                touch.step();
+            } catch (const DataError &e) {
+                throw DataError(QStringLiteral("%1: %2").arg(latin(def->fileName), e.message()),
+                                e.busy());
+            }
+            m_attached << latin(def->tableName);
+        }
+    }
+    ~StoreFiles() { sqlite3_close_v2(m_db); }
+    StoreFiles(const StoreFiles &) = delete;
+    StoreFiles &operator=(const StoreFiles &) = delete;
+
+    sqlite3 *db() const { return m_db; }
+
+    int version() const
+    {
+        const TableDef &def = schema::versao();
+        if (!m_attached.contains(latin(def.tableName)))
+            return 1;
+        sqlite::Statement exists(m_db, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type "
+                                                      "= 'table' AND name = ?")
+                                           .arg(sqlite::ident(latin(def.tableName))));
+        exists.bind(1, latin(def.tableName));
+        if (!exists.step())
+            return 1;
+        sqlite::Statement read(m_db, QStringLiteral("SELECT max(%1) FROM %2")
+                                         .arg(sqlite::ident(latin(def.fields[0].name)),
+                                              qualified(def, def.tableName)));
+        return read.step() && !read.isNull(0) ? int(read.int64(0)) : 1;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QStringList m_attached;
+};
+
+void createOne(const QString &path, const TableDef &def)
+{
+    sqlite3 *db = openMemory();
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("mode=rwc"));
+    try {
+        {
+            sqlite::Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") +
+                                             sqlite::ident(latin(def.tableName)));
+            attach.bind(1, url.toString(QUrl::FullyEncoded));
+            attach.run();
+        }
+        sqlite::Transaction t(db);
+        for (const QString &sql : tableSql(def, false))
+            sqlite::exec(db, sql);
+        t.commit();
+    } catch (const DataError &e) {
+        sqlite3_close_v2(db);
+        throw DataError(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
+    sqlite3_close_v2(db);
+}
+} // namespace
+
+namespace upgrade {
+
+QString Outcome::summary() const
+{
+    if (!changed())
+        return QStringLiteral("As tabelas já estão na versão %1; nada foi alterado.").arg(to);
+    return QStringLiteral("Tabelas atualizadas da versão %1 para a versão %2: %3.")
+        .arg(from)
+        .arg(to)
+        .arg(done.join(QStringLiteral("; ")));
+}
+
+QString newerStoreMessage(int version, bool openedReadOnly)
+{
+    const QString newer =
+        QStringLiteral("As tabelas desta locadora são de uma versão mais nova do Zendra II "
+                       "(versão %1; este programa conhece até a versão %2).")
+            .arg(version)
+            .arg(schema::latestVersion());
+    if (!openedReadOnly)
+        return newer;
+    return newer + QStringLiteral(" Elas foram abertas somente para leitura: instale a versão "
+                                  "nova do programa para alterá-las.");
+}
+
+int filesVersion(const QString &directory)
+{
+    return StoreFiles(directory, Attach::Version).version();
+}
+
+void settleFiles(const QString &directory)
+{
+    StoreFiles(directory, Attach::Present);
+}
+
+Outcome upgradeFiles(const QString &directory)
+{
+    StoreFiles files(directory, Attach::Every);
+    Outcome outcome;
+    sqlite::Transaction t(files.db());
+    // Read again under the write lock: another counter may have just done it.
+    outcome.from = outcome.to = files.version();
+    const int latest = schema::latestVersion();
+    if (outcome.from >= latest)
+        return outcome;
+    const std::vector<schema::Step> &steps = schema::steps();
+    for (std::size_t i = std::size_t(outcome.from - 1); i < steps.size(); ++i) {
+        const schema::Step &step = steps[i];
+        const QStringList sql =
+            step.index
+                ? QStringList{indexSql(*step.table, *step.index, QStringLiteral("IF NOT EXISTS "))}
+                : tableSql(*step.table, true);
+        for (const QString &statement : sql)
+            sqlite::exec(files.db(), statement);
+        outcome.done << stepText(step);
+    }
+    const TableDef &versao = schema::versao();
+    const QString table = qualified(versao, versao.tableName);
+    sqlite::exec(files.db(), QStringLiteral("DELETE FROM ") + table);
+    sqlite::exec(files.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(table, sqlite::ident(latin(versao.fields[0].name)))
+                                 .arg(latest));
+    t.commit();
+    outcome.to = latest;
+    return outcome;
+}
+
+} // namespace upgrade
+
+namespace schema {
+
+void createTables(const QString &directory)
+{
+    const QDir dir(directory);
+    if (!dir.exists())
+        throw DataError(QStringLiteral("A pasta %1 não existe.").arg(directory));
+    const QStringList present = existingStoreFiles(directory);
+    if (!present.isEmpty())
+        throw DataError(QStringLiteral("Já existe(m) em %1: %2. Nenhum arquivo foi alterado.")
+                            .arg(directory, present.join(QStringLiteral(", "))));
+    try {
+        for (const TableDef *def : all())
+            createOne(dir.filePath(latin(def->fileName)), *def);
+        upgrade::upgradeFiles(directory);
+    } catch (...) {
+        // Nothing half-way: remove what this call made.
+        for (const TableDef *def : storeTables())
+            QFile::remove(dir.filePath(latin(def->fileName)));
+        throw;
+    }
+}
+
+} // namespace schema
+
+} // namespace store
