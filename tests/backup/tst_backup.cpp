@@ -2,11 +2,11 @@
 // rotated, never counted when they fail, and put back by zendra-backup.
 
 #include "ProgramDir.h"
-#include "store/Schema.h"
 #include "backup/CopyFolder.h"
 #include "backup/ProgramLock.h"
 #include "backup/Restore.h"
 #include "backup/TakeCopy.h"
+#include "store/Schema.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -191,6 +191,32 @@ private slots:
         stop = true;
         other.join();
         QCOMPARE(refused.load(), 0);
+    }
+
+    void aCopyHoldsEveryTableFileOfTheStoreAndRestoresThem_data()
+    {
+        QTest::addColumn<bool>("previousVersion");
+        QTest::newRow("this version") << false;
+        QTest::newRow("previous version") << true;
+    }
+    void aCopyHoldsEveryTableFileOfTheStoreAndRestoresThem()
+    {
+        QFETCH(bool, previousVersion);
+        ProgramDir dir(ProgramDir::Engine::Files, !previousVersion);
+        QVERIFY(dir.ok());
+        if (previousVersion)
+            QVERIFY(dir.loadPreviousVersion());
+        const QStringList files = store::schema::existingStoreFiles(dir.path());
+        const CopyResult copy = backup::takeCopy(dir.path(), copiesOf(dir));
+        QVERIFY2(copy.ok(), qPrintable(copy.message));
+        QCOMPARE(store::schema::existingStoreFiles(copy.folder + QLatin1Char('/')), files);
+        QCOMPARE(backup::verifyCopy(copy.folder), QString());
+        const int version = dir.schemaVersion();
+        QFile::remove(dir.file(QStringLiteral("TblSocio.db")));
+        const backup::RestoreResult restored = backup::restoreCopy(copy.folder, dir.path());
+        QVERIFY2(restored.ok, qPrintable(restored.message));
+        QCOMPARE(store::schema::existingStoreFiles(dir.path()), files);
+        QCOMPARE(dir.schemaVersion(), version);
     }
 
     void rotationKeepsTheNewestCopyOfEachOfTheLastDays()
