@@ -71,14 +71,6 @@ void TDTModulo::addTable(store::Table &table)
     m_extras.push_back(&table);
 }
 
-std::vector<store::DataSet *> TDTModulo::allSets()
-{
-    std::vector<store::DataSet *> sets{&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1,
-                                       &QryAluguel};
-    sets.insert(sets.end(), m_extras.begin(), m_extras.end());
-    return sets;
-}
-
 void TDTModulo::useFiles()
 {
     m_database = std::make_shared<store::Database>(m_directory);
@@ -299,8 +291,11 @@ void TDTModulo::reopenClosed()
 
 void TDTModulo::refresh(bool now)
 {
-    for (store::DataSet *dataSet : allSets())
+    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
+    for (store::DataSet *dataSet : order)
         dataSet->refreshIfChanged(now);
+    for (store::Table *table : m_extras)
+        table->refreshIfChanged(now);
 }
 
 void TDTModulo::startQuickCheck()

@@ -91,7 +91,6 @@ private:
     void bringFilesUpToDate();
     void bringServerUpToDate();
     void openExtras(bool quiet);
-    std::vector<store::DataSet *> allSets();
     void useServer();
     void useFiles();
     void openAll(bool quiet);
