@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   zlib1g-dev
   xvfb xauth poppler-utils qpdf
+  dpkg-dev lintian desktop-file-utils appstream man-db xdotool
 )
 
 install_missing() {

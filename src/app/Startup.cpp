@@ -5,6 +5,7 @@
 #include "UnitMenu.h"
 #include "UnitSenha.h"
 #include "UnitSobre.h"
+#include "core/DataFolder.h"
 #include "core/Settings.h"
 #include "printing/Notice.h"
 #include "queries/UnitConsultas.h"
@@ -18,12 +19,14 @@
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
+#include "store/Schema.h"
 #include "store/UnitModulo.h"
 #include "ui/Form.h"
 #include "ui/Guarded.h"
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <functional>
 #include <memory>
@@ -119,6 +122,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
             waiting->show();
             waiting->repaint();
         };
+        DTModulo->setSettingsFile(options.settingsFile);
         ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
         DTModulo->onWaiting = nullptr;
     }
@@ -154,17 +158,53 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
 
 } // namespace
 
-int runZendra(const StartupOptions &options)
+namespace {
+
+// An installed program's first run in a user's own data folder gets the four
+// empty tables, as a build folder gets them from the build. A folder named
+// by [Banco] Pasta= is the shop's: nothing is made there.
+void makeTablesIfNone(const QString &dir)
+{
+    for (const store::TableDef *def : store::schema::all())
+        if (QFileInfo::exists(dir + QString::fromLatin1(def->fileName)))
+            return;
+    store::schema::createTables(dir);
+}
+
+// Fills in the settings file and the tables' folder the options leave out;
+// false (after telling why) when the folder cannot be used.
+bool findFolders(StartupOptions &options)
+{
+    if (!options.settingsFile.isEmpty() && !options.programDirectory.isEmpty())
+        return true;
+    const core::DataFolder folder = core::dataFolder();
+    const QString problem = folder.ok() ? folder.prepare() : folder.problem;
+    if (!problem.isEmpty()) {
+        ui::standardErrorBox(problem);
+        return false;
+    }
+    if (folder.inUserFolder && !folder.moved)
+        ui::guarded([&] { makeTablesIfNone(folder.tables); });
+    if (options.settingsFile.isEmpty())
+        options.settingsFile = folder.settingsFile;
+    if (options.programDirectory.isEmpty())
+        options.programDirectory = folder.tables;
+    return true;
+}
+
+} // namespace
+
+int runZendra(const StartupOptions &given)
 {
     ui::installPortuguese();
     ui::installDefaultFont();
-    const QString iniPath =
-        options.settingsFile.isEmpty() ? core::Settings::defaultPath() : options.settingsFile;
-    core::setSettings(core::Settings::load(iniPath));
+    StartupOptions options = given;
+    if (!findFolders(options))
+        return 1;
+    core::setSettings(core::Settings::load(options.settingsFile));
 
     ShopCopies copies;
-    copies.open(options.programDirectory.isEmpty() ? programDirectory() : options.programDirectory,
-                iniPath);
+    copies.open(options.programDirectory, options.settingsFile);
     const bool sair = runWindows(options, copies);
     // The windows and the data module are gone: every post is in the files.
     copies.finish(sair);

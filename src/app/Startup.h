@@ -21,8 +21,8 @@ QString applicationTitleFor(const core::Settings &settings);
 
 struct StartupOptions
 {
-    QString settingsFile;     // empty: "ZendraII.ini" beside the executable
-    QString programDirectory; // empty: the executable's directory (tables)
+    QString settingsFile;     // empty: the data folder's "ZendraII.ini" (core/DataFolder.h)
+    QString programDirectory; // empty: the data folder's tables
 };
 
 // Creates everything in its order, runs the operator check and, when it is

@@ -1,6 +1,7 @@
 #include "UnitSobre.h"
 
 #include "LabelFit.h"
+#include "core/DataFolder.h"
 #include "core/Settings.h"
 #include "ui/DeskServices.h"
 #include "ui/Guarded.h"
@@ -32,9 +33,8 @@ QLabel *linkLabel(QWidget *parent, const QString &text, int left, int top)
 
 QPixmap logoFromFile()
 {
-    // Decoded from the JPEG file beside the executable on every opening.
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ui::logoFileName));
+    // Decoded from the shipped JPEG file on every opening.
+    const QString path = core::sharedFile(QLatin1String(ui::logoFileName));
     QImageReader reader(path, "jpeg");
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);

@@ -1,7 +1,7 @@
 #include "Settings.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "DataFolder.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -57,7 +57,7 @@ Settings Settings::load(const QString &iniPath)
 
 QString Settings::defaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZendraII.ini"));
+    return dataFolder().settingsFile;
 }
 
 const Settings &settings()

@@ -4,7 +4,7 @@
 
 namespace core {
 
-// The program's settings, read once from "ZendraII.ini" beside the executable.
+// The program's settings, read once from "ZendraII.ini" (see DataFolder.h).
 // A missing or unreadable file, or a missing key, gives the shipped default.
 struct Settings
 {
@@ -18,7 +18,7 @@ struct Settings
 
     static Settings defaults();
     static Settings load(const QString &iniPath);
-    static QString defaultPath(); // beside the executable
+    static QString defaultPath(); // the data folder's settings file
 };
 
 // The settings in force for this run (loaded at start-up; defaults before).

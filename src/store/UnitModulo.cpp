@@ -115,7 +115,9 @@ void TDTModulo::DataModuleCreate(const QString &directory)
     if (!m_directory.endsWith(QLatin1Char('/')) && !m_directory.endsWith(QDir::separator()))
         m_directory += QLatin1Char('/');
     if (!m_serverChosen) {
-        const QSettings ini(m_directory + QStringLiteral("ZendraII.ini"), QSettings::IniFormat);
+        const QSettings ini(m_settingsFile.isEmpty() ? m_directory + QStringLiteral("ZendraII.ini")
+                                                     : m_settingsFile,
+                            QSettings::IniFormat);
         // A value with commas (several hosts) reads as a list.
         m_server =
             ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));

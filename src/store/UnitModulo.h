@@ -81,8 +81,12 @@ public:
 
     // Puts the data on a PostgreSQL server (a libpq connection string or URI)
     // instead of the directory's files. Without it, [Banco] Servidor in the
-    // directory's ZendraII.ini decides; empty or absent means the files.
+    // directory's ZendraII.ini (or the one set below) decides; empty or
+    // absent means the files.
     void setServer(const QString &connection);
+    // The settings file [Banco] Servidor is read from, when it is not the
+    // directory's own (an installed program's tables moved by [Banco] Pasta=).
+    void setSettingsFile(const QString &path) { m_settingsFile = path; }
     const QString &server() const { return m_server; }
     const store::pg::ConnectionPtr &connection() const { return m_connection; }
 
@@ -97,6 +101,7 @@ private:
     void stopQuickCheck();
 
     QString m_directory;
+    QString m_settingsFile;
     std::vector<store::DataSet *> m_only;
     std::vector<store::Table *> m_extras;
     std::vector<store::DataSet *> m_extraReported;

@@ -1,6 +1,7 @@
 #include "DeskServices.h"
 
 #include "HelpViewer.h"
+#include "core/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -54,12 +55,11 @@ void openWebAddress(const QString &address)
 QString helpContentsPath(const QString &helpFile)
 {
     // "HelpZendraII.hlp" is shipped as the folder "HelpZendraII" of HTML
-    // pages beside the executable; its contents page is index.html.
+    // pages among the shared files; its contents page is index.html.
     const QString base = QFileInfo(helpFile).completeBaseName();
     if (base.isEmpty())
         return {};
-    const QString page =
-        QDir(QCoreApplication::applicationDirPath()).filePath(base + QStringLiteral("/index.html"));
+    const QString page = core::sharedFile(base + QStringLiteral("/index.html"));
     return QFileInfo(page).isFile() ? page : QString();
 }
 

@@ -493,12 +493,11 @@ QPixmap operatorEmblem()
     return QPixmap::fromImage(image);
 }
 
-QImage drawLogo()
+namespace {
+// The logo's small yellow and red emblem, a yellow disc with a red
+// star-burst, in the 26 x 26 square at the origin.
+void drawEmblem(QPainter &p)
 {
-    QImage image = blankImage({151, 34}, Qt::white);
-    QPainter p(&image);
-    beginPainter(p);
-    // The small yellow and red emblem: a yellow disc with a red star-burst.
     const QPointF c(13, 13);
     p.setPen(QPen(QColor(180, 0, 0), 1));
     p.setBrush(QColor(255, 204, 0));
@@ -512,6 +511,28 @@ QImage drawLogo()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(210, 0, 0));
     p.drawPolygon(star);
+}
+} // namespace
+
+QImage drawLogoIcon(int size)
+{
+    QImage image = blankImage({size, size});
+    QPainter p(&image);
+    beginPainter(p);
+    // The disc's edge a little inside the square, as icon themes ask.
+    const qreal scale = size / 24.0;
+    p.scale(scale, scale);
+    p.translate(-1, -1);
+    drawEmblem(p);
+    return image;
+}
+
+QImage drawLogo()
+{
+    QImage image = blankImage({151, 34}, Qt::white);
+    QPainter p(&image);
+    beginPainter(p);
+    drawEmblem(p);
     // The product name in large dark-red bold serif letters.
     QFont name(QStringLiteral("Liberation Serif"));
     name.setBold(true);

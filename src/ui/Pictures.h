@@ -34,6 +34,9 @@ QPixmap operatorEmblem();
 // The about window's logo, 151 x 34, on white. The program shows it from the
 // JPEG file written from this drawing at build time (see logoFileName).
 QImage drawLogo();
+// The logo's emblem alone, size x size on a transparent ground: the
+// program's icon in the desktop's menu.
+QImage drawLogoIcon(int size);
 constexpr const char *logoFileName = "ZendraLogo.jpg";
 
 } // namespace ui

@@ -247,7 +247,8 @@ void TestOperatorCode::toolRefusesBadInput_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("no directory") << QStringList() << QByteArray("X\n") << 2;
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--pasta"), QStringLiteral("DIR")} << QByteArray("X\n") << 2;
     QTest::newRow("two directories")
         << QStringList{QStringLiteral("DIR"), QStringLiteral("b")} << QByteArray("X\n") << 2;
     QTest::newRow("directory missing")

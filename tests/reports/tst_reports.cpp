@@ -933,7 +933,7 @@ void TestReports::toolRefusesBadInput_data()
     QTest::newRow("filter without value")
         << QStringList{"aluguel", "@DIR", "@OUT", "--filtro"} << 2 << "Falta o valor de --filtro";
     QTest::newRow("too few arguments")
-        << QStringList{"socio", "@DIR"} << 2 << "Número de argumentos errado";
+        << QStringList{"socio"} << 2 << "Número de argumentos errado";
     QTest::newRow("missing directory") << QStringList{"socio", "/nonexistent/zendra", "@OUT"} << 1
                                        << "A pasta \"/nonexistent/zendra\" não existe";
     QTest::newRow("directory without tables")

@@ -113,7 +113,8 @@ private slots:
 
     void badArguments()
     {
-        QCOMPARE(runTool({}), 2);
+        QCOMPARE(runTool({QStringLiteral("--bogus")}), 2);
+        QCOMPARE(runTool({QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b")}), 2);
         QCOMPARE(runTool({QStringLiteral("/nonexistent/zendra")}), 1);
         QCOMPARE(runTool({QStringLiteral("--servidor")}), 2);
         QCOMPARE(runTool({QStringLiteral("--copiar"), QStringLiteral("/tmp")}), 2);

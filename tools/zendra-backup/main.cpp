@@ -5,6 +5,8 @@
 #include "backup/ProgramLock.h"
 #include "backup/Restore.h"
 #include "backup/TakeCopy.h"
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,13 +16,27 @@
 
 namespace {
 
-const char usage[] =
-    "Uso: zendra-backup PASTA [DESTINO]\n"
-    "     zendra-backup --restaurar COPIA PASTA\n"
-    "A primeira forma faz agora uma cópia verificada das tabelas de PASTA, numa pasta nova\n"
-    "dentro de DESTINO (sem DESTINO, em PASTA/Copias), e diz onde ela ficou.\n"
-    "A segunda põe a cópia da pasta COPIA no lugar das tabelas de PASTA, depois de verificá-la\n"
-    "e de guardar as tabelas atuais em PASTA/Copias; o programa deve estar fechado.\n";
+const core::cli::Help help = {
+    "zendra-backup",
+    "faz agora uma cópia verificada das tabelas do Zendra II, ou põe uma cópia de volta",
+    {"[PASTA [DESTINO]]", "--restaurar COPIA [PASTA]"},
+    "A primeira forma faz agora uma cópia verificada das tabelas de PASTA (sem PASTA, da pasta "
+    "dos dados), numa pasta nova dentro de DESTINO (sem DESTINO, em PASTA/Copias), e diz onde "
+    "ela ficou. DESTINO só pode ser dado junto com PASTA.\n\n"
+    "A segunda põe a cópia da pasta COPIA no lugar das tabelas de PASTA (sem PASTA, da pasta "
+    "dos dados), depois de verificá-la e de guardar as tabelas atuais em PASTA/Copias. O "
+    "programa deve estar fechado em todos os computadores que usam a pasta; enquanto algum "
+    "estiver aberto, nada é alterado.",
+    {{"--restaurar COPIA", "põe de volta a cópia da pasta COPIA (uma pasta de Copias/)"}},
+    {{"zendra-backup", "uma cópia das tabelas da pasta dos dados, na sua pasta Copias"},
+     {"zendra-backup /srv/locadora /media/pendrive", "uma cópia das tabelas de /srv/locadora "
+                                                     "no pen drive"},
+     {"zendra-backup --restaurar ~/.local/share/ZendraII/Copias/2026-03-14_183005",
+      "põe de volta na pasta dos dados a cópia de 14/03/2026"}},
+    true,
+    {},
+    {"ZendraII(1)", "zendra-tables(1)"},
+};
 
 void say(FILE *to, const QString &text)
 {
@@ -33,7 +49,7 @@ QString folderArgument(const QString &arg)
     return QDir::cleanPath(QFileInfo(arg).absoluteFilePath());
 }
 
-int copyNow(const QString &dataDir, const QString &copiesDir)
+int copyNow(const QString &dataDir, const QString &copiesDir, const QString &iniPath)
 {
     if (!QFileInfo(dataDir).isDir()) {
         say(stderr, QStringLiteral("A pasta \"%1\" não existe.").arg(dataDir));
@@ -44,8 +60,7 @@ int copyNow(const QString &dataDir, const QString &copiesDir)
     if (!recovered.isEmpty())
         say(stdout, recovered);
     backup::CopyOptions options;
-    options.keep =
-        backup::CopySettings::load(QDir(dataDir).filePath(QStringLiteral("ZendraII.ini"))).keep;
+    options.keep = backup::CopySettings::load(iniPath).keep;
     const backup::CopyResult r = backup::takeCopy(dataDir, copiesDir, options);
     say(r.ok() ? stdout : stderr, r.message);
     for (const QString &old : r.removed)
@@ -64,24 +79,52 @@ int restore(const QString &copyDir, const QString &dataDir)
     return r.ok ? 0 : 1;
 }
 
+// PASTA as given, or the data folder's tables (said on standard output).
+bool dataFolderOf(const QStringList &given, QString &dataDir, QString &iniPath)
+{
+    if (!given.isEmpty()) {
+        dataDir = folderArgument(given.first());
+        iniPath = QDir(dataDir).filePath(QStringLiteral("ZendraII.ini"));
+        return true;
+    }
+    const core::DataFolder folder = core::dataFolder();
+    if (!folder.ok()) {
+        say(stderr, folder.problem);
+        return false;
+    }
+    say(stdout, folder.describe());
+    dataDir = folderArgument(folder.tables);
+    iniPath = folder.settingsFile;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const auto done = core::cli::standardOptions(help, argc, argv))
+        return *done;
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(usage, stdout);
-        return 0;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool restoring = args.value(0) == QLatin1String("--restaurar");
+    if (restoring)
+        args.removeFirst();
+    for (const QString &a : args)
+        if (core::cli::isOption(a))
+            return core::cli::usageError(help, core::cli::unknownOption(a));
+    if (restoring && args.isEmpty())
+        return core::cli::usageError(help, QStringLiteral("Falta a COPIA de --restaurar."));
+    if (args.size() > 2)
+        return core::cli::usageError(help, QStringLiteral("Argumentos a mais."));
+    QString dataDir, iniPath;
+    if (restoring) {
+        if (!dataFolderOf(args.mid(1), dataDir, iniPath))
+            return 1;
+        return restore(folderArgument(args[0]), dataDir);
     }
-    if (args.value(0) == QLatin1String("--restaurar") && args.size() == 3)
-        return restore(folderArgument(args[1]), folderArgument(args[2]));
-    if ((args.size() == 1 || args.size() == 2) && !args[0].startsWith(QLatin1String("--"))) {
-        const QString dataDir = folderArgument(args[0]);
-        return copyNow(dataDir, args.size() == 2 ? folderArgument(args[1])
-                                                 : backup::defaultCopiesFolder(dataDir));
-    }
-    std::fputs(usage, stderr);
-    return 2;
+    if (!dataFolderOf(args.mid(0, 1), dataDir, iniPath))
+        return 1;
+    return copyNow(
+        dataDir, args.size() == 2 ? folderArgument(args[1]) : backup::defaultCopiesFolder(dataDir),
+        iniPath);
 }

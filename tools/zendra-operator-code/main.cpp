@@ -1,7 +1,9 @@
-// zendra-operator-code DIR: sets the operator code of the program in DIR.
-// The code is read twice without echo from a terminal, or once from
-// standard input otherwise, and only its salted hash is written to
-// DIR/ZendraII.ini.
+// zendra-operator-code [DIR]: sets the operator code of the program in DIR
+// (or of the data folder). The code is read twice without echo from a
+// terminal, or once from standard input otherwise, and only its salted hash
+// is written to ZendraII.ini.
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
 #include "core/OperatorCode.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,24 @@
 #endif
 
 namespace {
+
+const core::cli::Help help = {
+    "zendra-operator-code",
+    "define um novo código do operador do Zendra II",
+    {"[PASTA]"},
+    "Define o código do operador que o Zendra II pede ao iniciar, no ZendraII.ini de PASTA (a "
+    "pasta de um programa que roda de uma pasta própria) ou, sem PASTA, no ZendraII.ini da "
+    "pasta dos dados. Num terminal, o novo código é pedido duas vezes, sem eco; fora dele, é "
+    "lido da primeira linha da entrada padrão. Só um hash PBKDF2 com sal do código é gravado; "
+    "o resto do arquivo fica como estava.",
+    {},
+    {{"zendra-operator-code", "troca o código do programa instalado, para este usuário"},
+     {"printf '%s\\n' NOVOCODIGO | zendra-operator-code /opt/zendra",
+      "troca o código do programa em /opt/zendra, lido da entrada padrão"}},
+    true,
+    {},
+    {"ZendraII(1)"},
+};
 
 void say(const char *text)
 {
@@ -100,18 +120,31 @@ bool askQuietly(const char *prompt, std::string &answer)
 
 int main(int argc, char **argv)
 {
+    if (const auto done = core::cli::standardOptions(help, argc, argv))
+        return *done;
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
-        say("uso: zendra-operator-code DIRETORIO\n"
-            "Define o código do operador do Zendra II instalado em DIRETORIO.\n");
-        return 2;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && core::cli::isOption(args[0]))
+        return core::cli::usageError(help, core::cli::unknownOption(args[0]));
+    if (args.size() > 1)
+        return core::cli::usageError(help, QStringLiteral("Argumentos a mais."));
+    QString ini;
+    if (args.isEmpty()) {
+        const core::DataFolder folder = core::dataFolder();
+        if (const QString problem = folder.prepare(); !problem.isEmpty()) {
+            std::fprintf(stderr, "zendra-operator-code: %s\n", problem.toUtf8().constData());
+            return 1;
+        }
+        ini = folder.settingsFile;
+    } else {
+        if (!QFileInfo(args[0]).isDir()) {
+            say("zendra-operator-code: o diretório não existe.\n");
+            return 1;
+        }
+        ini = QDir(args[0]).filePath(QStringLiteral("ZendraII.ini"));
     }
-    const QString directory = args[1];
-    if (!QFileInfo(directory).isDir()) {
-        say("zendra-operator-code: o diretório não existe.\n");
-        return 1;
-    }
+    std::fprintf(stderr, "Arquivo de configurações: %s\n",
+                 QDir::toNativeSeparators(ini).toUtf8().constData());
 
     std::string code;
     if (isatty(fileno(stdin))) {
@@ -140,7 +173,6 @@ int main(int argc, char **argv)
                      core::operatorCode::maximumLength);
         return 1;
     }
-    const QString ini = QDir(directory).filePath(QStringLiteral("ZendraII.ini"));
     if (!core::operatorCode::store(ini, core::operatorCode::hash(text))) {
         say("zendra-operator-code: não foi possível gravar ZendraII.ini.\n");
         return 1;

@@ -2,6 +2,8 @@
 // straight into a PDF file, or a CSV file for spreadsheets, without a window
 // (it runs with no display).
 
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
 #include "core/Settings.h"
 #include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
@@ -20,26 +22,34 @@
 
 namespace {
 
-const char usage[] =
-    "Uso: zendra-print socio|filme|aluguel [--filtro todos|devolvidos|pendentes|atrasados] "
-    "PASTA|--servidor CONEXAO SAIDA.pdf|SAIDA.csv\n"
-    "Gera a relação de sócios, a de filmes ou a consulta de aluguéis a partir das tabelas\n"
-    "guardadas em PASTA (ou no servidor PostgreSQL indicado por CONEXAO) e grava o\n"
-    "relatório no arquivo PDF SAIDA.pdf, ou, quando o nome termina em .csv, as mesmas\n"
-    "linhas numa planilha CSV (separada por ponto e vírgula).\n"
-    "  --filtro  só para \"aluguel\": todos (o padrão), devolvidos, pendentes ou atrasados\n";
+const core::cli::Help help = {
+    "zendra-print",
+    "gera um relatório do Zendra II em PDF ou em planilha CSV, sem abrir janelas",
+    {"socio|filme|aluguel [--filtro FILTRO] [PASTA] SAIDA.pdf|SAIDA.csv",
+     "socio|filme|aluguel [--filtro FILTRO] --servidor CONEXAO SAIDA.pdf|SAIDA.csv"},
+    "Gera a relação de sócios (socio), a de filmes (filme) ou a consulta de aluguéis (aluguel) "
+    "a partir das tabelas de PASTA, da pasta dos dados quando PASTA não é dada, ou do servidor "
+    "PostgreSQL indicado por CONEXAO, e grava o relatório no arquivo PDF SAIDA.pdf. Quando o "
+    "nome termina em .csv, grava as mesmas linhas numa planilha CSV (campos separados por ponto "
+    "e vírgula, UTF-8 com BOM), que o LibreOffice Calc e o Excel abrem direto.\n\n"
+    "Roda sem tela: não precisa de um ambiente gráfico.",
+    {{"--filtro FILTRO", "só para aluguel: todos (o padrão), devolvidos, pendentes ou atrasados"},
+     {"--servidor CONEXAO", "lê as tabelas do servidor PostgreSQL (uma conexão do libpq, sem "
+                            "senha) no lugar de PASTA"}},
+    {{"zendra-print socio socios.pdf", "a relação de sócios da pasta dos dados em socios.pdf"},
+     {"zendra-print aluguel --filtro pendentes /srv/locadora pendentes.csv",
+      "os aluguéis ainda não devolvidos das tabelas de /srv/locadora, como planilha"},
+     {"zendra-print filme --servidor postgresql://zendra@servidor/locadora filmes.pdf",
+      "a relação de filmes a partir do servidor"}},
+    true,
+    {},
+    {"ZendraII(1)", "zendra-tables(1)"},
+};
 
 void say(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
-}
-
-int usageError(const QString &problem)
-{
-    say(problem);
-    std::fputs(usage, stderr);
-    return 2;
 }
 
 struct Options
@@ -75,13 +85,14 @@ QString parse(const QStringList &args, Options &o)
             if (i + 1 >= args.size() || !o.server.isEmpty())
                 return QStringLiteral("Falta o valor de --servidor.");
             o.server = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("Opção desconhecida: \"%1\".").arg(a);
+        } else if (core::cli::isOption(a)) {
+            return core::cli::unknownOption(a);
         } else {
             plain << a;
         }
     }
-    if (plain.size() != (o.server.isEmpty() ? 3 : 2))
+    // PASTA may be left out: the data folder's tables.
+    if (plain.size() != 2 && (plain.size() != 3 || !o.server.isEmpty()))
         return QStringLiteral("Número de argumentos errado.");
     o.kind = plain.takeFirst();
     o.output = plain.takeLast();
@@ -94,8 +105,17 @@ QString parse(const QStringList &args, Options &o)
     return QString();
 }
 
-int run(const Options &o)
+int run(Options o)
 {
+    if (o.server.isEmpty() && o.directory.isEmpty()) {
+        const core::DataFolder folder = core::dataFolder();
+        if (!folder.ok()) {
+            say(folder.problem);
+            return 1;
+        }
+        std::printf("%s\n", folder.describe().toUtf8().constData());
+        o.directory = folder.tables;
+    }
     const QFileInfo dir(o.directory);
     if (o.server.isEmpty() && !dir.isDir()) {
         say(QStringLiteral("A pasta \"%1\" não existe.").arg(o.directory));
@@ -162,19 +182,14 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    if (const auto done = core::cli::standardOptions(help, argc, argv))
+        return *done;
     QGuiApplication app(argc, argv);
 
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    if (args.isEmpty() || args.contains(QLatin1String("--help")) ||
-        args.contains(QLatin1String("-h"))) {
-        std::fputs(usage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
-    }
     Options options;
-    const QString problem = parse(args, options);
-    if (!problem.isEmpty())
-        return usageError(problem);
+    if (const QString problem = parse(QCoreApplication::arguments().mid(1), options);
+        !problem.isEmpty())
+        return core::cli::usageError(help, problem);
     try {
         return run(options);
     } catch (const printing::PrintError &e) {

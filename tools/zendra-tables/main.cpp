@@ -5,6 +5,8 @@
 
 #include "DemoShop.h"
 #include "backup/TakeCopy.h"
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
 #include "store/DatasetError.h"
 #include "store/PgSchema.h"
 #include "store/Schema.h"
@@ -16,24 +18,37 @@
 #include <cstdio>
 
 namespace {
-void usage()
-{
-    std::fputs("Uso: zendra-tables [--demo] PASTA\n"
-               "     zendra-tables [--demo] --servidor CONEXAO\n"
-               "     zendra-tables --copiar PASTA --servidor CONEXAO\n"
-               "     zendra-tables --atualizar PASTA\n"
-               "     zendra-tables --atualizar --servidor CONEXAO\n"
-               "Cria as tabelas vazias do Zendra II em PASTA (a pasta do programa) ou\n"
-               "num banco vazio do servidor PostgreSQL indicado por CONEXAO (por exemplo\n"
-               "postgresql://zendra@servidor/locadora; a senha fica no arquivo ~/.pgpass).\n"
-               "Com --demo, preenche-as com uma pequena locadora de exemplo.\n"
-               "Com --copiar, leva ao servidor as tabelas de PASTA, com todos os códigos.\n"
-               "Nenhum arquivo nem tabela existente é alterado.\n"
-               "Com --atualizar, acrescenta às tabelas de uma locadora o que a versão deste\n"
-               "programa traz (novas tabelas e índices), depois de uma cópia de segurança\n"
-               "verificada em PASTA/Copias; nenhum dado existente é alterado.\n",
-               stderr);
-}
+
+const core::cli::Help help = {
+    "zendra-tables",
+    "cria as tabelas do Zendra II, vazias ou com uma locadora de exemplo",
+    {"[--demo] [PASTA]", "[--demo] --servidor CONEXAO", "--copiar PASTA --servidor CONEXAO",
+     "--atualizar [PASTA]", "--atualizar --servidor CONEXAO"},
+    "Cria as tabelas vazias do Zendra II em PASTA, ou na pasta dos dados quando PASTA não "
+    "é dada, ou num banco vazio do servidor PostgreSQL indicado por CONEXAO. Nenhum arquivo nem "
+    "tabela existente é alterado: se um deles já existe, nada é criado.\n\n"
+    "Com --copiar, leva ao servidor as tabelas de PASTA, com todos os códigos, numa só "
+    "transação.\n\n"
+    "Com --atualizar, acrescenta às tabelas de uma locadora o que a versão deste programa traz "
+    "(novas tabelas e índices), depois de uma cópia de segurança verificada em PASTA/Copias; "
+    "nenhum dado existente é alterado.",
+    {{"--demo", "preenche as tabelas com uma pequena locadora de exemplo (sócios, filmes, "
+                "aluguéis em aberto, devolvidos e atrasados)"},
+     {"--servidor CONEXAO", "um banco vazio de um servidor PostgreSQL, por exemplo "
+                            "postgresql://zendra@servidor/locadora; a senha fica no arquivo "
+                            "~/.pgpass, nunca na conexão"},
+     {"--copiar PASTA", "as tabelas de PASTA vão para o servidor de --servidor"},
+     {"--atualizar", "leva as tabelas da locadora à versão deste programa"}},
+    {{"zendra-tables --demo", "uma locadora de exemplo na pasta dos dados"},
+     {"zendra-tables /srv/locadora", "as quatro tabelas vazias em /srv/locadora"},
+     {"zendra-tables --copiar /srv/locadora --servidor postgresql://zendra@servidor/locadora",
+      "leva a locadora dos arquivos para o servidor"},
+     {"zendra-tables --atualizar", "atualiza as tabelas da pasta dos dados depois de instalar "
+                                   "uma versão nova"}},
+    true,
+    {},
+    {"ZendraII(1)", "zendra-print(1)", "zendra-backup(1)"},
+};
 
 struct Options
 {
@@ -41,11 +56,11 @@ struct Options
     bool upgrade = false;
     QString copyFrom;
     QString server;
-    QString directory;
+    QString directory; // empty: the data folder
 };
 
-// False when the arguments do not fit any of the forms of usage().
-bool parse(QStringList args, Options &o)
+// The problem when the arguments fit none of the forms of the help, else empty.
+QString parse(QStringList args, Options &o)
 {
     o.demo = args.removeAll(QStringLiteral("--demo")) > 0;
     o.upgrade = args.removeAll(QStringLiteral("--atualizar")) > 0;
@@ -54,20 +69,24 @@ bool parse(QStringList args, Options &o)
         if (at < 0)
             continue;
         if (at + 1 >= args.size() || args.count(QLatin1String(option)) > 1)
-            return false;
+            return QStringLiteral("A opção %1 pede um só valor.").arg(QLatin1String(option));
         (qstrcmp(option, "--servidor") == 0 ? o.server : o.copyFrom) = args[at + 1];
         args.remove(at, 2);
     }
-    if (!o.copyFrom.isEmpty())
-        return args.isEmpty() && !o.server.isEmpty() && !o.demo && !o.upgrade;
+    for (const QString &a : args)
+        if (core::cli::isOption(a))
+            return core::cli::unknownOption(a);
+    if (!o.copyFrom.isEmpty() && (o.server.isEmpty() || o.demo || o.upgrade))
+        return QStringLiteral("--copiar vai com --servidor, sem --demo nem --atualizar.");
     if (o.upgrade && o.demo)
-        return false;
-    if (!o.server.isEmpty())
-        return args.isEmpty();
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return false;
-    o.directory = QDir(args.first()).absolutePath() + QLatin1Char('/');
-    return true;
+        return QStringLiteral("--atualizar não vai com --demo.");
+    if (!o.server.isEmpty() && !args.isEmpty())
+        return QStringLiteral("Com --servidor, nenhuma PASTA.");
+    if (args.size() > 1)
+        return QStringLiteral("Argumentos a mais.");
+    if (!args.isEmpty())
+        o.directory = QDir(args.first()).absolutePath() + QLatin1Char('/');
+    return QString();
 }
 
 QString upgradeFolder(const QString &directory)
@@ -106,9 +125,19 @@ QString upgradeOnServer(store::pg::Connection &server)
 
 QString run(const Options &o)
 {
-    if (o.upgrade && o.server.isEmpty())
-        return upgradeFolder(o.directory);
     if (o.server.isEmpty()) {
+        if (o.directory.isEmpty()) {
+            const core::DataFolder folder = core::dataFolder();
+            // An upgrade makes nothing: a folder without tables is refused.
+            const QString problem =
+                !folder.ok() ? folder.problem : (o.upgrade ? QString() : folder.prepare());
+            if (!problem.isEmpty())
+                throw store::DataError(problem);
+            std::printf("%s\n", folder.describe().toUtf8().constData());
+            return run({o.demo, o.upgrade, {}, {}, folder.tables});
+        }
+        if (o.upgrade)
+            return upgradeFolder(o.directory);
         store::schema::createTables(o.directory);
         if (o.demo)
             fillDemoShop(o.directory);
@@ -131,18 +160,18 @@ QString run(const Options &o)
 
 int main(int argc, char **argv)
 {
+    if (const auto done = core::cli::standardOptions(help, argc, argv))
+        return *done;
     QCoreApplication app(argc, argv);
     Options options;
-    if (!parse(app.arguments().mid(1), options)) {
-        usage();
-        return 2;
-    }
+    if (const QString problem = parse(app.arguments().mid(1), options); !problem.isEmpty())
+        return core::cli::usageError(help, problem);
     try {
         const QString done = run(options);
-        std::printf("%s%s\n", done.toLocal8Bit().constData(),
+        std::printf("%s%s\n", done.toUtf8().constData(),
                     options.demo ? " (com dados de exemplo)" : "");
     } catch (const store::DataError &e) {
-        std::fprintf(stderr, "zendra-tables: %s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "zendra-tables: %s\n", e.message().toUtf8().constData());
         return 1;
     }
     return 0;
