@@ -50,8 +50,17 @@ QString ShopCopies::copyBeforeUpgrade() const
 
 void ShopCopies::report(const backup::CopyResult &result)
 {
+    if (!result.shrunk.isEmpty() && !m_shrinkShown) {
+        m_shrinkShown = true;
+        ui::warningBox(result.shrunk, title);
+    }
     if (result.status != backup::CopyResult::Status::Failed || m_failureShown)
         return;
     m_failureShown = true;
     ui::warningBox(result.message, title);
+}
+
+QString ShopCopies::restoreAdvice() const
+{
+    return m_dataDir.isEmpty() ? QString() : backup::restoreAdvice(m_dataDir);
 }

@@ -24,6 +24,8 @@ public:
     void finish(bool copyNow);
     // The verified copy an upgrade of the tables takes first; empty when taken.
     QString copyBeforeUpgrade() const;
+    // For a damaged table: the newest good copy and how to put it back.
+    QString restoreAdvice() const;
 
 private:
     void report(const backup::CopyResult &result);
@@ -33,5 +35,6 @@ private:
     backup::ProgramLock m_lock;
     backup::BackgroundCopy m_copy;
     bool m_failureShown = false;
+    bool m_shrinkShown = false;
     bool m_tablesOpen = false;
 };

@@ -123,7 +123,15 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
             waiting->repaint();
         };
         DTModulo->setSettingsFile(options.settingsFile);
+        // A table too damaged to open names the copy to put back.
+        DTModulo->onError = [&copies](const QString &message) {
+            const bool damaged = message.contains(QStringLiteral("danificado")) ||
+                                 message.contains(QStringLiteral("não é um banco de dados"));
+            ui::standardErrorBox(damaged ? message + QLatin1Char('\n') + copies.restoreAdvice()
+                                         : message);
+        };
         ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
+        DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
         DTModulo->onWaiting = nullptr;
     }
     created.add(FrmCalend, new TFrmCalend);
@@ -148,6 +156,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     if (FrmSenha->showModal() != QDialog::Accepted)
         return false;
     // Damage is looked for once the operator is in, never slowing start-up.
+    DTModulo->damageAdvice = [&copies] { return copies.restoreAdvice(); };
     DTModulo->startQuickCheck();
     QObject::connect(FrmMenu, &TFrmMenu::closed, [] { QCoreApplication::exit(0); });
     FrmMenu->centreOnDesktop();

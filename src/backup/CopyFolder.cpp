@@ -65,23 +65,114 @@ bool isCopyDue(const QString &copiesDir, int intervalDays, const QDateTime &now)
     return copies.isEmpty() || copies.first().taken.addDays(intervalDays) <= now;
 }
 
+CopyMarks readMarks(const QString &folder)
+{
+    CopyMarks marks;
+    const QString manifest = QDir(folder).filePath(QLatin1String(manifestName));
+    if (!QFileInfo(manifest).isFile())
+        return marks;
+    const QSettings m(manifest, QSettings::IniFormat);
+    marks.manual = m.value(QStringLiteral("Copia/Manual")).toBool();
+    marks.shrunk = m.value(QStringLiteral("Copia/Menor")).toBool();
+    return marks;
+}
+
+QMap<QString, qint64> manifestRows(const QString &folder)
+{
+    QMap<QString, qint64> rows;
+    const QString manifest = QDir(folder).filePath(QLatin1String(manifestName));
+    if (!QFileInfo(manifest).isFile())
+        return rows;
+    QSettings m(manifest, QSettings::IniFormat);
+    m.beginGroup(QStringLiteral("Registros"));
+    for (const QString &table : m.childKeys()) {
+        bool ok = false;
+        const qint64 n = m.value(table).toLongLong(&ok);
+        if (ok)
+            rows.insert(table, n);
+    }
+    return rows;
+}
+
 QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest)
 {
-    QStringList removed;
-    QList<QDate> days;
+    const QList<CopyInfo> copies = finishedCopies(copiesDir);
+    if (copies.isEmpty())
+        return {};
     const QString newestPath = QFileInfo(newest).absoluteFilePath();
-    for (const CopyInfo &c : finishedCopies(copiesDir)) {
-        const QDate day = c.taken.date();
-        const bool sameDayAsNewer = days.contains(day);
-        if (!sameDayAsNewer)
-            days << day;
-        const bool beyondKeep = days.size() > qMax(keep, 1);
-        if ((sameDayAsNewer || beyondKeep) && QFileInfo(c.path).absoluteFilePath() != newestPath) {
-            if (removeFolder(c.path))
-                removed << c.path;
+    const QDate lastDay = copies.first().taken.date();
+    QStringList removed;
+    QList<QDate> earlierDays;
+    QDate day;
+    bool dayHasWholeCopy = false; // the day kept a copy that is not a shrunk one
+    for (const CopyInfo &c : copies) {
+        const QDate d = c.taken.date();
+        if (d == lastDay)
+            continue;
+        const CopyMarks marks = readMarks(c.path);
+        bool keepIt = false;
+        if (d != day) {
+            day = d;
+            earlierDays << d;
+            dayHasWholeCopy = !marks.shrunk;
+            keepIt = earlierDays.size() <= qMax(keep, 1);
+        } else if (!dayHasWholeCopy && !marks.shrunk) {
+            // The day's last copy was taken of shrunken tables: its last whole one stays.
+            dayHasWholeCopy = true;
+            keepIt = earlierDays.size() <= qMax(keep, 1);
         }
+        if (keepIt || marks.manual || QFileInfo(c.path).absoluteFilePath() == newestPath)
+            continue;
+        if (removeFolder(c.path))
+            removed << c.path;
     }
     return removed;
+}
+
+QStringList shrunkTables(const QList<QPair<QString, qint64>> &rows,
+                         const QMap<QString, qint64> &previous, const QDateTime &previousTaken)
+{
+    static const QMap<QString, QString> things{
+        {QStringLiteral("TblSocio"), QStringLiteral("sócios")},
+        {QStringLiteral("TblFilme"), QStringLiteral("filmes")},
+        {QStringLiteral("TblAlug"), QStringLiteral("aluguéis")},
+        {QStringLiteral("TblAlugFilme"), QStringLiteral("filmes de aluguéis")},
+    };
+    QStringList lines;
+    for (const auto &[table, count] : rows) {
+        const auto before = previous.constFind(table);
+        if (before == previous.constEnd())
+            continue;
+        const qint64 fewer = *before - count;
+        if (fewer > 5 && fewer * 10 > *before)
+            lines << QStringLiteral("%1 tem %2 %3 a menos que a última cópia de %4")
+                         .arg(table)
+                         .arg(fewer)
+                         .arg(things.value(table, QStringLiteral("registros")),
+                              previousTaken.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    }
+    return lines;
+}
+
+CopyInfo newestGoodCopy(const QString &copiesDir)
+{
+    for (const CopyInfo &c : finishedCopies(copiesDir))
+        if (verifyCopy(c.path).isEmpty())
+            return c;
+    return {};
+}
+
+QString restoreAdvice(const QString &dataDir)
+{
+    const CopyInfo good = newestGoodCopy(defaultCopiesFolder(dataDir));
+    if (!good.isValid())
+        return QStringLiteral("Não há cópia de segurança boa em \"%1\".")
+            .arg(QDir::toNativeSeparators(defaultCopiesFolder(dataDir)));
+    return QStringLiteral("A cópia boa mais nova é a de %1. Para restaurá-la, feche o programa em "
+                          "todos os computadores e rode:\nzendra-backup --restaurar \"%2\" \"%3\"")
+        .arg(good.taken.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+             QDir::toNativeSeparators(good.path),
+             QDir::toNativeSeparators(QDir(dataDir).absolutePath()));
 }
 
 QString checkTableFile(const QString &path, const QString &table, qint64 expectedRows, qint64 *rows)
@@ -163,12 +254,16 @@ QString verifyCopy(const QString &folder)
 }
 
 bool writeManifest(const QString &folder, const QList<QPair<QString, qint64>> &rows,
-                   const QDateTime &taken)
+                   const QDateTime &taken, const CopyMarks &marks)
 {
     const QString path = QDir(folder).filePath(QLatin1String(manifestName));
     {
         QSettings m(path, QSettings::IniFormat);
         m.setValue(QStringLiteral("Copia/Tomada"), taken.toString(Qt::ISODate));
+        if (marks.manual)
+            m.setValue(QStringLiteral("Copia/Manual"), true);
+        if (marks.shrunk)
+            m.setValue(QStringLiteral("Copia/Menor"), true);
         for (const auto &[table, count] : rows)
             m.setValue(QStringLiteral("Registros/") + table, count);
         m.sync();

@@ -217,7 +217,15 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
     QList<QPair<QString, qint64>> rows;
     for (const Source &s : sources)
         rows.append({QString::fromLatin1(s.def->tableName), s.rows});
-    if (!writeManifest(work, rows, taken))
+    // Compared with the copy before, so that a copy of damaged tables never
+    // takes the place of a good one; rotation keeps both.
+    QStringList shrunk;
+    if (const QList<CopyInfo> before = finishedCopies(copiesDir); !before.isEmpty())
+        shrunk = shrunkTables(rows, manifestRows(before.first().path), before.first().taken);
+    CopyMarks marks;
+    marks.manual = options.manual;
+    marks.shrunk = !shrunk.isEmpty();
+    if (!writeManifest(work, rows, taken, marks))
         return give_up(QStringLiteral("não foi possível gravar %1").arg(manifestName));
     if (!QDir().rename(work, finalPath))
         return give_up(QStringLiteral("não foi possível dar o nome final à pasta \"%1\"")
@@ -230,6 +238,10 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
     r.removed = rotateCopies(copiesDir, options.keep, finalPath);
     r.message = QStringLiteral("Cópia de segurança verificada em \"%1\".")
                     .arg(QDir::toNativeSeparators(finalPath));
+    if (!shrunk.isEmpty())
+        r.shrunk = shrunk.join(QLatin1Char('\n')) +
+                   QStringLiteral(".\nA cópia nova foi guardada ao lado da anterior, que não foi "
+                                  "apagada.");
     return r;
 }
 

@@ -9,7 +9,8 @@ namespace backup {
 
 struct CopyOptions
 {
-    int keep = 30;               // finished copies kept (one per day)
+    int keep = 30;               // earlier days whose last copy is kept
+    bool manual = false;         // asked for by hand (zendra-backup): never rotated away
     int tries = 3;               // takes of the four files before giving up
     int pagesPerStep = 64;       // pages copied while the source is read-locked
     int pauseMicroseconds = 500; // between steps, so other counters can post
@@ -31,6 +32,7 @@ struct CopyResult
     QString message; // Portuguese, for the user
     int takes = 0;
     QStringList removed; // old copies removed by rotation
+    QString shrunk;      // tables far smaller than in the copy before, for the user
     bool ok() const { return status == Status::Done; }
 };
 
@@ -38,7 +40,9 @@ struct CopyResult
 // copiesDir with SQLite's online backup, in small steps. When any table changed while the four were
 // being copied, the changed ones are taken again (up to options.tries rounds) so that the copy
 // shows one moment. The folder gets its final name only after every file passed integrity_check and
-// holds the rows its source held; then the old copies are rotated. Never writes to the tables.
+// holds the rows its source held; then the old copies are rotated. A copy whose
+// tables hold far fewer rows than the newest copy before it is kept beside that one (see shrunk).
+// Never writes to the tables.
 CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,
                     const CopyOptions &options = {});
 

@@ -311,12 +311,15 @@ void TDTModulo::startQuickCheck()
     m_checkCancel = std::make_shared<std::atomic<bool>>(false);
     m_checkRunning = true;
     QObject *receiver = m_watch.get();
-    m_check = std::thread([this, paths, cancel = m_checkCancel, receiver] {
+    m_check = std::thread([this, paths, cancel = m_checkCancel, receiver, advice = damageAdvice] {
         QStringList reports;
         for (const QString &path : paths)
             if (!cancel->load() && QFileInfo::exists(path))
                 if (QString report = store::damageReport(path, *cancel); !report.isEmpty())
                     reports << report;
+        if (!reports.isEmpty() && advice && !cancel->load())
+            if (const QString text = advice(); !text.isEmpty())
+                reports << text;
         if (!cancel->load() && !reports.isEmpty() && receiver)
             QMetaObject::invokeMethod(
                 receiver,

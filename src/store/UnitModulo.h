@@ -56,6 +56,8 @@ public:
     // Checks the table files for damage in the background; a damaged file is
     // reported through onError, once, on this thread.
     void startQuickCheck();
+    // Added to a damage report: which copy to put back. Runs on the check's thread.
+    std::function<QString()> damageAdvice;
     bool quickCheckRunning() const { return m_checkRunning; }
 
     store::Table TblSocio1;

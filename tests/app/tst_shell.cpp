@@ -960,9 +960,9 @@ void TestShell::copiesAtStartUpAndSair_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("finishedCopies");
     QTest::addColumn<int>("warnings");
-    // The start-up copy and the Sair copy of one day: the later one stays.
+    // The start-up copy and the Sair copy of one day: both stay.
     QTest::newRow("Sair copies what was posted")
-        << QByteArray() << false << QStringLiteral("ZENDRA") << 1 << 0;
+        << QByteArray() << false << QStringLiteral("ZENDRA") << 2 << 0;
     QTest::newRow("check refused: only the start-up copy")
         << QByteArray() << false << QStringLiteral("errado") << 1 << 0;
     QTest::newRow("copies turned off")

@@ -238,8 +238,9 @@ private slots:
         QStringList names;
         for (const backup::CopyInfo &c : backup::finishedCopies(copies))
             names << QFileInfo(c.path).fileName();
-        QCOMPARE(names,
-                 (QStringList{"2026-01-05_100000", "2026-01-04_180000", "2026-01-03_100000"}));
+        // The last day, then the last copy of each of the three days before it.
+        QCOMPARE(names, (QStringList{"2026-01-05_100000", "2026-01-04_180000", "2026-01-03_100000",
+                                     "2026-01-02_100000"}));
         QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/2026-01-01_080000") +
                                    backup::unfinishedSuffix));
         QVERIFY(
@@ -247,6 +248,127 @@ private slots:
         QVERIFY(!backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(9, 0))));
         QVERIFY(backup::isCopyDue(copies, 1, QDateTime(QDate(2026, 1, 6), QTime(10, 0))));
         QVERIFY(!backup::isCopyDue(copies, 0, QDateTime(QDate(2027, 1, 1), QTime(10, 0))));
+    }
+
+    // Steps: "auto|manual yyyy-MM-dd HH:mm" takes a copy then; "drop N" deletes N rentals.
+    void copiesAlwaysKeepAGoodDay_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("shrunk");
+        QTest::newRow("a copy by hand stays beside the Sair copy of damaged tables")
+            << 30 << QStringList{"manual 2026-12-21 06:16", "drop 9", "auto 2026-12-21 18:00"}
+            << QStringList{"2026-12-21_180000", "2026-12-21_061600"}
+            << "TblAlug tem 9 aluguéis a menos que a última cópia de 21/12/2026 06:16";
+        QTest::newRow("the only copy of a day is never replaced")
+            << 30
+            << QStringList{"auto 2026-12-21 06:16", "auto 2026-12-21 18:00",
+                           "auto 2026-12-22 09:00"}
+            << QStringList{"2026-12-22_090000", "2026-12-21_180000"} << "";
+        QTest::newRow("a day ending on a shrunk copy keeps its whole one")
+            << 30
+            << QStringList{"auto 2026-12-21 06:16", "drop 9", "auto 2026-12-21 18:00",
+                           "auto 2026-12-22 09:00"}
+            << QStringList{"2026-12-22_090000", "2026-12-21_180000", "2026-12-21_061600"}
+            << "TblAlug tem 9 aluguéis a menos";
+        QTest::newRow("copies by hand are never rotated away")
+            << 1
+            << QStringList{"manual 2026-12-19 10:00", "auto 2026-12-20 10:00",
+                           "auto 2026-12-21 10:00", "auto 2026-12-22 10:00"}
+            << QStringList{"2026-12-22_100000", "2026-12-21_100000", "2026-12-19_100000"} << "";
+        QTest::newRow("the last day and Manter days before it")
+            << 2
+            << QStringList{"auto 2026-12-18 10:00", "auto 2026-12-19 10:00",
+                           "auto 2026-12-20 10:00", "auto 2026-12-21 08:00",
+                           "auto 2026-12-21 10:00"}
+            << QStringList{"2026-12-21_100000", "2026-12-21_080000", "2026-12-20_100000",
+                           "2026-12-19_100000"}
+            << "";
+        QTest::newRow("five rows fewer is no shrink")
+            << 30 << QStringList{"auto 2026-12-21 06:16", "drop 5", "auto 2026-12-21 18:00"}
+            << QStringList{"2026-12-21_180000", "2026-12-21_061600"} << "";
+    }
+    void copiesAlwaysKeepAGoodDay()
+    {
+        QFETCH(int, keep);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, left);
+        QFETCH(QString, shrunk);
+        ProgramDir dir;
+        dir.exec(QStringLiteral("TblAlug"),
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 21) INSERT INTO TblAlug (Socio) SELECT 'ANA' FROM n"));
+        QString said;
+        for (const QString &step : steps) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("drop")) {
+                dir.exec(QStringLiteral("TblAlug"),
+                         QStringLiteral("DELETE FROM TblAlug WHERE Controle IN (SELECT Controle "
+                                        "FROM TblAlug LIMIT %1)")
+                             .arg(w[1]));
+                continue;
+            }
+            backup::CopyOptions options;
+            options.keep = keep;
+            options.manual = w[0] == QLatin1String("manual");
+            options.now = QDateTime::fromString(w[1] + QLatin1Char(' ') + w[2],
+                                                QStringLiteral("yyyy-MM-dd HH:mm"));
+            const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), options);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            if (!r.shrunk.isEmpty()) {
+                QVERIFY2(said.isEmpty(), "told twice");
+                said = r.shrunk;
+            }
+        }
+        QStringList names;
+        for (const backup::CopyInfo &c : backup::finishedCopies(copiesOf(dir))) {
+            names << QFileInfo(c.path).fileName();
+            QCOMPARE(backup::verifyCopy(c.path), QString());
+        }
+        QCOMPARE(names, left);
+        QVERIFY2(shrunk.isEmpty() ? said.isEmpty() : said.startsWith(shrunk), qPrintable(said));
+    }
+
+    void aCopyByHandIsMarkedAndTellsOfAShrink()
+    {
+        ProgramDir dir;
+        addMembers(dir, 40);
+        QByteArray out;
+        QCOMPARE(runTool({dir.path()}, &out), 0);
+        dir.exec(QStringLiteral("TblSocio"),
+                 QStringLiteral("DELETE FROM TblSocio WHERE Codigo <= 10"));
+        QCOMPARE(runTool({dir.path()}, &out), 0);
+        QVERIFY2(out.contains("TblSocio tem 10 sócios a menos que a última cópia de"),
+                 out.constData());
+        QVERIFY2(!out.contains("Cópia antiga apagada"), out.constData());
+        const QList<backup::CopyInfo> made = backup::finishedCopies(copiesOf(dir));
+        QCOMPARE(made.size(), 2);
+        QVERIFY(backup::readMarks(made.last().path).manual);
+        QVERIFY(backup::readMarks(made.first().path).shrunk);
+    }
+
+    void aDamagedTableNamesTheNewestGoodCopy()
+    {
+        ProgramDir dir;
+        addMembers(dir, 500);
+        backup::CopyOptions options;
+        options.now = QDateTime(QDate(2026, 12, 20), QTime(8, 30));
+        const CopyResult good = backup::takeCopy(dir.path(), copiesOf(dir), options);
+        options.now = QDateTime(QDate(2026, 12, 21), QTime(8, 30));
+        const CopyResult spoilt = backup::takeCopy(dir.path(), copiesOf(dir), options);
+        QVERIFY(good.ok() && spoilt.ok());
+        QFile::resize(QDir(spoilt.folder).filePath(QStringLiteral("TblSocio.db")), 4096 * 2);
+        QCOMPARE(backup::newestGoodCopy(copiesOf(dir)).path, good.folder);
+        const QString advice = backup::restoreAdvice(dir.path());
+        QVERIFY2(advice.contains(QStringLiteral("20/12/2026 08:30")) &&
+                     advice.contains(QStringLiteral("zendra-backup --restaurar \"%1\"")
+                                         .arg(QDir::toNativeSeparators(good.folder))),
+                 qPrintable(advice));
+        QFile::resize(QDir(good.folder).filePath(QStringLiteral("TblSocio.db")), 4096 * 2);
+        QVERIFY(!backup::newestGoodCopy(copiesOf(dir)).isValid());
+        QVERIFY2(backup::restoreAdvice(dir.path()).startsWith(QStringLiteral("Não há cópia")),
+                 qPrintable(backup::restoreAdvice(dir.path())));
     }
 
     void aFailedCopyIsNeverCounted_data()
@@ -289,9 +411,17 @@ private slots:
             f.seek(4096 * 3);
             f.write(QByteArray(64, '\x5a'));
         }
+        // The copy of the day before, which a failed copy must never cost.
+        const QString earlier = QStringLiteral("2026-01-01_100000");
+        const bool hasEarlier = failure == QLatin1String("full") || failure == QLatin1String("damaged");
+        if (hasEarlier)
+            QVERIFY(QDir().mkpath(QDir(copies).filePath(earlier)));
         const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));
         const CopyResult r = backup::takeCopy(dir.path(), copies, options);
-        const QStringList left = QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList left = QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const int finished = int(backup::finishedCopies(copies).size());
+        if (hasEarlier)
+            left.removeOne(earlier);
 #ifdef Q_OS_LINUX
         if (failure == QLatin1String("full"))
             ::umount(copies.toUtf8().constData());
@@ -302,7 +432,7 @@ private slots:
                      r.message.contains(expected),
                  qPrintable(r.message));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
-        QVERIFY(backup::finishedCopies(copies).isEmpty());
+        QCOMPARE(finished, hasEarlier ? 1 : 0);
         QCOMPARE(fileBytes(dir.file(QStringLiteral("TblSocio.db"))), before);
     }
 

@@ -61,8 +61,11 @@ int copyNow(const QString &dataDir, const QString &copiesDir, const QString &ini
         say(stdout, recovered);
     backup::CopyOptions options;
     options.keep = backup::CopySettings::load(iniPath).keep;
+    options.manual = true;
     const backup::CopyResult r = backup::takeCopy(dataDir, copiesDir, options);
     say(r.ok() ? stdout : stderr, r.message);
+    if (!r.shrunk.isEmpty())
+        say(stdout, r.shrunk);
     for (const QString &old : r.removed)
         say(stdout,
             QStringLiteral("Cópia antiga apagada: \"%1\".").arg(QDir::toNativeSeparators(old)));
