@@ -3,9 +3,33 @@
 #include "store/DataSet.h"
 #include "store/Field.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace printing {
+
+namespace {
+// A spreadsheet runs a field that begins like a formula; a leading
+// apostrophe makes it text. A plain negative number stays a number.
+bool readsAsFormula(const QString &field)
+{
+    if (field.isEmpty())
+        return false;
+    static const QRegularExpression negativeNumber(QStringLiteral("^-\\d+([.,]\\d+)?$"));
+    switch (field.front().unicode()) {
+    case '-':
+        return !negativeNumber.match(field).hasMatch();
+    case '=':
+    case '+':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
 
 QByteArray csvLine(const QStringList &fields)
 {
@@ -14,6 +38,8 @@ QByteArray csvLine(const QStringList &fields)
         if (i > 0)
             line += ';';
         QString f = fields[i];
+        if (readsAsFormula(f))
+            f.prepend(QLatin1Char('\''));
         if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) ||
             f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))) {
             f.replace(QLatin1Char('"'), QStringLiteral("\"\""));

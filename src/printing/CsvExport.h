@@ -14,7 +14,10 @@ namespace printing {
 
 // A list as a spreadsheet opens it in Brazil: fields separated by ';',
 // UTF-8 with a byte-order mark, lines ended by CR LF, a field quoted when it
-// holds ';', a quote or a line break, its quotes doubled.
+// holds ';', a quote or a line break, its quotes doubled. A field that would
+// start a formula (=, +, -, @, tab, carriage return) gets a leading
+// apostrophe, so a spreadsheet shows it as text; a plain negative number
+// stays a number.
 QByteArray csvLine(const QStringList &fields);
 inline constexpr char csvByteOrderMark[] = "\xEF\xBB\xBF";
 

@@ -1041,19 +1041,35 @@ void TestReports::toolPdfMatchesPages()
 void TestReports::csvKeepsAwkwardFieldsExactly_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << QStringLiteral("ANA");
-    QTest::newRow("semicolon") << QStringLiteral("SILVA; FILHOS");
-    QTest::newRow("quotes") << QStringLiteral("O \"BAIXINHO\" DA \"VILA\"");
-    QTest::newRow("starts with a quote") << QStringLiteral("\"ANA");
-    QTest::newRow("line break") << QStringLiteral("LINHA 1\nLINHA 2");
-    QTest::newRow("CR LF") << QStringLiteral("A\r\nB");
-    QTest::newRow("accents and emoji") << QStringLiteral("JOÃO ÇÉU 🎬🍿");
-    QTest::newRow("blank around") << QStringLiteral("  ANA  ");
+    QTest::addColumn<QString>("written"); // what a spreadsheet reads back
+    auto same = [](const char *tag, const QString &name) { QTest::newRow(tag) << name << name; };
+    same("plain", QStringLiteral("ANA"));
+    same("semicolon", QStringLiteral("SILVA; FILHOS"));
+    same("quotes", QStringLiteral("O \"BAIXINHO\" DA \"VILA\""));
+    same("starts with a quote", QStringLiteral("\"ANA"));
+    same("line break", QStringLiteral("LINHA 1\nLINHA 2"));
+    same("CR LF", QStringLiteral("A\r\nB"));
+    same("accents and emoji", QStringLiteral("JOÃO ÇÉU 🎬🍿"));
+    same("blank around", QStringLiteral("  ANA  "));
+    same("plain negative number", QStringLiteral("-12"));
+    same("negative with decimals", QStringLiteral("-12,50"));
+    same("hyphen inside", QStringLiteral("ANA-MARIA"));
+    // A field a spreadsheet would run as a formula is written as text.
+    auto text = [](const char *tag, const QString &name) {
+        QTest::newRow(tag) << name << QLatin1Char('\'') + name;
+    };
+    text("hyperlink formula", QStringLiteral("=HYPERLINK(\"http://x\";\"clique\")"));
+    text("command with plus", QStringLiteral("+cmd|' /C calc'!A0"));
+    text("at sign", QStringLiteral("@SUM(1+1)"));
+    text("minus formula", QStringLiteral("-2+3+cmd|' /C calc'!A0"));
+    text("leading tab", QStringLiteral("\t=1+1"));
+    text("leading carriage return", QStringLiteral("\r=1+1"));
 }
 
 void TestReports::csvKeepsAwkwardFieldsExactly()
 {
     QFETCH(QString, name);
+    QFETCH(QString, written);
     QString literal = name;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
     m_dir->exec(QStringLiteral("TblSocio"),
@@ -1071,7 +1087,7 @@ void TestReports::csvKeepsAwkwardFieldsExactly()
                               "digo;Nome;Data de Nasc.;CPF\r\n"),
              bytes.left(40).constData());
     const QList<QStringList> expected{{"Código", "Nome", "Data de Nasc.", "CPF"},
-                                      {"1", name, "01/02/1980", "123.456.789-01"},
+                                      {"1", written, "01/02/1980", "123.456.789-01"},
                                       {"2", "BETO", "", ""}};
     QCOMPARE(readCsv(bytes), expected);
 }
