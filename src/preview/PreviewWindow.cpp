@@ -363,13 +363,14 @@ void PreviewWindow::exportPdf(const QString &path) const
 
 void PreviewWindow::savePagesCommand()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Salvar páginas"), QString(), pagesFilter(), nullptr,
-                                     QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
+    // The dialog of "Exportar": a name typed without ".zpg" gets it, so "Abrir" lists it.
+    const ExportTarget target =
+        askExportFile(this, tr("Salvar páginas"),
+                      {{tr("Páginas preparadas"), QLatin1String(pagesfile::suffix), {}}});
+    if (target.path.isEmpty())
         return;
     try {
-        savePages(path);
+        savePages(target.path);
     } catch (const PrintError &e) {
         notice(e.message(), tr("Salvar páginas"));
     }

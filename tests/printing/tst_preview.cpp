@@ -129,6 +129,7 @@ private slots:
     void badSavedFileRefusedPagesKept();
     void exportPdf();
     void exportDialogAddsSuffix();
+    void savedPagesGetTheirSuffix();
     void suffixRule_data();
     void suffixRule();
     void reportToPdfLeavesNoFileOnFailure();
@@ -503,6 +504,25 @@ void TestPreview::exportPdf()
     QVERIFY_THROWS_EXCEPTION(PrintError, w->exportPdf(QStringLiteral("/nonexistent/dir/x.pdf")));
 }
 
+// Answers the next file dialog as the operator does: notes what it shows,
+// then types name into it and presses Enter.
+static void answerFileDialog(QObject *context, const QString &name, QStringList *seen)
+{
+    QTimer::singleShot(0, context, [name, seen] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        *seen << dialog->windowTitle() << dialog->nameFilters().join(QLatin1Char(';'))
+              << dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text()
+              << dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        for (QAbstractButton *b : box->buttons())
+            *seen << b->text();
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
 // "Exportar…" asks in Qt's own dialog, in Portuguese; a name typed without
 // the chosen type's suffix gets it.
 void TestPreview::exportDialogAddsSuffix()
@@ -514,25 +534,37 @@ void TestPreview::exportDialogAddsSuffix()
     QCOMPARE(w->action("Export")->text(), QStringLiteral("Exportar…"));
     QTemporaryDir tmp;
     QStringList seen;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        seen << dialog->windowTitle() << dialog->nameFilters().join(QLatin1Char(';'))
-             << dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text()
-             << dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
-        auto *box = dialog->findChild<QDialogButtonBox *>();
-        for (QAbstractButton *b : box->buttons())
-            seen << b->text();
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        name->setText(tmp.filePath(QStringLiteral("socios")));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    answerFileDialog(this, tmp.filePath(QStringLiteral("socios")), &seen);
     w->action("Export")->trigger();
     QCOMPARE(seen, (QStringList{"Exportar", "Documento PDF (*.pdf);Planilha CSV (*.csv)",
                                 "Procurar em:", "&Nome do arquivo:", "&Salvar", "Cancelar"}));
     QVERIFY(m_notices.isEmpty());
     QCOMPARE(pdfInfo(tmp.filePath(QStringLiteral("socios.pdf")), QStringLiteral("Pages")),
              QStringLiteral("1"));
+    w->close();
+}
+
+// "Salvar" with a bare name stores it as "Abrir" lists it, and it opens again.
+void TestPreview::savedPagesGetTheirSuffix()
+{
+    addMembers(*m_dir, 5);
+    m_dir->openModule();
+    PreviewWindow *w = preview().openPreview();
+    QVERIFY(waitBuilt(w));
+    QTemporaryDir tmp;
+    QStringList seen;
+    answerFileDialog(this, tmp.filePath(QStringLiteral("filmes")), &seen);
+    w->action("SavePages")->trigger();
+    QCOMPARE(seen.mid(0, 2),
+             (QStringList{"Salvar páginas", "Páginas preparadas (*.zpg)"}));
+    QVERIFY(m_notices.isEmpty());
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"filmes.zpg"});
+    seen.clear();
+    answerFileDialog(this, tmp.filePath(QStringLiteral("filmes.zpg")), &seen);
+    w->action("LoadPages")->trigger();
+    QCOMPARE(seen.mid(0, 2), (QStringList{"Abrir páginas", "Páginas preparadas (*.zpg)"}));
+    QVERIFY(m_notices.isEmpty());
+    QCOMPARE(w->pageCount(), 1);
     w->close();
 }
 
