@@ -1,5 +1,6 @@
 #include "UnitMenu.h"
 
+#include "ExitQuestion.h"
 #include "LabelFit.h"
 #include "UnitCalend.h"
 #include "UnitSobre.h"
@@ -227,6 +228,11 @@ void TFrmMenu::centreOnDesktop()
 
 void TFrmMenu::closeEvent(QCloseEvent *event)
 {
+    // A change still pending would be lost with the program: ask first.
+    if (!settleBeforeExit(DTModulo)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit closed();

@@ -22,6 +22,8 @@ class DataLink
 public:
     virtual ~DataLink() = default;
     virtual void dataEvent(DataEvent event, Field *field) = 0;
+    // Text typed into a control and not yet written to its field.
+    virtual bool holdsPendingText() { return false; }
 };
 
 } // namespace store

@@ -807,6 +807,15 @@ void DataSet::settle()
         cancel();
 }
 
+bool DataSet::hasPendingChange()
+{
+    if (!isEditing())
+        return false;
+    bool pending = m_modified;
+    m_links.forEach([&](DataLink *link) { pending = pending || link->holdsPendingText(); });
+    return pending;
+}
+
 // ---- links ------------------------------------------------------------------
 
 void DataSet::addLink(DataLink *link)

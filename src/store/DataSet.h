@@ -108,6 +108,9 @@ public:
     void cancel(); // abandon the pending insert or edit
     void deleteRecord();
     void settle(); // post when modified, otherwise abandon; nothing in browse state
+    // Whether settling would write something: a changed field, or text typed
+    // into a control and not yet written.
+    bool hasPendingChange();
 
     // Other processes' commits. Looks whether the stored rows changed and,
     // if so, reloads the keys, keeping the current record where it still

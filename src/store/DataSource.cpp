@@ -32,4 +32,11 @@ void DataSource::dataEvent(DataEvent event, Field *field)
     m_links.forEach([&](DataLink *link) { link->dataEvent(event, field); });
 }
 
+bool DataSource::holdsPendingText()
+{
+    bool pending = false;
+    m_links.forEach([&](DataLink *link) { pending = pending || link->holdsPendingText(); });
+    return pending;
+}
+
 } // namespace store

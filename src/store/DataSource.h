@@ -23,6 +23,7 @@ public:
     void removeLink(DataLink *link);
 
     void dataEvent(DataEvent event, Field *field) override;
+    bool holdsPendingText() override;
 
 private:
     QString m_name;

@@ -59,6 +59,7 @@ public:
     std::function<void(store::DataEvent, store::Field *)> onEvent;
 
     void dataEvent(store::DataEvent event, store::Field *field) override;
+    bool holdsPendingText() override { return m_modified; }
 
 private:
     void showData();

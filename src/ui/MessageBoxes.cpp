@@ -47,6 +47,18 @@ bool ask(const BoxRequest &request)
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         break;
+    case BoxKind::Question: {
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int chosen = box.exec();
+        if (request.answer)
+            *request.answer = chosen == QMessageBox::Yes  ? Answer::Yes
+                              : chosen == QMessageBox::No ? Answer::No
+                                                          : Answer::Cancel;
+        return chosen == QMessageBox::Yes;
+    }
     }
     box.exec();
     return true;
@@ -85,6 +97,13 @@ bool deleteRecordBox()
 void warningBox(const QString &text, const QString &title)
 {
     ask({BoxKind::Warning, text, title});
+}
+
+Answer questionBox(const QString &text, const QString &title)
+{
+    std::optional<Answer> answer;
+    const bool yes = ask({BoxKind::Question, text, title, &answer});
+    return answer.value_or(yes ? Answer::Yes : Answer::No);
 }
 
 QString errorBoxText(const QString &message)

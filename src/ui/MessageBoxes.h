@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +16,14 @@ enum class BoxKind
     StandardError, // application title, stop icon, OK
     DeleteRecord,  // "Delete record?", "Confirm", question icon, OK/Cancel
     Warning,       // a plain notice of our own (e.g. no printer)
+    Question,      // question icon, Sim/Não/Cancelar (the program's end)
+};
+
+enum class Answer
+{
+    Yes,
+    No,
+    Cancel
 };
 
 struct BoxRequest
@@ -22,6 +31,9 @@ struct BoxRequest
     BoxKind kind;
     QString text;
     QString title;
+    // For a Question: a handler may set the answer here; otherwise its
+    // true means Yes and false No.
+    std::optional<Answer> *answer = nullptr;
 };
 
 // Returns true for Yes / OK.
@@ -35,6 +47,8 @@ void informationBox(const QString &text);
 void standardErrorBox(const QString &message);
 bool deleteRecordBox();
 void warningBox(const QString &text, const QString &title);
+// Yes, No or Cancel, Yes the default and Esc Cancel.
+Answer questionBox(const QString &text, const QString &title);
 
 // The standard error box's text: the message, plus a period when its last
 // character sorts after ".".

@@ -112,6 +112,8 @@ private slots:
     void toolBar_data();
     void toolBar();
     void sairClosesMainWindow();
+    void sairAsksAboutPendingChanges_data();
+    void sairAsksAboutPendingChanges();
     void copiesAtStartUpAndSair_data();
     void copiesAtStartUpAndSair();
     void focusStartsOnFirstControl_data();
@@ -951,6 +953,104 @@ void TestShell::calculatorStartsFromPath()
     menu.ToolButton7->click();
     qputenv("PATH", path);
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TestShell::sairAsksAboutPendingChanges_data()
+{
+    QTest::addColumn<QString>("birth");        // typed into the member's date box, left unwritten
+    QTest::addColumn<bool>("rental");          // a rental's member chosen and left pending too
+    QTest::addColumn<QStringList>("answers");  // to each question, in order
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("refusal");      // the error box shown, if any
+    QTest::addColumn<int>("members");          // stored at the end
+    const QString member = QStringLiteral(
+        "O cadastro de sócios tem alterações não gravadas. Gravar antes de sair?");
+    QTest::newRow("Sim stores the member") << "" << false << QStringList{"Sim"} << member << ""
+                                           << 1;
+    QTest::newRow("Não ends as before") << "" << false << QStringList{"Não"} << member << "" << 0;
+    QTest::newRow("Cancelar stays, then Sim")
+        << "" << false << QStringList{"Cancelar", "Sim"} << member << "" << 1;
+    QTest::newRow("unwritten date text stored at Sim")
+        << "01021990" << false << QStringList{"Sim"} << member << "" << 1;
+    QTest::newRow("a refusal at Sim keeps the program open")
+        << "31022020" << false << QStringList{"Sim", "Não"} << member
+        << "'31/02/2020' is not a valid date" << 0;
+    QTest::newRow("member and rental named together")
+        << "" << true << QStringList{"Sim"}
+        << "O cadastro de sócios e o aluguel 1 têm alterações não gravadas. Gravar antes de sair?"
+        << "" << 1;
+}
+
+void TestShell::sairAsksAboutPendingChanges()
+{
+    QFETCH(QString, birth);
+    QFETCH(bool, rental);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, question);
+    QFETCH(QString, refusal);
+    QFETCH(int, members);
+    ProgramDir dir;
+    StartupOptions options;
+    QVERIFY(startupIn(dir, options, shippedIni() + "[Copias]\nIntervalo=0\n"));
+    dir.exec(QStringLiteral("TblAlug"), QStringLiteral("INSERT INTO TblAlug (Socio) VALUES (NULL)"));
+    QStringList asked, errors;
+    ui::setBoxHandler([&](const ui::BoxRequest &request) {
+        if (request.kind == ui::BoxKind::StandardError)
+            errors << request.text;
+        if (request.kind != ui::BoxKind::Question)
+            return true;
+        asked << request.text;
+        const QString a = answers.value(asked.size() - 1, QStringLiteral("Cancelar"));
+        *request.answer = a == QLatin1String("Sim")   ? ui::Answer::Yes
+                          : a == QStringLiteral("Não") ? ui::Answer::No
+                                                      : ui::Answer::Cancel;
+        return true;
+    });
+    bool openAfterFirst = false;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  answerOperatorCheck(QStringLiteral("ZENDRA"), [&] {
+                      whenShown([] { return FrmSocio; },
+                                [&] {
+                                    QTest::keyClicks(FrmSocio->DBEdit1, QStringLiteral("ANA"));
+                                    if (!birth.isEmpty()) {
+                                        FrmSocio->DBEdit2->setFocus();
+                                        QTest::keyClicks(FrmSocio->DBEdit2, birth);
+                                    }
+                                    FrmSocio->close(); // the change stays pending
+                                });
+                      // A rental's member chosen in its editor, then "&Cancelar".
+                      if (rental) {
+                          DTModulo->TblAlug1.edit();
+                          DTModulo->TblAlug1.fieldByName(QStringLiteral("Socio"))
+                              .setAsString(QStringLiteral("ANA"));
+                      }
+                      FrmMenu->Scio1Click();
+                      for (int i = 0; i < answers.size() && FrmMenu->isVisible(); ++i) {
+                          FrmMenu->Sair1->trigger();
+                          if (i == 0)
+                              openAfterFirst = FrmMenu->isVisible();
+                      }
+                      if (FrmMenu->isVisible()) {
+                          answers << QStringLiteral("Não");
+                          FrmMenu->Sair1->trigger();
+                      }
+                  });
+              });
+    QCOMPARE(runZendra(options), 0);
+    QCOMPARE(asked.value(0), question);
+    QCOMPARE(asked.size(), answers.size());
+    QCOMPARE(openAfterFirst, answers.first() == QLatin1String("Cancelar") || !refusal.isEmpty());
+    QCOMPARE(errors, refusal.isEmpty() ? QStringList() : QStringList{refusal + '.'});
+    const QList<QVariantList> stored = dir.rows(QStringLiteral("TblSocio"));
+    QCOMPARE(stored.size(), members);
+    if (members) {
+        QCOMPARE(stored.first().at(1).toString(), QStringLiteral("ANA"));
+        if (!birth.isEmpty())
+            QCOMPARE(stored.first().at(2).toString(), QStringLiteral("1990-02-01"));
+    }
+    QCOMPARE(dir.rows(QStringLiteral("TblAlug")).first().at(1).toString(),
+             rental ? QStringLiteral("ANA") : QString());
 }
 
 void TestShell::copiesAtStartUpAndSair_data()
