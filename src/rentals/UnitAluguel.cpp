@@ -9,9 +9,11 @@
 #include "ui/DBText.h"
 #include "ui/Accessible.h"
 #include "ui/Guarded.h"
+#include "ui/Keyboard.h"
 #include "ui/MessageBoxes.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 
 TFrmAluguel *FrmAluguel = nullptr;
 
@@ -77,6 +79,9 @@ TFrmAluguel::TFrmAluguel(QWidget *parent) : ui::Form(parent)
     BitBtn4 = makePictureButton(this, "BitBtn4", QStringLiteral("&Confirmar"), {224, 224, 89, 25},
                                 ui::Picture::Confirm);
     BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("&Cancelar"), {320, 224, 89, 25});
+    // Alt+C is the underlined C of "&Confirmar", the button that stores, not
+    // "&Cancelar" before it in tab order.
+    ui::preferAccelerator(BitBtn4);
 
     onBind([this](TDTModulo &m) {
         DBText1->setDataSource(&m.DtsAlug1);
@@ -123,6 +128,18 @@ void TFrmAluguel::BitBtn2Click()
             QStringLiteral("Zendra II - Exclusão de Filme")))
         return;
     DTModulo->TblAlugFilm1.deleteRecord();
+}
+
+// Esc that no box took (the films grid and the look-up list keep theirs, a
+// box with text typed drops it first) presses "&Cancelar".
+void TFrmAluguel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        BitBtn3->click();
+        return;
+    }
+    ui::Form::keyPressEvent(event);
 }
 
 void TFrmAluguel::BitBtn3Click()

@@ -39,6 +39,9 @@ public:
     void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn4Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TFrmAluguel *FrmAluguel;

@@ -9,6 +9,13 @@
 namespace ui {
 
 namespace {
+constexpr const char *preferredProperty = "zendraPreferredAccelerator";
+
+bool isPreferred(const QAbstractButton *button)
+{
+    return button->property(preferredProperty).toBool();
+}
+
 // Tab enters an exclusive group of buttons at its checked one.
 QWidget *groupEntry(QWidget *w)
 {
@@ -37,9 +44,21 @@ void focusFirstControl(QWidget *window)
         first->setFocus(Qt::TabFocusReason);
 }
 
+void preferAccelerator(QAbstractButton *button)
+{
+    button->setProperty(preferredProperty, true);
+}
+
 void settleAccelerators(QWidget *window)
 {
     QList<QKeySequence> taken;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->window() != window || !isPreferred(button))
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        taken << key;
+        button->setShortcut(key);
+    }
     for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
         if (bar->window() != window)
             continue;
@@ -51,7 +70,8 @@ void settleAccelerators(QWidget *window)
     }
     for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         auto *button = qobject_cast<QAbstractButton *>(w);
-        if (!button || button->window() != window || !button->isVisibleTo(window))
+        if (!button || button->window() != window || !button->isVisibleTo(window) ||
+            isPreferred(button))
             continue;
         const QKeySequence key = QKeySequence::mnemonic(button->text());
         if (key.isEmpty())

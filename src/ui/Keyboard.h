@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QWidget;
 
 namespace ui {
@@ -18,5 +19,8 @@ void focusFirstControl(QWidget *window);
 // the first in tab order; the others keep their underline but not the key.
 // Runs again whenever the window's buttons are shown or hidden.
 void settleAccelerators(QWidget *window);
+// This button keeps its accelerator against the menu bar and every other
+// control of its window, whatever the tab order.
+void preferAccelerator(QAbstractButton *button);
 
 } // namespace ui

@@ -128,9 +128,11 @@ bool TextBinding::escapePressed(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
         return false;
+    // With nothing to drop, the key goes on to the window.
+    const bool dropped = m_link.modified();
     m_link.reset();
     m_line->selectAll();
-    event->accept();
+    event->setAccepted(dropped);
     return true;
 }
 

@@ -47,7 +47,9 @@ public:
     bool beginEditing();
     // The user changed the text (typed, pasted, dropped, chose from a list).
     void edited();
-    // Esc drops the pending text; returns whether the key was taken.
+    // Esc drops the pending text; returns whether the key was Esc. The event
+    // stays accepted only when there was text to drop, else it goes on to
+    // the window.
     bool escapePressed(QKeyEvent *event);
     // Call after the control's own focus-out handling.
     void focusOut(QFocusEvent *event);

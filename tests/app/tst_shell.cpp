@@ -696,8 +696,8 @@ void TestShell::acceleratorClashes_data()
     QTest::newRow("main: Alt+S, no clash") << menu << int(Qt::Key_S) << "ToolButton1";
     QTest::newRow("operator check: Alt+C, \"&Confirmar\" first in tab order")
         << WindowOf([] { return FrmSenha; }) << int(Qt::Key_C) << "BitBtn1";
-    QTest::newRow("rental editor: Alt+C, \"&Cancelar\" first in tab order")
-        << WindowOf([] { return FrmAluguel; }) << int(Qt::Key_C) << "BitBtn3";
+    QTest::newRow("rental editor: Alt+C, \"&Confirmar\", the button that stores")
+        << WindowOf([] { return FrmAluguel; }) << int(Qt::Key_C) << "BitBtn4";
     QTest::newRow("film picker: Alt+C, \"&Confirmar\" first in tab order")
         << WindowOf([] { return FrmCstFilme; }) << int(Qt::Key_C) << "BitBtn2";
     QTest::newRow("return list: Alt+D, no clash")

@@ -28,6 +28,8 @@ private slots:
     void removeFilmAsksFirst();
     void confirmWithBadDateStaysOpen();
     void cancelLeavesMemberPendingUntilNextMove();
+    void editorKeysConfirmAndCancel_data();
+    void editorKeysConfirmAndCancel();
     void deleteRentalAsksFirst_data();
     void deleteRentalAsksFirst();
     void returnWindowCountsDays_data();
@@ -280,6 +282,78 @@ void TestRentals::cancelLeavesMemberPendingUntilNextMove()
     const auto rows = desk.rows(QStringLiteral("TblAlug"));
     QCOMPARE(rows[0][1].toString(), QStringLiteral("BRUNO LIMA"));
     QCOMPARE(rows[1][1], QVariant());
+}
+
+void TestRentals::editorKeysConfirmAndCancel_data()
+{
+    QTest::addColumn<QString>("focus");  // the control the keys go to
+    QTest::addColumn<QString>("typed");  // typed there first
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("open");      // the editor still open afterwards
+    QTest::addColumn<QString>("socio");  // as stored
+    QTest::addColumn<QString>("dataPrev");
+    QTest::newRow("Alt+C after choosing a member stores it")
+        << "DBLookupComboBox1" << "b" << QStringList{"Alt+C"} << false << "BRUNO LIMA"
+        << "2024-01-02";
+    QTest::newRow("Alt+C while a date is typed stores it")
+        << "DBEdit2" << "05012024" << QStringList{"Alt+C"} << false << "" << "2024-01-05";
+    QTest::newRow("Esc in an untouched date box cancels")
+        << "DBEdit1" << "" << QStringList{"Esc"} << false << "" << "2024-01-02";
+    QTest::newRow("Esc drops typed text first, then cancels")
+        << "DBEdit2" << "05012024" << QStringList{"Esc"} << true << "" << "2024-01-02";
+    QTest::newRow("a second Esc cancels")
+        << "DBEdit2" << "05012024" << QStringList{"Esc", "Esc"} << false << "" << "2024-01-02";
+    QTest::newRow("the look-up list keeps its Esc")
+        << "DBLookupComboBox1" << "" << QStringList{"Esc"} << true << "" << "2024-01-02";
+    QTest::newRow("the films grid keeps its Esc")
+        << "DBGrid1" << "" << QStringList{"Esc"} << true << "" << "2024-01-02";
+}
+
+void TestRentals::editorKeysConfirmAndCancel()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, open);
+    QFETCH(QString, socio);
+    QFETCH(QString, dataPrev);
+    RentalDesk desk;
+    desk.members({QStringLiteral("ANA SOUZA"), QStringLiteral("BRUNO LIMA")});
+    desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
+    desk.start();
+
+    bool stillOpen = false;
+    whenShown(FrmAluguel, [&] {
+        auto *target = FrmAluguel->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        if (!typed.isEmpty()) {
+            QTest::keyClick(target, Qt::Key_Home);
+            QTest::keyClicks(target, typed);
+        }
+        for (const QString &key : keys) {
+            QWidget *to = QApplication::focusWidget();
+            if (key == QLatin1String("Esc"))
+                QTest::keyClick(to, Qt::Key_Escape);
+            else
+                QTest::keyClick(to, Qt::Key_C, Qt::AltModifier);
+            QTest::qWait(300); // a button pressed by its key clicks a little later
+        }
+        stillOpen = FrmAluguel->isVisible();
+        if (stillOpen)
+            FrmAluguel->close();
+    });
+    FrmAluguel->showModal();
+
+    QCOMPARE(stillOpen, open);
+    // Whatever stays pending is not stored by these keys.
+    const QVariantList row = desk.rows(QStringLiteral("TblAlug"))[0];
+    QCOMPARE(row[1].toString(), socio);
+    QCOMPARE(row[3].toString(), dataPrev);
+    const bool confirmed = keys.contains(QStringLiteral("Alt+C"));
+    QCOMPARE(desk.boxes.size(), confirmed ? 1 : 0);
+    if (confirmed)
+        QCOMPARE(desk.boxes[0].kind, ui::BoxKind::Information);
 }
 
 void TestRentals::deleteRentalAsksFirst_data()
