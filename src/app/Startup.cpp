@@ -25,6 +25,7 @@
 #include "ui/Guarded.h"
 #include "ui/Language.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WaitNotice.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -111,16 +112,9 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
         // seconds; the wait is shown beside the splash.
         std::unique_ptr<QLabel> waiting;
         DTModulo->onWaiting = [&waiting](const QString &text) {
-            if (text.isEmpty()) {
-                waiting.reset();
-                return;
-            }
-            waiting = std::make_unique<QLabel>(text);
-            waiting->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-            waiting->setMargin(12);
-            waiting->setFrameStyle(QFrame::Box);
-            waiting->show();
-            waiting->repaint();
+            waiting.reset();
+            if (!text.isEmpty())
+                waiting = ui::showWaitNotice(text, nullptr);
         };
         DTModulo->setSettingsFile(options.settingsFile);
         // A table too damaged to open names the copy to put back.
@@ -211,6 +205,14 @@ int runZendra(const StartupOptions &given)
     if (!findFolders(options))
         return 1;
     core::setSettings(core::Settings::load(options.settingsFile));
+
+    // A post waiting for another counter's lock keeps the windows live.
+    ui::LockWaitNotice lockWait;
+    store::setLockWait(&lockWait);
+    struct Uninstall
+    {
+        ~Uninstall() { store::setLockWait(nullptr); }
+    } uninstall;
 
     ShopCopies copies;
     copies.open(options.programDirectory, options.settingsFile);

@@ -617,13 +617,30 @@ void DataSet::edit()
         return;
     }
     checkWritable();
-    // The edit is based on the row as stored now.
+    // The edit is based on the row as stored now; while another counter's
+    // lock keeps it from being read, on the row as shown, so that typing goes
+    // on (the post checks it against the stored row all the same).
     const Key key = keyAt(m_recNo);
-    m_cache.drop(key);
-    std::optional<Row> stored = m_backend->fetch(key, Wait::Bounded);
-    if (!stored)
-        rowVanished();
-    m_cache.put(key, *stored);
+    std::optional<Row> stored;
+    bool read = false, asShown = false;
+    if (!m_currentStale) {
+        try {
+            stored = m_backend->fetch(key, Wait::Never);
+            read = true;
+        } catch (const DataError &e) {
+            asShown = e.busy();
+        }
+    }
+    if (asShown) {
+        stored = m_buffer;
+    } else {
+        m_cache.drop(key);
+        if (!read)
+            stored = m_backend->fetch(key, Wait::Bounded);
+        if (!stored)
+            rowVanished();
+        m_cache.put(key, *stored);
+    }
     m_buffer = m_original = std::move(*stored);
     m_currentStale = false;
     m_state = DataSetState::Edit;

@@ -94,6 +94,31 @@ void Database::detach(const QString &schema)
     }
 }
 
+namespace {
+LockWait *installedLockWait = nullptr;
+int pausing = 0;
+} // namespace
+
+void setLockWait(LockWait *wait)
+{
+    installedLockWait = wait;
+}
+
+LockWait *lockWait()
+{
+    return installedLockWait;
+}
+
+bool lockWaitInProgress()
+{
+    return pausing > 0;
+}
+
+void Database::noteRetrying(int change)
+{
+    pausing += change;
+}
+
 int Database::busyWait(void *self, int attempt)
 {
     // Polled often rather than with the engine's growing sleeps: between two
@@ -104,7 +129,8 @@ int Database::busyWait(void *self, int attempt)
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0)
         database->m_busySince = now;
-    if (now - database->m_busySince >= std::chrono::milliseconds(lockWaitMs))
+    const int limit = database->m_retrying ? lockSliceMs : lockWaitMs;
+    if (now - database->m_busySince >= std::chrono::milliseconds(limit))
         return 0;
     sqlite3_sleep(1);
     return 1;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Backend.h"
+#include "DatasetError.h"
+#include "LockWait.h"
 
 #include <QString>
 #include <chrono>
@@ -60,11 +62,72 @@ public:
         Wait m_previous;
     };
 
+    // Runs f under wait. A Bounded wait for another process's lock, when the
+    // program installed a LockWait and no outer call retries already, is
+    // tried in slices of lockSliceMs with the interface kept live between
+    // them, until lockWaitMs have passed. f must undo itself when it fails
+    // (one transaction), since it may run again.
+    static constexpr int lockSliceMs = 40;
+    template <typename F> auto whileLocked(Wait wait, F &&f) -> decltype(f())
+    {
+        const WaitScope scope(*this, wait);
+        LockWait *pausing = lockWait();
+        if (wait != Wait::Bounded || m_retrying || !pausing)
+            return f();
+        const Retrying retrying(*this);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
+        const WaitShown shown(*pausing);
+        for (;;) {
+            try {
+                return f();
+            } catch (const DataError &e) {
+                if (!e.busy() || std::chrono::steady_clock::now() >= deadline)
+                    throw;
+            }
+            shown.begin();
+            pausing->pause(lockSliceMs);
+        }
+    }
+
 private:
+    struct Retrying
+    {
+        explicit Retrying(Database &d) : db(d)
+        {
+            db.m_retrying = true;
+            noteRetrying(+1);
+        }
+        ~Retrying()
+        {
+            db.m_retrying = false;
+            noteRetrying(-1);
+        }
+        Database &db;
+    };
+    static void noteRetrying(int change);
+    struct WaitShown
+    {
+        explicit WaitShown(LockWait &w) : wait(w) {}
+        ~WaitShown()
+        {
+            if (begun)
+                wait.end();
+        }
+        void begin() const
+        {
+            if (!begun)
+                wait.begin();
+            begun = true;
+        }
+        LockWait &wait;
+        mutable bool begun = false;
+    };
     void applyWait(Wait wait);
     static int busyWait(void *self, int attempt);
     Wait m_wait = Wait::Bounded;
     bool m_readOnly = false;
+    bool m_retrying = false; // whileLocked: the busy handler gives up after a slice
     std::chrono::steady_clock::time_point m_busySince;
     std::map<QString, std::uint64_t> m_commits;
     QString m_directory;

@@ -112,40 +112,45 @@ std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, 
     std::vector<Key> keys;
     if (linkedToNothing())
         return keys;
-    const Database::WaitScope scope(*m_config.database, wait);
-    Statement &st = prepared(after ? m_keysAfter : m_keysFirst, [&] {
-        QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
-                      m_config.source +
-                      whereClause(after ? m_config.keyColumn + QStringLiteral(" > ?") : QString());
-        if (!m_config.order.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + m_config.order;
-        return sql + QStringLiteral(" LIMIT ?"); // negative: no limit
+    return m_config.database->whileLocked(wait, [&]() -> std::vector<Key> {
+        keys.clear();
+        Statement &st = prepared(after ? m_keysAfter : m_keysFirst, [&] {
+            QString sql =
+                QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
+                m_config.source +
+                whereClause(after ? m_config.keyColumn + QStringLiteral(" > ?") : QString());
+            if (!m_config.order.isEmpty())
+                sql += QStringLiteral(" ORDER BY ") + m_config.order;
+            return sql + QStringLiteral(" LIMIT ?"); // negative: no limit
+        });
+        int next = bindWhere(st);
+        if (after)
+            st.bind(next++, QVariant::fromValue(*after));
+        st.bind(next, QVariant::fromValue(qint64(limit)));
+        if (limit > 0)
+            keys.reserve(std::size_t(limit));
+        while (st.step())
+            keys.push_back(st.int64(0));
+        st.reset();
+        return keys;
     });
-    int next = bindWhere(st);
-    if (after)
-        st.bind(next++, QVariant::fromValue(*after));
-    st.bind(next, QVariant::fromValue(qint64(limit)));
-    if (limit > 0)
-        keys.reserve(std::size_t(limit));
-    while (st.step())
-        keys.push_back(st.int64(0));
-    st.reset();
-    return keys;
 }
 
 std::optional<Row> SqlBackend::fetch(Key key, Wait wait)
 {
-    const Database::WaitScope scope(*m_config.database, wait);
-    Statement &st = prepared(m_fetch, [this] {
-        return QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_config.source +
-               QStringLiteral(" WHERE ") + m_config.keyColumn + QStringLiteral(" = ?");
+    return m_config.database->whileLocked(wait, [&]() -> std::optional<Row> {
+        Statement &st = prepared(m_fetch, [this] {
+            return QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") +
+                   m_config.source + QStringLiteral(" WHERE ") + m_config.keyColumn +
+                   QStringLiteral(" = ?");
+        });
+        st.bind(1, QVariant::fromValue(key));
+        if (!st.step())
+            return std::nullopt;
+        Row row = readRow(st, 0);
+        st.reset();
+        return row;
     });
-    st.bind(1, QVariant::fromValue(key));
-    if (!st.step())
-        return std::nullopt;
-    Row row = readRow(st, 0);
-    st.reset();
-    return row;
 }
 
 std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wait wait)
@@ -153,18 +158,20 @@ std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wai
     std::vector<std::pair<Key, Row>> rows;
     if (linkedToNothing())
         return rows;
-    const Database::WaitScope scope(*m_config.database, wait);
-    const QString where = whereClause(m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?"));
-    Statement &st = prepared(m_fetchRange, QStringLiteral("SELECT ") + m_config.keyColumn +
-                                               QStringLiteral(", ") + m_columns +
-                                               QStringLiteral(" FROM ") + m_config.source + where);
-    const int next = bindWhere(st);
-    st.bind(next, QVariant::fromValue(first));
-    st.bind(next + 1, QVariant::fromValue(last));
-    while (st.step())
-        rows.emplace_back(st.int64(0), readRow(st, 1));
-    st.reset();
-    return rows;
+    return m_config.database->whileLocked(wait, [&]() -> std::vector<std::pair<Key, Row>> {
+        rows.clear();
+        const QString where = whereClause(m_config.keyColumn + QStringLiteral(" BETWEEN ? AND ?"));
+        Statement &st = prepared(
+            m_fetchRange, QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") +
+                              m_columns + QStringLiteral(" FROM ") + m_config.source + where);
+        const int next = bindWhere(st);
+        st.bind(next, QVariant::fromValue(first));
+        st.bind(next + 1, QVariant::fromValue(last));
+        while (st.step())
+            rows.emplace_back(st.int64(0), readRow(st, 1));
+        st.reset();
+        return rows;
+    });
 }
 
 QVariant SqlBackend::matchValue(int column, const QVariant &value, MatchMode mode) const
@@ -350,27 +357,28 @@ WriteResult SqlBackend::insert(const Row &row)
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
-    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
-    sqlite::Transaction transaction(db());
-    WriteResult result;
-    if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
-        result.status = WriteResult::Status::Missing;
+    return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
+        sqlite::Transaction transaction(db());
+        WriteResult result;
+        if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
+            result.status = WriteResult::Status::Missing;
+            return result;
+        }
+        Columns columns = 0;
+        for (int i = 0; i < int(m_config.fields.size()); ++i)
+            if (i != m_config.autoIncColumn && !row.value(i).isNull())
+                columns |= Columns(1) << i;
+        Statement &st = insertStatement(columns);
+        int mark = 1;
+        for (int i = 0; i < int(m_config.fields.size()); ++i)
+            if (columns & (Columns(1) << i))
+                st.bind(mark++, row.value(i));
+        st.run();
+        st.reset();
+        result.key = sqlite3_last_insert_rowid(db());
+        committed(transaction);
         return result;
-    }
-    Columns columns = 0;
-    for (int i = 0; i < int(m_config.fields.size()); ++i)
-        if (i != m_config.autoIncColumn && !row.value(i).isNull())
-            columns |= Columns(1) << i;
-    Statement &st = insertStatement(columns);
-    int mark = 1;
-    for (int i = 0; i < int(m_config.fields.size()); ++i)
-        if (columns & (Columns(1) << i))
-            st.bind(mark++, row.value(i));
-    st.run();
-    st.reset();
-    result.key = sqlite3_last_insert_rowid(db());
-    committed(transaction);
-    return result;
+    });
 }
 
 WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
@@ -378,63 +386,65 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
-    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
-    sqlite::Transaction transaction(db());
-    WriteResult result;
-    result.key = key;
-    const std::optional<Row> stored = fetch(key, Wait::Bounded);
-    if (!stored) {
-        result.status = WriteResult::Status::Missing;
+    return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
+        sqlite::Transaction transaction(db());
+        WriteResult result;
+        result.key = key;
+        const std::optional<Row> stored = fetch(key, Wait::Bounded);
+        if (!stored) {
+            result.status = WriteResult::Status::Missing;
+            return result;
+        }
+        const UpdatePlan plan = planUpdate(original, row, *stored, changed,
+                                           int(m_config.fields.size()), m_config.autoIncColumn);
+        result.conflicts = plan.conflicts;
+        Columns columns = 0;
+        for (int c : plan.write)
+            columns |= Columns(1) << c;
+        if (!result.conflicts.empty()) {
+            result.status = WriteResult::Status::Conflict;
+            result.stored = *stored;
+            return result;
+        }
+        if (columns != 0) {
+            Statement &st = updateStatement(columns);
+            int mark = 1;
+            for (int i = 0; i < int(m_config.fields.size()); ++i)
+                if (columns & (Columns(1) << i))
+                    st.bind(mark++, row.value(i));
+            st.bind(mark, QVariant::fromValue(key));
+            st.run();
+            st.reset();
+            if (sqlite3_changes(db()) != 1)
+                throw DataError(
+                    QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+        }
+        committed(transaction);
         return result;
-    }
-    const UpdatePlan plan = planUpdate(original, row, *stored, changed, int(m_config.fields.size()),
-                                       m_config.autoIncColumn);
-    result.conflicts = plan.conflicts;
-    Columns columns = 0;
-    for (int c : plan.write)
-        columns |= Columns(1) << c;
-    if (!result.conflicts.empty()) {
-        result.status = WriteResult::Status::Conflict;
-        result.stored = *stored;
-        return result;
-    }
-    if (columns != 0) {
-        Statement &st = updateStatement(columns);
-        int mark = 1;
-        for (int i = 0; i < int(m_config.fields.size()); ++i)
-            if (columns & (Columns(1) << i))
-                st.bind(mark++, row.value(i));
-        st.bind(mark, QVariant::fromValue(key));
-        st.run();
-        st.reset();
-        if (sqlite3_changes(db()) != 1)
-            throw DataError(
-                QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
-    }
-    committed(transaction);
-    return result;
+    });
 }
 
 WriteResult SqlBackend::remove(Key key)
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
-    const Database::WaitScope scope(*m_config.database, Wait::Bounded);
-    sqlite::Transaction transaction(db());
-    Statement &st = prepared(m_remove, QStringLiteral("DELETE FROM ") + m_config.source +
-                                           QStringLiteral(" WHERE ") + m_config.keyColumn +
-                                           QStringLiteral(" = ?"));
-    st.bind(1, QVariant::fromValue(key));
-    st.run();
-    st.reset();
-    WriteResult result;
-    result.key = key;
-    if (sqlite3_changes(db()) != 1) {
-        result.status = WriteResult::Status::Missing;
+    return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
+        sqlite::Transaction transaction(db());
+        Statement &st = prepared(m_remove, QStringLiteral("DELETE FROM ") + m_config.source +
+                                               QStringLiteral(" WHERE ") + m_config.keyColumn +
+                                               QStringLiteral(" = ?"));
+        st.bind(1, QVariant::fromValue(key));
+        st.run();
+        st.reset();
+        WriteResult result;
+        result.key = key;
+        if (sqlite3_changes(db()) != 1) {
+            result.status = WriteResult::Status::Missing;
+            return result;
+        }
+        committed(transaction);
         return result;
-    }
-    committed(transaction);
-    return result;
+    });
 }
 
 } // namespace store

@@ -3,6 +3,7 @@
 #include "DataWatch.h"
 #include "DatasetError.h"
 #include "Integrity.h"
+#include "LockWait.h"
 #include "PgSchema.h"
 #include "Schema.h"
 #include "Upgrade.h"
@@ -276,6 +277,8 @@ void TDTModulo::bringServerUpToDate()
 
 void TDTModulo::reopenClosed()
 {
+    if (store::lockWaitInProgress())
+        return; // the waiting window shows: nothing is opened under a post
     if (m_connection && !m_connection->isOpen()) {
         // One connection attempt for all five, not one per data set.
         try {
@@ -293,6 +296,10 @@ void TDTModulo::reopenClosed()
 
 void TDTModulo::refresh(bool now)
 {
+    // A post waiting for another counter's lock lets the windows paint; no
+    // data set is touched until it ends.
+    if (store::lockWaitInProgress())
+        return;
     store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     for (store::DataSet *dataSet : order)
         dataSet->refreshIfChanged(now);

@@ -1,6 +1,8 @@
 // The counter flow through the rental windows, driven as the operator would,
 // with the stored rows read back from the table files.
 #include "Fixture.h"
+#include "HeldLock.h"
+#include "ui/WaitNotice.h"
 #include "ui/DBEdit.h"
 #include "ui/DBGrid.h"
 #include "ui/DBLookupComboBox.h"
@@ -8,6 +10,7 @@
 #include "ui/Form.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +33,8 @@ private slots:
     void cancelLeavesMemberPendingUntilNextMove();
     void editorKeysConfirmAndCancel_data();
     void editorKeysConfirmAndCancel();
+    void typingUnderAHeldLockKeepsTheText();
+    void confirmUnderAHeldLockKeepsTheWindowAnswering();
     void deleteRentalAsksFirst_data();
     void deleteRentalAsksFirst();
     void returnWindowCountsDays_data();
@@ -354,6 +359,96 @@ void TestRentals::editorKeysConfirmAndCancel()
     QCOMPARE(desk.boxes.size(), confirmed ? 1 : 0);
     if (confirmed)
         QCOMPARE(desk.boxes[0].kind, ui::BoxKind::Information);
+}
+
+// Another counter holds the rentals' file while the dates are typed: every
+// box keeps its text, and the next Confirmar writes it.
+void TestRentals::typingUnderAHeldLockKeepsTheText()
+{
+    RentalDesk desk;
+    FILES_ONLY(*desk.dir);
+    desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
+    desk.start();
+    QString first, second;
+    whenShown(FrmAluguel, [&] {
+        {
+            HeldLock lock(desk.dir->file(QStringLiteral("TblAlug.db")), 12000);
+            QVERIFY(lock.held());
+            for (ui::DBEdit *box : {FrmAluguel->DBEdit1, FrmAluguel->DBEdit2}) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Home);
+                QTest::keyClicks(box, box == FrmAluguel->DBEdit1 ? QStringLiteral("03012024")
+                                                                 : QStringLiteral("09012024"));
+            }
+            first = FrmAluguel->DBEdit1->text();
+            second = FrmAluguel->DBEdit2->text();
+            QCOMPARE(desk.module().TblAlug1.state(), store::DataSetState::Edit);
+        }
+        click(FrmAluguel->BitBtn4);
+    });
+    FrmAluguel->showModal();
+    QCOMPARE(first, QStringLiteral("03/01/2024"));
+    QCOMPARE(second, QStringLiteral("09/01/2024"));
+    QCOMPARE(desk.errors(), QStringList());
+    const QVariantList row = desk.rows(QStringLiteral("TblAlug"))[0];
+    QCOMPARE(row[2].toString(), QStringLiteral("2024-01-03"));
+    QCOMPARE(row[3].toString(), QStringLiteral("2024-01-09"));
+}
+
+// Confirmar while another counter holds the file for 10 s: the window keeps
+// answering (its timers run every few milliseconds), the wait shows, and the
+// refusal after two seconds keeps the rental in edit for the next try.
+void TestRentals::confirmUnderAHeldLockKeepsTheWindowAnswering()
+{
+    RentalDesk desk;
+    FILES_ONLY(*desk.dir);
+    desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
+    desk.start();
+    ui::LockWaitNotice notice;
+    store::setLockWait(&notice);
+    qint64 longestGap = 0, waited = 0;
+    bool noticeShown = false, busyPointer = false;
+    QStringList errorsAtOnce;
+    whenShown(FrmAluguel, [&] {
+        FrmAluguel->DBEdit2->setFocus();
+        QTest::keyClick(FrmAluguel->DBEdit2, Qt::Key_Home);
+        QTest::keyClicks(FrmAluguel->DBEdit2, QStringLiteral("09012024"));
+        HeldLock lock(desk.dir->file(QStringLiteral("TblAlug.db")), 10000);
+        QVERIFY(lock.held());
+        QElapsedTimer sinceTick, total;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *label = qobject_cast<QLabel *>(w); label && label->isVisible())
+                    noticeShown = noticeShown || label->text() == ui::LockWaitNotice::text();
+            busyPointer = busyPointer || (QApplication::overrideCursor() &&
+                                          QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        });
+        ticks.start();
+        sinceTick.start();
+        total.start();
+        click(FrmAluguel->BitBtn4);
+        waited = total.elapsed();
+        ticks.stop();
+        errorsAtOnce = desk.errors();
+        QVERIFY(FrmAluguel->isVisible());
+        QCOMPARE(desk.module().TblAlug1.state(), store::DataSetState::Edit);
+        QCOMPARE(FrmAluguel->DBEdit2->text(), QStringLiteral("09/01/2024"));
+        lock.release();
+        click(FrmAluguel->BitBtn4);
+    });
+    FrmAluguel->showModal();
+    store::setLockWait(nullptr);
+    QVERIFY2(waited >= 1900, qPrintable(QString::number(waited)));
+    QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+    QVERIFY(noticeShown);
+    QVERIFY(busyPointer);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(errorsAtOnce.size(), 1);
+    QVERIFY2(errorsAtOnce[0].contains(QStringLiteral("em uso")), qPrintable(errorsAtOnce[0]));
+    QCOMPARE(desk.rows(QStringLiteral("TblAlug"))[0][3].toString(), QStringLiteral("2024-01-09"));
 }
 
 void TestRentals::deleteRentalAsksFirst_data()
