@@ -5,6 +5,7 @@
 #include "ui/Guarded.h"
 #include "ui/Pictures.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPalette>
 
@@ -47,6 +48,63 @@ RegisterForm::RegisterForm(const Layout &layout, TableMember table, SourceMember
                              layout.deleteButton, &RegisterForm::SpeedButton2Click);
     SpeedButton3 = addButton("SpeedButton3", QStringLiteral("Confirmar"), ui::Picture::Confirm,
                              layout.confirmButton, &RegisterForm::SpeedButton3Click);
+
+    // Said by a screen reader with each button.
+    SpeedButton1->setAccessibleDescription(QStringLiteral("Ctrl+N"));
+    SpeedButton2->setAccessibleDescription(QStringLiteral("Ctrl+Delete"));
+    SpeedButton3->setAccessibleDescription(QStringLiteral("Ctrl+Enter ou F10"));
+    const char *const moves[] = {"Ctrl+Home", "Ctrl+PageUp", "Ctrl+PageDown", "Ctrl+End"};
+    for (int i = ui::DBNavigator::First; i <= ui::DBNavigator::Last; ++i)
+        DBNavigator1->button(ui::DBNavigator::Button(i))
+            ->setAccessibleDescription(QString::fromLatin1(moves[i]));
+}
+
+std::function<void()> RegisterForm::keyAction(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const auto press = [](QAbstractButton *button) -> std::function<void()> {
+        return [button] {
+            if (button->isEnabled())
+                button->click();
+        };
+    };
+    if (mods == Qt::NoModifier && key.key() == Qt::Key_F10)
+        return press(SpeedButton3);
+    if (mods != Qt::ControlModifier)
+        return {};
+    switch (key.key()) {
+    case Qt::Key_N:
+        return press(SpeedButton1);
+    case Qt::Key_Delete:
+        return press(SpeedButton2);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return press(SpeedButton3);
+    case Qt::Key_Home:
+        return press(DBNavigator1->button(ui::DBNavigator::First));
+    case Qt::Key_PageUp:
+        return press(DBNavigator1->button(ui::DBNavigator::Prior));
+    case Qt::Key_PageDown:
+        return press(DBNavigator1->button(ui::DBNavigator::Next));
+    case Qt::Key_End:
+        return press(DBNavigator1->button(ui::DBNavigator::Last));
+    default:
+        return {};
+    }
+}
+
+bool RegisterForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        if (const auto action = keyAction(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (type == QEvent::KeyPress)
+                action();
+            return true;
+        }
+    }
+    return ui::Form::eventFilter(watched, event);
 }
 
 store::Table &RegisterForm::table() const
@@ -109,6 +167,10 @@ ui::DBComboBox *RegisterForm::addComboBox(QLabel *caption, const char *name, con
 
 void RegisterForm::finishLayout(const std::vector<QWidget *> &tabOrder)
 {
+    // Every control that can hold the focus, the drop-down boxes' inner edits included.
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     if (!tabOrder.empty())

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QRect>
+#include <functional>
 #include <vector>
 
 // The twin register windows (members, films): one table of the data module,
@@ -63,7 +64,13 @@ protected:
     // Fixes the focus order (the navigator takes no focus but keeps its place).
     void finishLayout(const std::vector<QWidget *> &tabOrder);
 
+    // The picture buttons and the navigator take no focus; their keys are
+    // taken here before the focused box would use them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The handler of a register key, or null.
+    std::function<void()> keyAction(const QKeyEvent &key);
     // Binds a data-aware control to the window's data source.
     template <typename Control> void bind(Control *control)
     {

@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +108,10 @@ private slots:
     void everyFocusableControlIsNamed();
     void memberRegisterNames_data();
     void memberRegisterNames();
+    void dropDownEditsAreNamed_data();
+    void dropDownEditsAreNamed();
+    void registerButtonsTellTheirKeys_data();
+    void registerButtonsTellTheirKeys();
     void operatorCodeBoxIsNamedAndHidden();
     void mainToolBarIsAToolBar();
     void previewCommandsSayWhatTheyDo();
@@ -236,6 +241,64 @@ void TestAccessibility::memberRegisterNames()
     QCOMPARE(nameOf(widget), name);
     if (labelled)
         QCOMPARE(labelsOf(widget), QStringList{name});
+}
+
+void TestAccessibility::dropDownEditsAreNamed_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Categoria") << "DBComboBox1" << "Categoria";
+    QTest::newRow("Gênero") << "DBComboBox2" << QString::fromUtf8("Gênero");
+}
+
+// The focus lands in the box's own line: it is named as the box is.
+void TestAccessibility::dropDownEditsAreNamed()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    m_dir = std::make_unique<ProgramDir>();
+    m_dir->openModule();
+    TFrmFilme window;
+    window.show();
+    auto *box = window.findChild<QComboBox *>(control);
+    QVERIFY(box && box->lineEdit());
+    box->lineEdit()->setFocus();
+    QCOMPARE(nameOf(box->lineEdit()), name);
+    QCOMPARE(accessibleOf(box->lineEdit())->role(), QAccessible::EditableText);
+}
+
+void TestAccessibility::registerButtonsTellTheirKeys_data()
+{
+    QTest::addColumn<int>("button"); // 0-2: Novo, Excluir, Confirmar; 3-6 the navigator's
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("Novo") << 0 << "Ctrl+N";
+    QTest::newRow("Excluir") << 1 << "Ctrl+Delete";
+    QTest::newRow("Confirmar") << 2 << "Ctrl+Enter ou F10";
+    QTest::newRow("first") << 3 << "Ctrl+Home";
+    QTest::newRow("prior") << 4 << "Ctrl+PageUp";
+    QTest::newRow("next") << 5 << "Ctrl+PageDown";
+    QTest::newRow("last") << 6 << "Ctrl+End";
+}
+
+void TestAccessibility::registerButtonsTellTheirKeys()
+{
+    QFETCH(int, button);
+    QFETCH(QString, keys);
+    m_dir = std::make_unique<ProgramDir>();
+    m_dir->openModule();
+    for (bool films : {false, true}) {
+        std::unique_ptr<RegisterForm> window;
+        if (films)
+            window = std::make_unique<TFrmFilme>();
+        else
+            window = std::make_unique<TFrmSocio>();
+        const QList<QWidget *> buttons{window->SpeedButton1, window->SpeedButton2,
+                                       window->SpeedButton3};
+        QWidget *widget =
+            button < 3 ? buttons[button]
+                       : window->DBNavigator1->button(ui::DBNavigator::Button(button - 3));
+        QCOMPARE(accessibleOf(widget)->text(QAccessible::Description), keys);
+    }
 }
 
 void TestAccessibility::operatorCodeBoxIsNamedAndHidden()

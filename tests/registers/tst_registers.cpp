@@ -59,7 +59,8 @@ private slots:
     void badInput();
     void closingLeavesChangePending();
     void escapeDoesNotCloseWindow();
-
+    void registersFromTheKeyboard_data();
+    void registersFromTheKeyboard();
 
 private:
     void openSocio();
@@ -633,6 +634,96 @@ void TestRegisters::escapeDoesNotCloseWindow()
     QTest::keyClick(filme->DBComboBox1, Qt::Key_Escape);
     QTest::keyClick(filme.get(), Qt::Key_Escape);
     QVERIFY(filme->isVisible());
+}
+
+void TestRegisters::registersFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("window");
+    // Keys to the focused control; "=TEXT" types TEXT, "@NAME" clicks into control NAME.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("current"); // the record current afterwards
+    const QStringList three{"ANA", "BETO", "CAIO"};
+    QTest::newRow("Ctrl+N, a name, Ctrl+Enter")
+        << "socio" << QStringList{"Ctrl+N", "=DORA", "Ctrl+Enter"}
+        << QStringList{"ANA", "BETO", "CAIO", "DORA"} << 3;
+    QTest::newRow("keypad Enter") << "socio" << QStringList{"Ctrl+N", "=DORA", "Ctrl+KeypadEnter"}
+                                  << QStringList{"ANA", "BETO", "CAIO", "DORA"} << 3;
+    QTest::newRow("F10 confirms a change")
+        << "socio" << QStringList{"=ANITA", "F10"} << QStringList{"ANITA", "BETO", "CAIO"} << 0;
+    QTest::newRow("Ctrl+Delete deletes at once")
+        << "socio" << QStringList{"Ctrl+Delete"} << QStringList{"BETO", "CAIO"} << 0;
+    QTest::newRow("Ctrl+End, Ctrl+PageUp")
+        << "socio" << QStringList{"Ctrl+End", "Ctrl+PageUp"} << three << 1;
+    QTest::newRow("Ctrl+PageDown twice, Ctrl+Home")
+        << "socio" << QStringList{"Ctrl+PageDown", "Ctrl+PageDown", "Ctrl+Home"} << three << 0;
+    QTest::newRow("a move writes what was typed first")
+        << "socio" << QStringList{"=ANITA", "Ctrl+PageDown"} << QStringList{"ANITA", "BETO", "CAIO"}
+        << 1;
+    QTest::newRow("films: Ctrl+Enter in a drop-down box's edit")
+        << "filme" << QStringList{"@DBComboBox1", "=COMUM", "Ctrl+Enter", "Ctrl+PageDown"}
+        << three << 1;
+    QTest::newRow("films: Ctrl+N, a title, F10") << "filme" << QStringList{"Ctrl+N", "=DUNA", "F10"}
+                                                 << QStringList{"ANA", "BETO", "CAIO", "DUNA"} << 3;
+}
+
+void TestRegisters::registersFromTheKeyboard()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, stored);
+    QFETCH(int, current);
+    const QString table =
+        window == QLatin1String("socio") ? QStringLiteral("TblSocio") : QStringLiteral("TblFilme");
+    const QString column =
+        window == QLatin1String("socio") ? QStringLiteral("Nome") : QStringLiteral("Titulo");
+    for (const char *name : {"ANA", "BETO", "CAIO"})
+        dir->exec(table, QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3')")
+                             .arg(table, column, QLatin1String(name)));
+    RegisterForm *form = open(window);
+    QVERIFY(form);
+    auto *name = form->findChild<QWidget *>(QStringLiteral("DBEdit1"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QVERIFY(name->hasFocus());
+    for (const QString &step : steps) {
+        QWidget *to = QApplication::focusWidget();
+        QVERIFY(to);
+        if (step.startsWith(QLatin1Char('@'))) {
+            auto *combo = form->findChild<QComboBox *>(step.mid(1));
+            QVERIFY(combo);
+            QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+            QVERIFY(combo->lineEdit()->hasFocus());
+            continue;
+        }
+        if (step.startsWith(QLatin1Char('='))) {
+            QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+            typeText(to, step.mid(1));
+            continue;
+        }
+        static const QMap<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
+            {"Ctrl+N", {Qt::Key_N, Qt::ControlModifier}},
+            {"Ctrl+Enter", {Qt::Key_Return, Qt::ControlModifier}},
+            {"Ctrl+KeypadEnter", {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier}},
+            {"F10", {Qt::Key_F10, Qt::NoModifier}},
+            {"Ctrl+Delete", {Qt::Key_Delete, Qt::ControlModifier}},
+            {"Ctrl+Home", {Qt::Key_Home, Qt::ControlModifier}},
+            {"Ctrl+PageUp", {Qt::Key_PageUp, Qt::ControlModifier}},
+            {"Ctrl+PageDown", {Qt::Key_PageDown, Qt::ControlModifier}},
+            {"Ctrl+End", {Qt::Key_End, Qt::ControlModifier}},
+        };
+        QVERIFY2(keys.contains(step), qPrintable(step));
+        QTest::keyClick(to, keys[step].first, keys[step].second);
+    }
+    QCOMPARE(recorder->texts, QStringList());
+    QStringList names;
+    for (const QVariantList &r : dir->rows(table, "Codigo"))
+        names << r.at(1).toString();
+    QCOMPARE(names, stored);
+    const store::Table &set =
+        window == QLatin1String("socio") ? DTModulo->TblSocio1 : DTModulo->TblFilme1;
+    QCOMPARE(set.recNo(), current);
+    if (steps.contains(QStringLiteral("=COMUM")))
+        QCOMPARE(dir->rows(table, "Codigo").first().at(5).toString(), QStringLiteral("COMUM"));
 }
 
 QTEST_MAIN(TestRegisters)
