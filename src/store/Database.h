@@ -67,7 +67,7 @@ public:
     // tried in slices of lockSliceMs with the interface kept live between
     // them, until lockWaitMs have passed. f must undo itself when it fails
     // (one transaction), since it may run again.
-    static constexpr int lockSliceMs = 40;
+    static constexpr int lockSliceMs = 25;
     template <typename F> auto whileLocked(Wait wait, F &&f) -> decltype(f())
     {
         const WaitScope scope(*this, wait);
