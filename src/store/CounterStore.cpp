@@ -1,0 +1,320 @@
+#include "CounterStore.h"
+
+#include "DatasetError.h"
+#include "Schema.h"
+#include "Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+namespace store {
+
+namespace {
+using T = FieldType;
+
+// Copies not set count as one; the film's rows count while their rental is
+// open. Rows left behind by a deleted rental have no rental to join and
+// count for nothing: the copy came back to no one.
+constexpr const char *filmSql =
+    "SELECT f.\"Codigo\", f.\"Titulo\", f.\"Categoria\", "
+    "COALESCE((SELECT c.\"Copias\" FROM \"TblCopias\" c WHERE c.\"CodFil\" = f.\"Codigo\"), 1), "
+    "(SELECT COUNT(*) FROM \"TblAlugFilme\" af JOIN \"TblAlug\" a ON a.\"Controle\" = af.\"Controle\" "
+    "WHERE af.\"CodFil\" = f.\"Codigo\" AND a.\"DataDevol\" IS NULL) "
+    "FROM \"TblFilme\" f WHERE f.\"Codigo\" = ?";
+
+constexpr const char *bareOutSql =
+    "SELECT COUNT(*) FROM \"TblAlugFilme\" af JOIN \"TblAlug\" a ON a.\"Controle\" = af.\"Controle\" "
+    "WHERE af.\"CodFil\" = ? AND a.\"DataDevol\" IS NULL";
+
+constexpr const char *holdersSql =
+    "SELECT DISTINCT a.\"Controle\", a.\"Socio\", a.\"Data\", a.\"DataPrev\" "
+    "FROM \"TblAlugFilme\" af JOIN \"TblAlug\" a ON a.\"Controle\" = af.\"Controle\" "
+    "WHERE af.\"CodFil\" = ? AND a.\"DataDevol\" IS NULL "
+    "ORDER BY a.\"Data\", a.\"Controle\"";
+
+constexpr const char *filmsOfSql =
+    "SELECT \"CodFil\", \"TituFil\" FROM \"TblAlugFilme\" WHERE \"Controle\" = ? ORDER BY \"Cont\"";
+
+constexpr const char *memberByCodeSql =
+    "SELECT \"Codigo\", \"Nome\", \"CPF\" FROM \"TblSocio\" WHERE \"Codigo\" = ?";
+constexpr const char *membersByCpfSql =
+    "SELECT \"Codigo\", \"Nome\", \"CPF\" FROM \"TblSocio\" WHERE \"CPF\" = ? ORDER BY \"Codigo\"";
+constexpr const char *membersByNameSql =
+    "SELECT \"Codigo\", \"Nome\", \"CPF\" FROM \"TblSocio\" WHERE \"Nome\" LIKE ? ESCAPE '!' "
+    "ORDER BY \"Nome\", \"Codigo\" LIMIT ?";
+constexpr const char *rentalsOfSql =
+    "SELECT COUNT(*), COALESCE(SUM(CASE WHEN \"DataPrev\" < ? THEN 1 ELSE 0 END), 0) "
+    "FROM \"TblAlug\" WHERE \"Socio\" = ? AND \"DataDevol\" IS NULL";
+
+// Inside the rental's transaction: on the server the film rows are locked
+// first, so two counters counting the same film take turns (the files'
+// write lock already makes them).
+constexpr const char *lockFilmSql = "SELECT \"Codigo\" FROM \"TblFilme\" WHERE \"Codigo\" = ?";
+constexpr const char *insertRentalSql =
+    "INSERT INTO \"TblAlug\" (\"Socio\", \"Data\", \"DataPrev\") VALUES (?, ?, ?) "
+    "RETURNING \"Controle\"";
+// The title as the film has it now, as the rental editor copies it.
+constexpr const char *insertRentalFilmSql =
+    "INSERT INTO \"TblAlugFilme\" (\"Controle\", \"CodFil\", \"TituFil\") "
+    "SELECT ?, \"Codigo\", \"Titulo\" FROM \"TblFilme\" WHERE \"Codigo\" = ? RETURNING \"Cont\"";
+constexpr const char *returnSql =
+    "UPDATE \"TblAlug\" SET \"DataDevol\" = ? WHERE \"Controle\" = ? AND \"DataDevol\" IS NULL "
+    "RETURNING \"Controle\"";
+
+constexpr const char *copiesSql = "SELECT \"Copias\" FROM \"TblCopias\" WHERE \"CodFil\" = ?";
+constexpr const char *setCopiesSql =
+    "INSERT INTO \"TblCopias\" (\"CodFil\", \"Copias\") VALUES (?, ?) "
+    "ON CONFLICT (\"CodFil\") DO UPDATE SET \"Copias\" = excluded.\"Copias\" RETURNING \"CodFil\"";
+constexpr const char *contactSql =
+    "SELECT \"Telefone\", \"Email\" FROM \"TblContato\" WHERE \"Codigo\" = ?";
+constexpr const char *setContactSql =
+    "INSERT INTO \"TblContato\" (\"Codigo\", \"Telefone\", \"Email\") VALUES (?, ?, ?) "
+    "ON CONFLICT (\"Codigo\") DO UPDATE SET \"Telefone\" = excluded.\"Telefone\", "
+    "\"Email\" = excluded.\"Email\" RETURNING \"Codigo\"";
+
+QString q(const char *sql)
+{
+    return QString::fromUtf8(sql);
+}
+
+QVariant blankAsNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
+std::vector<Member> members(const SqlLink::Rows &rows)
+{
+    std::vector<Member> out;
+    for (const QVariantList &r : rows)
+        out.push_back({r[0].toLongLong(), r[1].toString(), r[2].toString()});
+    return out;
+}
+
+std::vector<OpenRental> rentals(const SqlLink::Rows &rows)
+{
+    std::vector<OpenRental> out;
+    for (const QVariantList &r : rows)
+        out.push_back({r[0].toLongLong(), r[1].toString(), r[2].toDate(), r[3].toDate(), {}});
+    return out;
+}
+
+QStringList counterFiles()
+{
+    QStringList files;
+    for (const TableDef *def : schema::all())
+        files << QString::fromLatin1(def->fileName);
+    return files << QString::fromLatin1(counter_schema::copiasFile)
+                 << QString::fromLatin1(counter_schema::contatoFile);
+}
+} // namespace
+
+CounterStore::CounterStore(const QString &directory, const QString &server)
+    : m_link(server.isEmpty() ? openSqliteLink(directory, counterFiles()) : openServerLink(server))
+{
+}
+
+CounterStore::~CounterStore() = default;
+
+std::optional<ShelfFilm> CounterStore::film(qint64 code)
+{
+    const auto rows = m_link->rows(q(filmSql), {code}, {T::Integer, T::Text, T::Text, T::Integer, T::Integer});
+    if (rows.empty())
+        return std::nullopt;
+    const QVariantList &r = rows.front();
+    return ShelfFilm{r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toLongLong(),
+                     r[4].toLongLong()};
+}
+
+qint64 CounterStore::bareOut(qint64 film)
+{
+    const auto rows = m_link->rows(q(bareOutSql), {film}, {T::Integer});
+    return rows.empty() ? 0 : rows.front()[0].toLongLong();
+}
+
+std::vector<OpenRental> CounterStore::holders(qint64 film)
+{
+    return rentals(m_link->rows(q(holdersSql), {film}, {T::Integer, T::Text, T::Date, T::Date}));
+}
+
+std::vector<OpenRental::Film> CounterStore::filmsOf(qint64 controle)
+{
+    std::vector<OpenRental::Film> films;
+    for (const QVariantList &r : m_link->rows(q(filmsOfSql), {controle}, {T::Integer, T::Text}))
+        films.push_back({r[0].toLongLong(), r[1].toString()});
+    return films;
+}
+
+std::optional<Member> CounterStore::memberByCode(qint64 code)
+{
+    const auto found = members(m_link->rows(q(memberByCodeSql), {code}, {T::Integer, T::Text, T::Text}));
+    return found.empty() ? std::nullopt : std::optional<Member>(found.front());
+}
+
+std::vector<Member> CounterStore::membersByCpf(const QString &cpf)
+{
+    return members(m_link->rows(q(membersByCpfSql), {cpf}, {T::Integer, T::Text, T::Text}));
+}
+
+std::vector<Member> CounterStore::membersByName(const QString &prefix, int limit)
+{
+    // The register stores names in capitals; the operator may type either.
+    QString pattern = prefix.toUpper();
+    pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return members(m_link->rows(q(membersByNameSql), {pattern + QLatin1Char('%'), qint64(limit)},
+                                {T::Integer, T::Text, T::Text}));
+}
+
+MemberRentals CounterStore::rentalsOf(const QString &socio, const QDate &today)
+{
+    if (socio.isEmpty())
+        return {};
+    const auto rows = m_link->rows(q(rentalsOfSql), {today, socio}, {T::Integer, T::Integer});
+    if (rows.empty())
+        return {};
+    return {int(rows.front()[0].toLongLong()), int(rows.front()[1].toLongLong())};
+}
+
+RentalOutcome CounterStore::storeRental(const NewRental &rental)
+{
+    RentalOutcome outcome;
+    std::map<qint64, qint64> wanted; // film -> copies this rental takes, in code order
+    for (qint64 f : rental.films)
+        ++wanted[f];
+    m_link->transaction([&] {
+        for (const auto &[code, count] : wanted)
+            m_link->rowsToChange(q(lockFilmSql), {code}, {T::Integer});
+        for (const auto &[code, count] : wanted) {
+            if (rental.beyondShelf.count(code))
+                continue;
+            const auto rows = m_link->rows(q(filmSql), {code}, {T::Integer, T::Text, T::Text, T::Integer, T::Integer});
+            const qint64 left = rows.empty() ? 0 : rows.front()[3].toLongLong() - rows.front()[4].toLongLong();
+            if (left < count) {
+                outcome.refusedFilm = code;
+                outcome.holders = holders(code);
+                return; // nothing written: the empty transaction commits
+            }
+        }
+        const auto made = m_link->rows(q(insertRentalSql),
+                                       {blankAsNull(rental.socio), rental.data, rental.dataPrev},
+                                       {T::Integer});
+        const qint64 controle = made.front()[0].toLongLong();
+        for (qint64 f : rental.films)
+            if (m_link->rows(q(insertRentalFilmSql), {controle, f}, {T::Integer}).empty())
+                throw DataError(QStringLiteral("O filme %1 foi excluído em outro terminal. "
+                                               "Nada foi gravado")
+                                    .arg(f));
+        outcome.controle = controle;
+    });
+    return outcome;
+}
+
+bool CounterStore::returnRental(qint64 controle, const QDate &date)
+{
+    bool done = false;
+    m_link->transaction([&] {
+        done = !m_link->rows(q(returnSql), {date, controle}, {T::Integer}).empty();
+    });
+    return done;
+}
+
+std::optional<qint64> CounterStore::copiesSet(qint64 film)
+{
+    const auto rows = m_link->rows(q(copiesSql), {film}, {T::Integer});
+    if (rows.empty() || rows.front()[0].isNull())
+        return std::nullopt;
+    return rows.front()[0].toLongLong();
+}
+
+void CounterStore::setCopies(qint64 film, qint64 copies)
+{
+    m_link->transaction([&] { m_link->rows(q(setCopiesSql), {film, copies}, {T::Integer}); });
+}
+
+Contact CounterStore::contact(qint64 member)
+{
+    const auto rows = m_link->rows(q(contactSql), {member}, {T::Text, T::Text});
+    if (rows.empty())
+        return {};
+    return {rows.front()[0].toString(), rows.front()[1].toString()};
+}
+
+void CounterStore::setContact(qint64 member, const Contact &contact)
+{
+    m_link->transaction([&] {
+        m_link->rows(q(setContactSql),
+                     {member, blankAsNull(contact.phone.left(20)), blankAsNull(contact.email.left(60))},
+                     {T::Integer});
+    });
+}
+
+namespace counter_schema {
+
+QStringList sqliteStatements(const QString &table)
+{
+    if (table == QLatin1String("TblCopias"))
+        return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblCopias\" "
+                               "(\"CodFil\" INTEGER PRIMARY KEY, \"Copias\" INTEGER)")};
+    if (table == QLatin1String("TblContato"))
+        return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblContato\" "
+                               "(\"Codigo\" INTEGER PRIMARY KEY, \"Telefone\" TEXT, \"Email\" TEXT)")};
+    if (table == QLatin1String("TblAlugFilme"))
+        // A plain index any SQLite tool keeps: the shelf counts a film's rows by it.
+        return {QStringLiteral("CREATE INDEX IF NOT EXISTS \"AlugFilmeCodFil\" "
+                               "ON \"TblAlugFilme\" (\"CodFil\")")};
+    return {};
+}
+
+QStringList serverStatements()
+{
+    const QString trigger = QStringLiteral(
+        "CREATE OR REPLACE TRIGGER \"%1Changed\" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+        "ON \"%1\" FOR EACH STATEMENT EXECUTE FUNCTION \"zendra_changed\"()");
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblCopias\" "
+                           "(\"CodFil\" integer PRIMARY KEY, \"Copias\" integer)"),
+            trigger.arg(QStringLiteral("TblCopias")),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblContato\" (\"Codigo\" integer PRIMARY "
+                           "KEY, \"Telefone\" varchar(20), \"Email\" varchar(60))"),
+            trigger.arg(QStringLiteral("TblContato"))};
+}
+
+QString serverIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"AlugFilmeCodFil\" ON \"TblAlugFilme\" "
+                          "(\"CodFil\", \"Cont\")");
+}
+
+void createFiles(const QString &directory)
+{
+    const QDir dir(directory);
+    for (const char *file : {copiasFile, contatoFile}) {
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        if (QFileInfo::exists(path))
+            continue;
+        sqlite3 *db = nullptr;
+        const QByteArray name = path.toUtf8();
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
+            sqlite3_close(db);
+            throw DataError(QStringLiteral("%1: %2").arg(path, message));
+        }
+        try {
+            for (const QString &sql : sqliteStatements(QFileInfo(path).completeBaseName()))
+                sqlite::exec(db, sql);
+        } catch (const DataError &e) {
+            sqlite3_close(db);
+            QFile::remove(path);
+            throw DataError(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+        sqlite3_close(db);
+    }
+}
+
+} // namespace counter_schema
+
+} // namespace store

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "SqlLink.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+
+namespace store {
+
+// A film as the counter sees it: its copies and how many are out.
+struct ShelfFilm
+{
+    qint64 code = 0;
+    QString title;
+    QString category;
+    qint64 copies = 1; // owned (one when not set)
+    qint64 out = 0;    // its rows in open rentals
+    qint64 onShelf() const { return copies - out; }
+};
+
+// An open rental, with the films it holds when asked for.
+struct OpenRental
+{
+    qint64 controle = 0;
+    QString socio;
+    QDate data;
+    QDate dataPrev;
+    struct Film
+    {
+        qint64 code = 0;
+        QString title;
+    };
+    std::vector<Film> films;
+};
+
+struct Member
+{
+    qint64 code = 0;
+    QString name;
+    QString cpf;
+};
+
+struct MemberRentals
+{
+    int open = 0;
+    int late = 0; // open and past their due date
+};
+
+struct Contact
+{
+    QString phone; // Telefone, 20
+    QString email; // Email, 60
+};
+
+struct NewRental
+{
+    QString socio;
+    QDate data;
+    QDate dataPrev;
+    std::vector<qint64> films; // in the order scanned; a film may come twice
+    // Films let out beyond the shelf (the manager agreed).
+    std::set<qint64> beyondShelf;
+};
+
+struct RentalOutcome
+{
+    qint64 controle = 0;        // the stored rental; 0 when refused
+    qint64 refusedFilm = 0;     // the film with no copy left
+    std::vector<OpenRental> holders; // the open rentals holding it
+    bool stored() const { return controle > 0; }
+};
+
+// The counter's reads and writes on the shop's tables, each in one
+// statement or one transaction, the same on both engines. It keeps a
+// connection of its own, so the data sets see its writes as another
+// counter's and refresh.
+class CounterStore
+{
+public:
+    // The tables on `server` when it is set, otherwise in `directory`'s files.
+    CounterStore(const QString &directory, const QString &server);
+    ~CounterStore();
+
+    std::optional<ShelfFilm> film(qint64 code);
+    // The open rentals holding a film, oldest first.
+    std::vector<OpenRental> holders(qint64 film);
+    std::vector<OpenRental::Film> filmsOf(qint64 controle);
+
+    std::optional<Member> memberByCode(qint64 code);
+    std::vector<Member> membersByCpf(const QString &cpf); // as stored, "000.000.000-00"
+    std::vector<Member> membersByName(const QString &prefix, int limit = 50);
+    MemberRentals rentalsOf(const QString &socio, const QDate &today);
+
+    // Stores the rental and its film rows in one transaction that counts the
+    // shelf again: all or nothing. Refused (nothing stored) when a film not
+    // in beyondShelf has fewer copies on the shelf than the rental takes.
+    RentalOutcome storeRental(const NewRental &rental);
+    // Today's return date for the whole rental; false when it was returned
+    // meanwhile (or is gone).
+    bool returnRental(qint64 controle, const QDate &date);
+
+    std::optional<qint64> copiesSet(qint64 film); // nullopt: not set (one)
+    void setCopies(qint64 film, qint64 copies);
+    Contact contact(qint64 member);
+    void setContact(qint64 member, const Contact &contact);
+
+    // The bare statement behind film()'s count, for comparison.
+    qint64 bareOut(qint64 film);
+
+private:
+    std::unique_ptr<SqlLink> m_link;
+};
+
+// The counter's new tables: copies per film and members' contacts.
+namespace counter_schema {
+inline const char *const copiasFile = "TblCopias.db";
+inline const char *const contatoFile = "TblContato.db";
+// Statements that make them where missing; each may run again. On the
+// files, "TblAlugFilme" gives the rental rows' index by film, which new
+// shops get with the table; on the server, serverIndexStatement.
+QStringList sqliteStatements(const QString &table);
+QStringList serverStatements();
+QString serverIndexStatement();
+// Makes the two files in directory when missing, and the index on the
+// rental-film file.
+void createFiles(const QString &directory);
+} // namespace counter_schema
+
+} // namespace store
