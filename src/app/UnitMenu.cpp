@@ -4,6 +4,8 @@
 #include "LabelFit.h"
 #include "UnitCalend.h"
 #include "UnitSobre.h"
+#include "counter/CopiesWindow.h"
+#include "counter/CounterWindow.h"
 #include "core/Settings.h"
 #include "preview/ReportPreview.h"
 #include "queries/UnitConsultas.h"
@@ -11,6 +13,7 @@
 #include "registers/UnitSocio.h"
 #include "rentals/UnitAlug.h"
 #include "rentals/UnitCstDevoluc.h"
+#include "store/UnitModulo.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
 #include "ui/DeskServices.h"
@@ -112,11 +115,47 @@ void TFrmMenu::buildMenu()
     Scio2 = item(Relatrios1, "Scio2", QStringLiteral("&Sócio"), &TFrmMenu::Scio2Click);
     Filme2 = item(Relatrios1, "Filme2", QStringLiteral("&Filme"), &TFrmMenu::Filme2Click);
 
+    buildCashMenu();
+
     Ajuda1 = bar->addMenu(QStringLiteral("Ajuda"));
     Ajuda1->setObjectName(QStringLiteral("Ajuda1"));
     Ajuda2 = item(Ajuda1, "Ajuda2", QStringLiteral("&Ajuda..."), &TFrmMenu::Ajuda2Click);
     SobreoZendraII1 = item(Ajuda1, "SobreoZendraII1", QStringLiteral("Sobre o Zendra II"),
                            &TFrmMenu::SobreoZendraII1Click);
+}
+
+// The shop's day beyond the register and rental windows: the counter and
+// its copies per film.
+void TFrmMenu::buildCashMenu()
+{
+    Caixa1 = menuBar()->addMenu(QStringLiteral("Cai&xa"));
+    Caixa1->setObjectName(QStringLiteral("Caixa1"));
+    Balcao1 = Caixa1->addAction(QStringLiteral("&Balcão"));
+    Balcao1->setObjectName(QStringLiteral("Balcao1"));
+    Balcao1->setShortcut(Qt::Key_F2);
+    connect(Balcao1, &QAction::triggered, this, ui::guard(this, &TFrmMenu::Balcao1Click));
+    CopiasPorFilme1 = Caixa1->addAction(QStringLiteral("&Cópias por filme..."));
+    CopiasPorFilme1->setObjectName(QStringLiteral("CopiasPorFilme1"));
+    connect(CopiasPorFilme1, &QAction::triggered, this,
+            ui::guard(this, &TFrmMenu::CopiasPorFilme1Click));
+}
+
+void TFrmMenu::Balcao1Click()
+{
+    if (!m_counter)
+        m_counter = new counter::CounterWindow(m_money, this);
+    m_counter->showModal();
+}
+
+void TFrmMenu::CopiasPorFilme1Click()
+{
+    if (!m_copies)
+        m_copies = new counter::CopiesWindow(this);
+    const qint64 film = DTModulo && DTModulo->TblFilme1.active() && !DTModulo->TblFilme1.isEmpty()
+                            ? DTModulo->TblFilme1.fieldByName(QStringLiteral("Codigo")).asInteger()
+                            : 0;
+    if (m_copies->editFilm(film))
+        m_copies->showModal();
 }
 
 void TFrmMenu::buildToolBar(QWidget *client)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "counter/CounterMoney.h"
+
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -8,6 +11,11 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+
+namespace counter {
+class CopiesWindow;
+class CounterWindow;
+} // namespace counter
 
 // The main window: a launcher whose menu and tool bar open the work windows,
 // the reports and the desk accessories. It shows no data itself.
@@ -47,6 +55,9 @@ public:
     QMenu *Relatrios1 = nullptr;
     QAction *Scio2 = nullptr;
     QAction *Filme2 = nullptr;
+    QMenu *Caixa1 = nullptr;
+    QAction *Balcao1 = nullptr;         // F2
+    QAction *CopiasPorFilme1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -64,6 +75,8 @@ public:
     void ToolButton8Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
+    void Balcao1Click();
+    void CopiasPorFilme1Click();
 
     void centreOnDesktop();
 
@@ -79,6 +92,13 @@ private:
     void buildToolBar(QWidget *client);
     void buildLabels(QWidget *client);
     void buildStatusBar();
+    void buildCashMenu();
+
+    // What the counter asks about money: a shop without prices until the
+    // money windows are in.
+    std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<counter::NoMoney>();
+    counter::CounterWindow *m_counter = nullptr; // made when first opened
+    counter::CopiesWindow *m_copies = nullptr;
 };
 
 extern TFrmMenu *FrmMenu;

@@ -529,6 +529,9 @@ void TestShell::mainWindowMenus_data()
                                                  QStringLiteral("Consultas...")};
     QTest::newRow("Relatórios") << QStringLiteral("Relatrios1") << QStringLiteral("Relatórios")
                                 << QStringList{QStringLiteral("&Sócio"), QStringLiteral("&Filme")};
+    QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
+                           << QStringList{QStringLiteral("&Balcão"),
+                                          QStringLiteral("&Cópias por filme...")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};
@@ -544,7 +547,8 @@ void TestShell::mainWindowMenus()
     for (QAction *action : menu.menuBar()->actions())
         titles << action->text();
     QCOMPARE(titles, (QStringList{QStringLiteral("&Cadastro"), QStringLiteral("Movimentação"),
-                                  QStringLiteral("Relatórios"), QStringLiteral("Ajuda")}));
+                                  QStringLiteral("Relatórios"), QStringLiteral("Cai&xa"),
+                                  QStringLiteral("Ajuda")}));
     auto *m = menu.findChild<QMenu *>(menuName);
     QVERIFY(m);
     QCOMPARE(m->title(), title);
