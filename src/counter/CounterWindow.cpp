@@ -212,6 +212,9 @@ void CounterWindow::showEvent(QShowEvent *event)
 void CounterWindow::back()
 {
     ScanBox->clear();
+    // After a question or a choice the window may not be active again by itself.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
     ScanBox->setFocus();
 }
 
@@ -404,7 +407,7 @@ QString CounterWindow::holdersText(qint64 film, const std::vector<store::OpenRen
 {
     QStringList where;
     for (const store::OpenRental &r : holders)
-        where << QStringLiteral("aluguel %1, de %2, com devolução prevista para %3")
+        where << QStringLiteral("no aluguel %1, de %2, com devolução prevista para %3")
                      .arg(r.controle)
                      .arg(r.socio.isEmpty() ? QStringLiteral("sócio não informado") : r.socio,
                           dateText(r.dataPrev));
@@ -415,7 +418,7 @@ QString CounterWindow::holdersText(qint64 film, const std::vector<store::OpenRen
         }
     if (where.isEmpty())
         return QStringLiteral("Sem cópia disponível: a locadora não tem cópias deste filme.");
-    return QStringLiteral("Sem cópia disponível: está no ") + where.join(QStringLiteral("; no ")) +
+    return QStringLiteral("Sem cópia disponível: está ") + where.join(QStringLiteral("; ")) +
            QLatin1Char('.');
 }
 
