@@ -203,6 +203,12 @@ store::CounterStore &CounterWindow::shop()
     return *m_store;
 }
 
+void CounterWindow::useShop(std::unique_ptr<store::CounterStore> shop)
+{
+    m_store = std::move(shop);
+    m_storeOf = DTModulo;
+}
+
 void CounterWindow::showEvent(QShowEvent *event)
 {
     ui::Form::showEvent(event);

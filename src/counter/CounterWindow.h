@@ -44,6 +44,8 @@ public:
     void undoStep();
     void openCopies();
     void saveContact();
+    // Works on this store instead of one opened on the data module.
+    void useShop(std::unique_ptr<store::CounterStore> shop);
 
     QPushButton *RentalButton = nullptr;
     QPushButton *ReturnButton = nullptr;
