@@ -331,6 +331,8 @@ void CounterWindow::chooseMember(const store::Member &member)
         return;
     }
     m_member = member;
+    m_memberRentals = rentals;
+    m_memberOwes = owed;
     showMember();
     showContact(member.code);
     refreshDueDate();
@@ -341,7 +343,7 @@ void CounterWindow::showMember()
 {
     QStringList warnings;
     if (m_mode == Mode::Rental && m_member) {
-        const store::MemberRentals rentals = shop().rentalsOf(m_member->name, today());
+        const store::MemberRentals &rentals = m_memberRentals;
         StepText->setText(QStringLiteral("Aluguel: leia os filmes; F10 confirma."));
         MemberText->setText(
             QStringLiteral("Sócio %1: %2%3\nAluguéis em aberto: %4, atrasados: %5. Deve: %6.")
@@ -350,7 +352,7 @@ void CounterWindow::showMember()
                      m_member->cpf.isEmpty() ? QString() : QStringLiteral(" - CPF ") + m_member->cpf)
                 .arg(rentals.open)
                 .arg(rentals.late)
-                .arg(moneyText(m_money->owedByMember(m_member->name))));
+                .arg(moneyText(m_memberOwes)));
         if (rentals.late > 0)
             warnings << QStringLiteral("Sócio com aluguel atrasado.");
         if (!m_member->cpf.isEmpty() && !m_member->cpf.contains(QLatin1Char('_')) &&

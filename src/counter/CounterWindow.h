@@ -95,6 +95,8 @@ private:
     const void *m_storeOf = nullptr; // the data module the store was opened for
     Mode m_mode = Mode::Rental;
     std::optional<store::Member> m_member;
+    store::MemberRentals m_memberRentals; // as counted when the member was read
+    qint64 m_memberOwes = 0;
     std::vector<Taken> m_films;
     bool m_dueTyped = false;
     std::optional<store::OpenRental> m_return;

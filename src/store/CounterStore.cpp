@@ -2,11 +2,7 @@
 
 #include "DatasetError.h"
 #include "Schema.h"
-#include "Sqlite.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <map>
 
 namespace store {
@@ -19,7 +15,7 @@ using T = FieldType;
 // count for nothing: the copy came back to no one.
 constexpr const char *filmSql =
     "SELECT f.\"Codigo\", f.\"Titulo\", f.\"Categoria\", "
-    "COALESCE((SELECT c.\"Copias\" FROM \"TblCopias\" c WHERE c.\"CodFil\" = f.\"Codigo\"), 1), "
+    "COALESCE((SELECT MAX(c.\"Copias\") FROM \"TblCopias\" c WHERE c.\"CodFil\" = f.\"Codigo\"), 1), "
     "(SELECT COUNT(*) FROM \"TblAlugFilme\" af JOIN \"TblAlug\" a ON a.\"Controle\" = af.\"Controle\" "
     "WHERE af.\"CodFil\" = f.\"Codigo\" AND a.\"DataDevol\" IS NULL) "
     "FROM \"TblFilme\" f WHERE f.\"Codigo\" = ?";
@@ -63,16 +59,22 @@ constexpr const char *returnSql =
     "UPDATE \"TblAlug\" SET \"DataDevol\" = ? WHERE \"Controle\" = ? AND \"DataDevol\" IS NULL "
     "RETURNING \"Controle\"";
 
-constexpr const char *copiesSql = "SELECT \"Copias\" FROM \"TblCopias\" WHERE \"CodFil\" = ?";
-constexpr const char *setCopiesSql =
-    "INSERT INTO \"TblCopias\" (\"CodFil\", \"Copias\") VALUES (?, ?) "
-    "ON CONFLICT (\"CodFil\") DO UPDATE SET \"Copias\" = excluded.\"Copias\" RETURNING \"CodFil\"";
+constexpr const char *copiesSql = "SELECT MAX(\"Copias\") FROM \"TblCopias\" WHERE \"CodFil\" = ?";
+// A row per film and per member: the film's or member's own row is locked
+// first, so two counters never both find none and both insert.
+constexpr const char *lockMemberSql = "SELECT \"Codigo\" FROM \"TblSocio\" WHERE \"Codigo\" = ?";
+constexpr const char *updateCopiesSql =
+    "UPDATE \"TblCopias\" SET \"Copias\" = ? WHERE \"CodFil\" = ? RETURNING \"CodFil\"";
+constexpr const char *insertCopiesSql =
+    "INSERT INTO \"TblCopias\" (\"Copias\", \"CodFil\") VALUES (?, ?) RETURNING \"CodFil\"";
 constexpr const char *contactSql =
-    "SELECT \"Telefone\", \"Email\" FROM \"TblContato\" WHERE \"Codigo\" = ?";
-constexpr const char *setContactSql =
-    "INSERT INTO \"TblContato\" (\"Codigo\", \"Telefone\", \"Email\") VALUES (?, ?, ?) "
-    "ON CONFLICT (\"Codigo\") DO UPDATE SET \"Telefone\" = excluded.\"Telefone\", "
-    "\"Email\" = excluded.\"Email\" RETURNING \"Codigo\"";
+    "SELECT \"Telefone\", \"Email\" FROM \"TblContato\" WHERE \"Codigo\" = ? LIMIT 1";
+constexpr const char *updateContactSql =
+    "UPDATE \"TblContato\" SET \"Telefone\" = ?, \"Email\" = ? WHERE \"Codigo\" = ? "
+    "RETURNING \"Codigo\"";
+constexpr const char *insertContactSql =
+    "INSERT INTO \"TblContato\" (\"Telefone\", \"Email\", \"Codigo\") VALUES (?, ?, ?) "
+    "RETURNING \"Codigo\"";
 
 QString q(const char *sql)
 {
@@ -104,10 +106,9 @@ std::vector<OpenRental> rentals(const SqlLink::Rows &rows)
 QStringList counterFiles()
 {
     QStringList files;
-    for (const TableDef *def : schema::all())
+    for (const TableDef *def : schema::storeTables())
         files << QString::fromLatin1(def->fileName);
-    return files << QString::fromLatin1(counter_schema::copiasFile)
-                 << QString::fromLatin1(counter_schema::contatoFile);
+    return files;
 }
 } // namespace
 
@@ -232,7 +233,11 @@ std::optional<qint64> CounterStore::copiesSet(qint64 film)
 
 void CounterStore::setCopies(qint64 film, qint64 copies)
 {
-    m_link->transaction([&] { m_link->rows(q(setCopiesSql), {film, copies}, {T::Integer}); });
+    m_link->transaction([&] {
+        m_link->rowsToChange(q(lockFilmSql), {film}, {T::Integer});
+        if (m_link->rows(q(updateCopiesSql), {copies, film}, {T::Integer}).empty())
+            m_link->rows(q(insertCopiesSql), {copies, film}, {T::Integer});
+    });
 }
 
 Contact CounterStore::contact(qint64 member)
@@ -245,76 +250,13 @@ Contact CounterStore::contact(qint64 member)
 
 void CounterStore::setContact(qint64 member, const Contact &contact)
 {
+    const QVariantList values{blankAsNull(contact.phone.left(20)),
+                              blankAsNull(contact.email.left(60)), member};
     m_link->transaction([&] {
-        m_link->rows(q(setContactSql),
-                     {member, blankAsNull(contact.phone.left(20)), blankAsNull(contact.email.left(60))},
-                     {T::Integer});
+        m_link->rowsToChange(q(lockMemberSql), {member}, {T::Integer});
+        if (m_link->rows(q(updateContactSql), values, {T::Integer}).empty())
+            m_link->rows(q(insertContactSql), values, {T::Integer});
     });
 }
-
-namespace counter_schema {
-
-QStringList sqliteStatements(const QString &table)
-{
-    if (table == QLatin1String("TblCopias"))
-        return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblCopias\" "
-                               "(\"CodFil\" INTEGER PRIMARY KEY, \"Copias\" INTEGER)")};
-    if (table == QLatin1String("TblContato"))
-        return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblContato\" "
-                               "(\"Codigo\" INTEGER PRIMARY KEY, \"Telefone\" TEXT, \"Email\" TEXT)")};
-    if (table == QLatin1String("TblAlugFilme"))
-        // A plain index any SQLite tool keeps: the shelf counts a film's rows by it.
-        return {QStringLiteral("CREATE INDEX IF NOT EXISTS \"AlugFilmeCodFil\" "
-                               "ON \"TblAlugFilme\" (\"CodFil\")")};
-    return {};
-}
-
-QStringList serverStatements()
-{
-    const QString trigger = QStringLiteral(
-        "CREATE OR REPLACE TRIGGER \"%1Changed\" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
-        "ON \"%1\" FOR EACH STATEMENT EXECUTE FUNCTION \"zendra_changed\"()");
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblCopias\" "
-                           "(\"CodFil\" integer PRIMARY KEY, \"Copias\" integer)"),
-            trigger.arg(QStringLiteral("TblCopias")),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS \"TblContato\" (\"Codigo\" integer PRIMARY "
-                           "KEY, \"Telefone\" varchar(20), \"Email\" varchar(60))"),
-            trigger.arg(QStringLiteral("TblContato"))};
-}
-
-QString serverIndexStatement()
-{
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"AlugFilmeCodFil\" ON \"TblAlugFilme\" "
-                          "(\"CodFil\", \"Cont\")");
-}
-
-void createFiles(const QString &directory)
-{
-    const QDir dir(directory);
-    for (const char *file : {copiasFile, contatoFile}) {
-        const QString path = dir.filePath(QString::fromLatin1(file));
-        if (QFileInfo::exists(path))
-            continue;
-        sqlite3 *db = nullptr;
-        const QByteArray name = path.toUtf8();
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
-            sqlite3_close(db);
-            throw DataError(QStringLiteral("%1: %2").arg(path, message));
-        }
-        try {
-            for (const QString &sql : sqliteStatements(QFileInfo(path).completeBaseName()))
-                sqlite::exec(db, sql);
-        } catch (const DataError &e) {
-            sqlite3_close(db);
-            QFile::remove(path);
-            throw DataError(QStringLiteral("%1: %2").arg(path, e.message()));
-        }
-        sqlite3_close(db);
-    }
-}
-
-} // namespace counter_schema
 
 } // namespace store

@@ -116,19 +116,4 @@ private:
     std::unique_ptr<SqlLink> m_link;
 };
 
-// The counter's new tables: copies per film and members' contacts.
-namespace counter_schema {
-inline const char *const copiasFile = "TblCopias.db";
-inline const char *const contatoFile = "TblContato.db";
-// Statements that make them where missing; each may run again. On the
-// files, "TblAlugFilme" gives the rental rows' index by film, which new
-// shops get with the table; on the server, serverIndexStatement.
-QStringList sqliteStatements(const QString &table);
-QStringList serverStatements();
-QString serverIndexStatement();
-// Makes the two files in directory when missing, and the index on the
-// rental-film file.
-void createFiles(const QString &directory);
-} // namespace counter_schema
-
 } // namespace store

@@ -178,6 +178,8 @@ qint64 copyTable(Connection &c, sqlite3 *db, const TableDef &def)
     } catch (const DataError &e) {
         throw DataError(name + QStringLiteral(": ") + e.message());
     }
+    if (key < 0)
+        return 0; // a table without codes of its own (copies per film, contacts)
     sqlite::Statement seq(db, QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ?")
                                   .arg(sqlite::ident(name)));
     seq.bind(1, name);

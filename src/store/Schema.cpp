@@ -97,11 +97,43 @@ const TableDef &versao()
     return def;
 }
 
+const TableDef &copias()
+{
+    static const TableDef def{"TblCopias",
+                              "TblCopias.db",
+                              {{"CodFil", FieldType::Integer}, {"Copias", FieldType::Integer}},
+                              "CodFil",
+                              {{"CopiasCodFil", "CodFil", false}}};
+    return def;
+}
+
+const TableDef &contato()
+{
+    static const TableDef def{"TblContato",
+                              "TblContato.db",
+                              {{"Codigo", FieldType::Integer},
+                               {"Telefone", FieldType::Text, 20},
+                               {"Email", FieldType::Text, 60}},
+                              "Codigo",
+                              {{"ContatoCodigo", "Codigo", false}}};
+    return def;
+}
+
+namespace {
+// The counter counts a film's copies out, and a member's open rentals, at every scan.
+const IndexDef alugFilmeCodFil{"AlugFilmeCodFil", "CodFil", false};
+const IndexDef alugSocio{"AlugSocio", "Socio", false};
+} // namespace
+
 const std::vector<Step> &steps()
 {
     // Append only: a step's place is the version it makes.
     static const std::vector<Step> list{
         {&versao()}, // 2: the version table itself
+        {&copias()},                      // 3: copies per film
+        {&contato()},                     // 4: members' phone and e-mail
+        {&alugFilme(), &alugFilmeCodFil}, // 5: a film's rental rows by its code
+        {&alug(), &alugSocio},            // 6: a member's rentals by name
     };
     return list;
 }

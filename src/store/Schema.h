@@ -34,6 +34,10 @@ const std::vector<const TableDef *> &all();
 // The table of the store's schema version (one row, column Versao); a store
 // without it is of version 1.
 const TableDef &versao();
+// Copies of each film the shop owns (CodFil, Copias; one when no row).
+const TableDef &copias();
+// A member's phone and e-mail (Codigo of the member, Telefone, Email).
+const TableDef &contato();
 
 // One upgrade step: a table added (its own file on SQLite) with its indexes,
 // or a plain index added on a column of a table already there. Every step can

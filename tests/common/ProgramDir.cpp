@@ -237,7 +237,10 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
     }
     sqlite3 *db = nullptr;
     const QByteArray name = file(fileOfTable(table)).toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Opened as any SQLite tool opens it, so that a journal left by a writer
+    // killed mid-way (an upgrade adding an index to the four) is rolled back
+    // first; a file that cannot be written still opens for reading.
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         failFixture(QStringLiteral("SQLite: cannot open %1: %2")
                         .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))));
         sqlite3_close(db);

@@ -502,7 +502,7 @@ void TestCounter::copiesFromTheCounter()
     QTRY_VERIFY(shown);
     QVERIFY2(desk.boxes.isEmpty(), qPrintable(desk.boxTexts().join('|')));
     QCOMPARE(counter::openShop()->copiesSet(1), std::optional<qint64>(3));
-    QVERIFY(c.window.ScanBox->hasFocus());
+    QTRY_VERIFY(c.window.ScanBox->hasFocus()); // once the window is active again
     c.read("F1");
     QCOMPARE(c.window.FilmGrid->item(1, 4)->text(), QStringLiteral("1"));
 }
