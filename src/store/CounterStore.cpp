@@ -44,6 +44,9 @@ constexpr const char *rentalsOfSql =
     "SELECT COUNT(*), COALESCE(SUM(CASE WHEN \"DataPrev\" < ? THEN 1 ELSE 0 END), 0) "
     "FROM \"TblAlug\" WHERE \"Socio\" = ? AND \"DataDevol\" IS NULL";
 
+constexpr const char *rentalsNamedSql =
+    "SELECT \"Controle\" FROM \"TblAlug\" WHERE \"Socio\" = ? ORDER BY \"Controle\"";
+
 // Inside the rental's transaction: on the server the film rows are locked
 // first, so two counters counting the same film take turns (the files'
 // write lock already makes them).
@@ -178,6 +181,14 @@ MemberRentals CounterStore::rentalsOf(const QString &socio, const QDate &today)
     if (rows.empty())
         return {};
     return {int(rows.front()[0].toLongLong()), int(rows.front()[1].toLongLong())};
+}
+
+std::vector<qint64> CounterStore::rentalsNamed(const QString &socio)
+{
+    std::vector<qint64> controles;
+    for (const QVariantList &r : m_link->rows(q(rentalsNamedSql), {socio}, {T::Integer}))
+        controles.push_back(r[0].toLongLong());
+    return controles;
 }
 
 RentalOutcome CounterStore::storeRental(const NewRental &rental)

@@ -95,6 +95,9 @@ public:
     std::vector<Member> membersByCpf(const QString &cpf); // as stored, "000.000.000-00"
     std::vector<Member> membersByName(const QString &prefix, int limit = 50);
     MemberRentals rentalsOf(const QString &socio, const QDate &today);
+    // Every rental naming the member, open or returned, in Controle order
+    // (what the member owes is the sum of what these owe).
+    std::vector<qint64> rentalsNamed(const QString &socio);
 
     // Stores the rental and its film rows in one transaction that counts the
     // shelf again: all or nothing. Refused (nothing stored) when a film not

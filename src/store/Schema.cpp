@@ -120,9 +120,11 @@ const TableDef &contato()
 }
 
 namespace {
-// The counter counts a film's copies out, and a member's open rentals, at every scan.
+// The counter counts a film's copies out and a member's open rentals at
+// every scan, and finds members by CPF.
 const IndexDef alugFilmeCodFil{"AlugFilmeCodFil", "CodFil", false};
 const IndexDef alugSocio{"AlugSocio", "Socio", false};
+const IndexDef socioCpf{"SocioCPF", "CPF", false};
 } // namespace
 
 const std::vector<Step> &steps()
@@ -134,6 +136,7 @@ const std::vector<Step> &steps()
         {&contato()},                     // 4: members' phone and e-mail
         {&alugFilme(), &alugFilmeCodFil}, // 5: a film's rental rows by its code
         {&alug(), &alugSocio},            // 6: a member's rentals by name
+        {&socio(), &socioCpf},            // 7: members by CPF
     };
     return list;
 }

@@ -12,6 +12,8 @@
 #include "backup/FileLock.h"
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
+#include "counter/CopiesWindow.h"
+#include "counter/CounterWindow.h"
 #include "queries/UnitConsultas.h"
 #include "registers/UnitCstFilme.h"
 #include "registers/UnitFilme.h"
@@ -124,6 +126,7 @@ private slots:
 
     void splashWindow();
     void aboutDialogAfterTheSteps();
+    void counterWindowsFromTheCashMenu();
     void aboutLinksOpenAddresses();
     void calendarOpensOnToday();
     void helpOpensAtContents();
@@ -855,6 +858,44 @@ void TestShell::aboutDialogAfterTheSteps()
     menu.SobreoZendraII1->trigger();
     QVERIFY(opened);
     QVERIFY(FrmSobre == nullptr);
+}
+
+// F2 opens the counter, its scan box ready; "Cópias por filme..." opens on
+// the film current in the film table.
+void TestShell::counterWindowsFromTheCashMenu()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('UM')"));
+    dir.exec(QStringLiteral("TblFilme"), QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('DOIS')"));
+    dir.openModule();
+    DTModulo->TblFilme1.last();
+    TFrmMenu menu;
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    QString caption;
+    bool scanReady = false;
+    whenShown([] { return QApplication::activeModalWidget(); }, [&] {
+        auto *counter = qobject_cast<counter::CounterWindow *>(QApplication::activeModalWidget());
+        QVERIFY(counter);
+        caption = counter->windowTitle();
+        QTRY_VERIFY(counter->ScanBox->hasFocus());
+        scanReady = true;
+        counter->close();
+    });
+    QTest::keyClick(&menu, Qt::Key_F2);
+    QCOMPARE(caption, QStringLiteral("Zendra II - Balcão"));
+    QVERIFY(scanReady);
+
+    QString film;
+    whenShown([] { return QApplication::activeModalWidget(); }, [&] {
+        auto *copies = qobject_cast<counter::CopiesWindow *>(QApplication::activeModalWidget());
+        QVERIFY(copies);
+        film = copies->FilmText->text();
+        copies->close();
+    });
+    menu.CopiasPorFilme1->trigger();
+    QCOMPARE(film, QStringLiteral("Filme 2 - DOIS"));
 }
 
 void TestShell::aboutLinksOpenAddresses()

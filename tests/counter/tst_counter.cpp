@@ -12,6 +12,7 @@
 #include "counter/MemberChoice.h"
 #include "counter/Scan.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,6 +119,7 @@ private slots:
     void pricesSetDueDateAndPayment();
     void contactAndCpfWarnings();
     void copiesFromTheCounter();
+    void everyControlIsNamed();
 };
 
 void TestCounter::readScan_data()
@@ -505,6 +507,30 @@ void TestCounter::copiesFromTheCounter()
     QTRY_VERIFY(c.window.ScanBox->hasFocus()); // once the window is active again
     c.read("F1");
     QCOMPARE(c.window.FilmGrid->item(1, 4)->text(), QStringLiteral("1"));
+}
+
+// A screen reader names every control that takes the focus or shows a result.
+void TestCounter::everyControlIsNamed()
+{
+    counter::CounterWindow window;
+    counter::CopiesWindow copies;
+    for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&copies)})
+        for (QWidget *control : w->findChildren<QWidget *>()) {
+            // Parts of a grid or a spin box are named by their owner.
+            QWidget *owner = control->parentWidget();
+            while (owner && owner != w && !qobject_cast<QAbstractItemView *>(owner) &&
+                   !qobject_cast<QAbstractSpinBox *>(owner))
+                owner = owner->parentWidget();
+            if (owner != w)
+                continue;
+            auto *button = qobject_cast<QAbstractButton *>(control);
+            if (control->focusPolicy() == Qt::NoFocus && !button && !qobject_cast<QAbstractItemView *>(control))
+                continue;
+            QVERIFY2(!control->accessibleName().isEmpty() || (button && !button->text().isEmpty()),
+                     qPrintable(control->objectName() + control->metaObject()->className()));
+        }
+    for (QLabel *result : {window.ResultText, window.MemberText, window.WarningText, window.TotalText})
+        QVERIFY(!result->accessibleName().isEmpty());
 }
 
 QTEST_MAIN(TestCounter)

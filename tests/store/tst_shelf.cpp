@@ -203,6 +203,8 @@ void TestShelf::membersAndContacts()
     const store::MemberRentals r = counter->rentalsOf("MARIA SOUZA", QDate(2026, 12, 21));
     QCOMPARE(r.open, 2);
     QCOMPARE(r.late, 1);
+    QCOMPARE(counter->rentalsNamed("MARIA SOUZA"), (std::vector<qint64>{1, 2, 3}));
+    QVERIFY(counter->rentalsNamed("MARIA").empty());
 
     QCOMPARE(counter->contact(1).phone, QString());
     counter->setContact(1, {QStringLiteral("(11) 98765-4321"), QStringLiteral("maria@exemplo.com.br")});
