@@ -86,6 +86,27 @@ sqlite3 *openMemory()
     return db;
 }
 
+// The upgrade's own connection: a scratch file of the directory as its main
+// database, since SQLite commits attached files all together (through a
+// super-journal beside the main file) only when the main one is a real file;
+// on a connection in memory each file would commit on its own, and a cut
+// could leave the version raised with a table not yet made.
+constexpr const char *upgradeScratch = "ZendraAtualizacao.tmp";
+
+sqlite3 *openScratch(const QString &directory)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray path = QDir(directory).filePath(QLatin1String(upgradeScratch)).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
+        sqlite3_close(db);
+        throw DataError(message);
+    }
+    sqlite3_busy_timeout(db, Database::lockWaitMs);
+    return db;
+}
+
 enum class Attach
 {
     Version, // only the version table's file, when it is there
@@ -97,7 +118,10 @@ enum class Attach
 class StoreFiles
 {
 public:
-    StoreFiles(const QString &directory, Attach which) : m_db(openMemory())
+    StoreFiles(const QString &directory, Attach which)
+        : m_db(which == Attach::Every ? openScratch(directory) : openMemory()),
+          m_scratch(which == Attach::Every ? QDir(directory).filePath(QLatin1String(upgradeScratch))
+                                           : QString())
     {
         const QDir dir(directory);
         for (const TableDef *def : schema::storeTables()) {
@@ -126,7 +150,12 @@ public:
             m_attached << latin(def->tableName);
         }
     }
-    ~StoreFiles() { sqlite3_close_v2(m_db); }
+    ~StoreFiles()
+    {
+        sqlite3_close_v2(m_db);
+        if (!m_scratch.isEmpty())
+            QFile::remove(m_scratch); // it never holds anything
+    }
     StoreFiles(const StoreFiles &) = delete;
     StoreFiles &operator=(const StoreFiles &) = delete;
 
@@ -151,6 +180,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    QString m_scratch;
     QStringList m_attached;
 };
 
