@@ -538,13 +538,8 @@ void CounterWindow::findReturn(qint64 code)
     m_return = holders.front();
     m_return->films = shop().filmsOf(m_return->controle);
     showMember();
-    std::optional<qint64> member;
-    for (const store::Member &m : shop().membersByName(m_return->socio, 20))
-        if (m.name == m_return->socio) {
-            member = m.code;
-            break;
-        }
-    showContact(member);
+    const auto named = shop().contactOfName(m_return->socio);
+    showContact(named ? std::optional<qint64>(named->first) : std::nullopt);
     refreshFilms();
     QString text = QStringLiteral("Aluguel %1 de %2, %3 filme(s): F10 confirma a devolução de todos.")
                        .arg(m_return->controle)

@@ -72,6 +72,10 @@ constexpr const char *insertCopiesSql =
     "INSERT INTO \"TblCopias\" (\"Copias\", \"CodFil\") VALUES (?, ?) RETURNING \"CodFil\"";
 constexpr const char *contactSql =
     "SELECT \"Telefone\", \"Email\" FROM \"TblContato\" WHERE \"Codigo\" = ? LIMIT 1";
+constexpr const char *contactOfNameSql =
+    "SELECT s.\"Codigo\", c.\"Telefone\", c.\"Email\" FROM \"TblSocio\" s "
+    "LEFT JOIN \"TblContato\" c ON c.\"Codigo\" = s.\"Codigo\" WHERE s.\"Nome\" = ? "
+    "ORDER BY s.\"Codigo\" LIMIT 1";
 constexpr const char *updateContactSql =
     "UPDATE \"TblContato\" SET \"Telefone\" = ?, \"Email\" = ? WHERE \"Codigo\" = ? "
     "RETURNING \"Codigo\"";
@@ -257,6 +261,17 @@ Contact CounterStore::contact(qint64 member)
     if (rows.empty())
         return {};
     return {rows.front()[0].toString(), rows.front()[1].toString()};
+}
+
+std::optional<std::pair<qint64, Contact>> CounterStore::contactOfName(const QString &socio)
+{
+    if (socio.isEmpty())
+        return std::nullopt;
+    const auto rows = m_link->rows(q(contactOfNameSql), {socio}, {T::Integer, T::Text, T::Text});
+    if (rows.empty())
+        return std::nullopt;
+    return std::make_pair(rows.front()[0].toLongLong(),
+                          Contact{rows.front()[1].toString(), rows.front()[2].toString()});
 }
 
 void CounterStore::setContact(qint64 member, const Contact &contact)

@@ -111,6 +111,9 @@ public:
     void setCopies(qint64 film, qint64 copies);
     Contact contact(qint64 member);
     void setContact(qint64 member, const Contact &contact);
+    // The member a rental names (its Socio) with the contact, for chasing a
+    // late rental: the first member of that name.
+    std::optional<std::pair<qint64, Contact>> contactOfName(const QString &socio);
 
     // The bare statement behind film()'s count, for comparison.
     qint64 bareOut(qint64 film);

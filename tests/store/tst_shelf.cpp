@@ -211,6 +211,11 @@ void TestShelf::membersAndContacts()
     counter->setContact(1, {QStringLiteral("(11) 91234-5678"), QStringLiteral("maria@exemplo.com.br")});
     QCOMPARE(counter->contact(1).phone, QStringLiteral("(11) 91234-5678"));
     QCOMPARE(counterOn(dir)->contact(1).email, QStringLiteral("maria@exemplo.com.br"));
+    // From a rental's member name, as a list of late rentals would chase them.
+    QCOMPARE(counter->contactOfName("MARIA SOUZA")->first, qint64(1));
+    QCOMPARE(counter->contactOfName("MARIA SOUZA")->second.phone, QStringLiteral("(11) 91234-5678"));
+    QCOMPARE(counter->contactOfName("JOÃO")->second.phone, QString()); // none typed yet
+    QVERIFY(!counter->contactOfName("NINGUÉM"));
     QCOMPARE(dir.rows("TblSocio").size(), 3); // the register itself is untouched
 }
 
