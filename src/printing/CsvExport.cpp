@@ -2,6 +2,7 @@
 
 #include "store/DataSet.h"
 #include "store/Field.h"
+#include "store/TextSafety.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -37,8 +38,8 @@ QByteArray csvLine(const QStringList &fields)
     for (int i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += ';';
-        QString f = fields[i];
-        if (readsAsFormula(f))
+        QString f = store::withUnsafeTextCharsReplaced(fields[i], true);
+        if (readsAsFormula(fields[i]))
             f.prepend(QLatin1Char('\''));
         if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) ||
             f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))) {

@@ -26,7 +26,14 @@ constexpr quint32 maxFonts = 256;
 constexpr quint32 minFontBytes = 4 + 8 + 1;
 constexpr quint32 minPageBytes = 4;
 constexpr quint32 minItemBytes = 1 + 1 + 2 + 4 + 5 * 8 + 4;
-constexpr double maxCoordinate = 10000; // mm
+// What the program itself writes, with room to spare: paper from a
+// label to A0 and beyond, everything placed on it, type from 1 to 200
+// points, lines up to 5 mm. Anything outside is not a file of ours.
+constexpr double minPaper = 50;      // mm
+constexpr double maxCoordinate = 1500; // mm
+constexpr double minPointSize = 1;
+constexpr double maxPointSize = 200;
+constexpr double maxLineWidth = 5; // mm
 
 // What the loaded document takes in memory, as the loader counts it: the
 // page and item records and the text of each string (UTF-16, never more
@@ -200,7 +207,7 @@ public:
     double coordinate()
     {
         const double v = f64();
-        if (!std::isfinite(v) || std::fabs(v) > maxCoordinate)
+        if (!std::isfinite(v) || v < 0 || v > maxCoordinate)
             fail();
         return v;
     }
@@ -365,7 +372,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
     PreparedPages doc;
     const double width = r.coordinate();
     const double height = r.coordinate();
-    if (width < 10 || height < 10)
+    if (width < minPaper || height < minPaper)
         r.fail();
     doc.paper = QSizeF(width, height);
     doc.title = r.str();
@@ -375,7 +382,8 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
         FontSpec f;
         f.family = r.str();
         f.pointSize = r.f64();
-        if (!std::isfinite(f.pointSize) || f.pointSize <= 0 || f.pointSize > 500)
+        if (!std::isfinite(f.pointSize) || f.pointSize < minPointSize ||
+            f.pointSize > maxPointSize)
             r.fail();
         const quint8 flags = r.u8();
         if (flags & ~3u)
@@ -410,7 +418,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
             item.x2 = r.coordinate();
             item.y2 = r.coordinate();
             item.lineWidth = r.coordinate();
-            if (item.lineWidth < 0)
+            if (item.lineWidth > maxLineWidth)
                 r.fail();
             item.text = r.str();
         }

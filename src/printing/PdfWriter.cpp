@@ -4,6 +4,7 @@
 
 #include "PageRenderer.h"
 #include "PdfFont.h"
+#include "store/TextSafety.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,6 +22,13 @@
 namespace printing {
 
 namespace {
+
+// A raw font read from a real font file; Qt's stand-in for "no font at all"
+// has none of its tables.
+bool hasFontFile(const QRawFont &raw)
+{
+    return raw.isValid() && !raw.fontTable("head").isEmpty();
+}
 
 // Objects known before the pages: the rest are numbered as they are written.
 constexpr int catalogObject = 1;
@@ -141,6 +149,7 @@ private:
     };
 
     Face &face(quint16 index);
+    QRawFont usableFont(const QFont &font);
     int fontFor(const QRawFont &raw);
     std::pair<int, quint32> fallbackGlyph(Face &f, char32_t c);
     void text(const PageItem &item);
@@ -274,7 +283,7 @@ PdfWriter::Impl::Face &PdfWriter::Impl::face(quint16 index)
             Face f;
             f.pointSize = fontSpec.pointSize;
             f.font = fontForFace(fontSpec, fontSpec.pointSize);
-            QRawFont raw = QRawFont::fromFont(f.font);
+            QRawFont raw = usableFont(f.font);
             // Where the text's baseline falls, exactly as the drawn pages have it.
             raw.setPixelSize(fontSpec.pointSize * deviceDpi / 72);
             f.ascentMm = raw.ascent() * 25.4 / deviceDpi;
@@ -284,11 +293,25 @@ PdfWriter::Impl::Face &PdfWriter::Impl::face(quint16 index)
         if (m_faces.empty()) {
             Face f;
             f.font = QFont();
-            f.pdfFont = fontFor(QRawFont::fromFont(f.font));
+            f.pdfFont = fontFor(usableFont(f.font));
             m_faces.push_back(std::move(f));
         }
     }
     return m_faces[index < m_faces.size() ? index : 0];
+}
+
+// The raw font behind font, or the system's default one when font resolves
+// to none (an unknown family at a size no font file serves).
+QRawFont PdfWriter::Impl::usableFont(const QFont &font)
+{
+    QRawFont raw = QRawFont::fromFont(font);
+    if (!hasFontFile(raw))
+        raw = QRawFont::fromFont(QFont(QStringLiteral("Sans Serif")));
+    if (!hasFontFile(raw))
+        throw PrintError(QCoreApplication::translate(
+            "printing", "Não foi possível criar o arquivo PDF \"%1\": nenhuma fonte disponível.")
+                             .arg(m_path));
+    return raw;
 }
 
 int PdfWriter::Impl::fontFor(const QRawFont &raw)
@@ -316,8 +339,12 @@ std::pair<int, quint32> PdfWriter::Impl::fallbackGlyph(Face &f, char32_t c)
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
+    // The fallback may find no font for a script at all: its run then comes
+    // from a stand-in with no font file behind it (which even lacks a family
+    // name), and the report's own missing-glyph box is drawn instead.
     for (const QGlyphRun &run : layout.glyphRuns())
-        if (!run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0) {
+        if (!run.glyphIndexes().isEmpty() && run.glyphIndexes()[0] != 0 &&
+            hasFontFile(run.rawFont())) {
             found = {fontFor(run.rawFont()), run.glyphIndexes()[0]};
             break;
         }
@@ -411,9 +438,11 @@ void PdfWriter::Impl::text(const PageItem &item)
     m_glyphs.clear();
     double total = 0;
     for (qsizetype i = 0; i < item.text.size();) {
-        const char32_t c = nextChar(item.text, i);
+        char32_t c = nextChar(item.text, i);
+        if (store::isUnsafeTextChar(c))
+            c = QChar::ReplacementCharacter;
         Glyph g{f.pdfFont, primary.glyph(c), c, 0};
-        if (g.index == 0 && c >= 0x20) {
+        if (g.index == 0) {
             const auto [font, index] = fallbackGlyph(f, c);
             g.font = font;
             g.index = index;
@@ -436,8 +465,12 @@ void PdfWriter::Impl::text(const PageItem &item)
     for (size_t start = 0; start < m_glyphs.size();) {
         const int fontIndex = m_glyphs[start].font;
         PdfFont &font = *m_fonts[size_t(fontIndex)];
+        // Characters no font has are drawn as missing-glyph boxes, each run
+        // of them marked with its characters so that the text reads whole.
+        const bool missing = m_glyphs[start].index == 0;
         size_t end = start;
-        while (end < m_glyphs.size() && m_glyphs[end].font == fontIndex)
+        while (end < m_glyphs.size() && m_glyphs[end].font == fontIndex &&
+               (m_glyphs[end].index == 0) == missing)
             ++end;
         if (!font.embeddable()) {
             for (; start < end; ++start) {
@@ -460,14 +493,21 @@ void PdfWriter::Impl::text(const PageItem &item)
         appendNumber(m_content, x);
         m_content += ' ';
         appendNumber(m_content, baseline);
-        m_content += " Tm <";
+        m_content += " Tm ";
+        if (missing) {
+            QString characters;
+            for (size_t i = start; i < end; ++i)
+                characters += QString::fromUcs4(&m_glyphs[i].character, 1);
+            m_content += "/Span << /ActualText " + textString(characters) + " >> BDC ";
+        }
+        m_content += '<';
         for (; start < end; ++start) {
             const Glyph &g = m_glyphs[start];
-            font.use(g.index, g.character);
+            font.use(g.index, missing ? char32_t(QChar::ReplacementCharacter) : g.character);
             appendHex4(m_content, g.index);
             x += g.width * toPoints;
         }
-        m_content += "> Tj\n";
+        m_content += missing ? "> Tj EMC\n" : "> Tj\n";
     }
 }
 

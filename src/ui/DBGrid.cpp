@@ -1,4 +1,5 @@
 #include "DBGrid.h"
+#include "FieldLink.h"
 
 #include "Guarded.h"
 #include "MessageBoxes.h"
@@ -47,8 +48,14 @@ public:
         if (isIntegerField(field))
             editor->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[-+0-9]*")), editor));
-        else if (field && field->size() > 0)
-            editor->setMaxLength(field->size());
+        else {
+            auto *typed = new TypedTextValidator(editor);
+            if (field && field->size() > 0) {
+                editor->setMaxLength(field->size());
+                typed->setMaxLength(field->size());
+            }
+            editor->setValidator(typed);
+        }
         m_grid->m_editor = editor;
         m_grid->m_editorColumn = index.column();
         m_grid->m_editorModified = false;

@@ -3,6 +3,11 @@
 #include "store/DataSet.h"
 #include "store/DataSource.h"
 #include "store/Field.h"
+#include "store/TextSafety.h"
+
+#include "MessageBoxes.h"
+
+#include <QTimer>
 
 namespace ui {
 
@@ -156,7 +161,10 @@ QString fitTypedText(const QString &input, bool upper, int maxLength)
         }
         if (c.isLowSurrogate())
             continue; // half of a character cut elsewhere
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+        // Joiners shape the letters of several scripts: kept.
+        const bool joiner = c.unicode() == 0x200c || c.unicode() == 0x200d;
+        if (c.category() == QChar::Other_Control ||
+            (c.category() == QChar::Other_Format && !joiner))
             continue;
         result += c;
     }
@@ -171,8 +179,35 @@ QString fitTypedText(const QString &input, bool upper, int maxLength)
     return result;
 }
 
+bool isRefusedTypedText(const QString &input)
+{
+    for (const QChar c : input)
+        if (store::isUnsafeTextChar(c.unicode()) && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            return true;
+    return false;
+}
+
+QString refusedTypedTextMessage()
+{
+    return QStringLiteral("O texto não foi aceito: caracteres de controle e marcas de direção "
+                          "do texto não podem ser gravados");
+}
+
 QValidator::State TypedTextValidator::validate(QString &input, int &pos) const
 {
+    if (isRefusedTypedText(input)) {
+        // Shown once the key or paste is over, never from inside the edit.
+        static bool pending = false;
+        if (!pending) {
+            pending = true;
+            QTimer::singleShot(0, [] {
+                pending = false;
+                standardErrorBox(refusedTypedTextMessage());
+            });
+        }
+        return Invalid;
+    }
     const QString fitted = fitTypedText(input, m_upper, m_maxLength);
     if (fitted != input) {
         // Keep the cursor after the same text it followed.

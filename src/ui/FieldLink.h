@@ -76,7 +76,15 @@ private:
 // splitting a character.
 QString fitTypedText(const QString &input, bool upper, int maxLength);
 
-// Applies fitTypedText as the user types or pastes.
+// Whether typed or pasted text holds a character no stored text may carry
+// (a control character other than a line break or tab, or a direction
+// override or isolate); such input is refused as a whole.
+bool isRefusedTypedText(const QString &input);
+// The message shown when it is.
+QString refusedTypedTextMessage();
+
+// Applies fitTypedText as the user types or pastes, and refuses with a
+// message what isRefusedTypedText names.
 class TypedTextValidator : public QValidator
 {
 public:

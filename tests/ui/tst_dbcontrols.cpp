@@ -8,12 +8,14 @@
 #include "ui/DBNavigator.h"
 #include "ui/DBText.h"
 #include "ui/Guarded.h"
+#include "ui/FieldLink.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SpeedButton.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -102,6 +104,8 @@ private slots:
     void refusalOnClickingAButtonStopsTheClick();
     void pastes_data();
     void pastes();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void comboTakesAnyText();
     void comboListPutsSetInEdit();
     void comboRefusalOnClickingAButtonStopsTheClick();
@@ -483,6 +487,41 @@ void TestDBControls::pastes()
     QCOMPARE(edit->displayText(), shown);
     QVERIFY(ui::guarded([] { DTModulo->TblSocio1.post(); }));
     QCOMPARE(dir->rows(QStringLiteral("TblSocio")).value(0).value(column), stored);
+}
+
+void TestDBControls::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("C0") << QStringLiteral("ANA\x01SILVA");
+    QTest::newRow("escape") << QStringLiteral("ANA\x1b[31mSILVA");
+    QTest::newRow("DEL") << QStringLiteral("ANA\x7f");
+    QTest::newRow("right-to-left override") << QStringLiteral("ANA \u202eAVLIS");
+    QTest::newRow("embedding") << QStringLiteral("\u202aANA\u202c");
+    QTest::newRow("isolate") << QStringLiteral("ANA \u2067SILVA\u2069");
+}
+
+// Pasted or typed, such a character is refused with a message and the box
+// keeps what it had; nothing enters the record.
+void TestDBControls::controlCharactersRefused()
+{
+    QFETCH(QString, clip);
+    showPanel();
+    panel->name.setFocus();
+    QTest::keyClicks(&panel->name, QStringLiteral("ze"));
+    QApplication::clipboard()->setText(clip);
+    QTest::keyClick(&panel->name, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(recorder->texts, QStringList{ui::errorBoxText(ui::refusedTypedTextMessage())});
+    QCOMPARE(panel->name.displayText(), QStringLiteral("ZE"));
+    recorder->texts.clear();
+    QTest::keyClick(&panel->name, Qt::Key_A, Qt::NoModifier);
+    // Typed (an input method or a compose key): the character alone.
+    const QString typed = clip.at(clip.indexOf(QRegularExpression(QStringLiteral(
+        "[\\x00-\\x1f\\x7f\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"))));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QApplication::sendEvent(&panel->name, &press);
+    QCOMPARE(panel->name.displayText(), QStringLiteral("ZEA"));
+    QVERIFY(ui::guarded([] { DTModulo->TblSocio1.post(); }));
+    QCOMPARE(dir->rows(QStringLiteral("TblSocio")).value(0).value(1), QVariant("ZEA"));
 }
 
 void TestDBControls::comboTakesAnyText()

@@ -1,0 +1,25 @@
+#include "TextSafety.h"
+
+namespace store {
+
+bool hasUnsafeTextChars(const QString &text)
+{
+    for (const QChar c : text)
+        if (isUnsafeTextChar(c.unicode()))
+            return true;
+    return false;
+}
+
+QString withUnsafeTextCharsReplaced(const QString &text, bool keepLineBreaks)
+{
+    if (!hasUnsafeTextChars(text))
+        return text;
+    QString out = text;
+    for (QChar &c : out)
+        if (isUnsafeTextChar(c.unicode()) &&
+            !(keepLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))))
+            c = QChar::ReplacementCharacter;
+    return out;
+}
+
+} // namespace store
