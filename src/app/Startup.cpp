@@ -1,3 +1,4 @@
+#include "core/FileModes.h"
 #include "Startup.h"
 
 #include "ShopCopies.h"
@@ -199,6 +200,8 @@ bool findFolders(StartupOptions &options)
 
 int runZendra(const StartupOptions &given)
 {
+    core::keepNewFilesPrivate(options.programDirectory.isEmpty() ? programDirectory()
+                                                                : options.programDirectory);
     ui::installPortuguese();
     ui::installDefaultFont();
     StartupOptions options = given;

@@ -1,4 +1,5 @@
 #include "TakeCopy.h"
+#include "core/FileModes.h"
 
 #include "CopyFolder.h"
 #include "FileLock.h"
@@ -43,10 +44,13 @@ public:
         const int flags =
             SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
             (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const bool made = !readOnly && !QFileInfo::exists(path);
         const int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
                                        flags, nullptr);
         if (rc == SQLITE_OK)
             sqlite3_busy_timeout(db, 5000);
+        if (rc == SQLITE_OK && made)
+            core::giveNewFileItsMode(path);
         return rc;
     }
     QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }

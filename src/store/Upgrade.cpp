@@ -1,4 +1,5 @@
 #include "Upgrade.h"
+#include "core/FileModes.h"
 
 #include "Database.h"
 #include "DatasetError.h"
@@ -138,6 +139,8 @@ public:
             attach.bind(1, url.toString(QUrl::FullyEncoded));
             try {
                 attach.run();
+                if (!file.exists())
+                    core::giveNewFileItsMode(file.absoluteFilePath());
                 // The first read settles a journal left by a cut-short write.
                 sqlite::Statement touch(m_db,
                                         QStringLiteral("SELECT count(*) FROM %1.sqlite_master")
@@ -196,6 +199,7 @@ void createOne(const QString &path, const TableDef &def)
             attach.bind(1, url.toString(QUrl::FullyEncoded));
             attach.run();
         }
+        core::giveNewFileItsMode(path);
         sqlite::Transaction t(db);
         for (const QString &sql : tableSql(def, false))
             sqlite::exec(db, sql);

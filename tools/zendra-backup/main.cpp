@@ -7,6 +7,7 @@
 #include "backup/TakeCopy.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/FileModes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,10 +124,12 @@ int main(int argc, char **argv)
     if (restoring) {
         if (!dataFolderOf(args.mid(1), dataDir, iniPath))
             return 1;
+        core::keepNewFilesPrivate(dataDir);
         return restore(folderArgument(args[0]), dataDir);
     }
     if (!dataFolderOf(args.mid(0, 1), dataDir, iniPath))
         return 1;
+    core::keepNewFilesPrivate(dataDir);
     return copyNow(
         dataDir, args.size() == 2 ? folderArgument(args[1]) : backup::defaultCopiesFolder(dataDir),
         iniPath);

@@ -4,6 +4,7 @@
 // is written to ZendraII.ini.
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/FileModes.h"
 #include "core/OperatorCode.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "Arquivo de configurações: %s\n",
                  QDir::toNativeSeparators(ini).toUtf8().constData());
+    core::keepNewFilesPrivate(QFileInfo(ini).absolutePath());
 
     std::string code;
     if (isatty(fileno(stdin))) {

@@ -4,6 +4,7 @@
 
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/FileModes.h"
 #include "core/Settings.h"
 #include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
@@ -121,6 +122,8 @@ int run(Options o)
         say(QStringLiteral("A pasta \"%1\" não existe.").arg(o.directory));
         return 1;
     }
+    core::keepNewFilesPrivate(o.server.isEmpty() ? o.directory
+                                                 : QCoreApplication::applicationDirPath());
     core::setSettings(core::Settings::load(core::Settings::defaultPath()));
 
     TDTModulo module;

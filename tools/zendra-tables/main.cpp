@@ -7,6 +7,7 @@
 #include "backup/TakeCopy.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/FileModes.h"
 #include "store/DatasetError.h"
 #include "store/PgSchema.h"
 #include "store/Schema.h"
@@ -136,6 +137,7 @@ QString run(const Options &o)
             std::printf("%s\n", folder.describe().toUtf8().constData());
             return run({o.demo, o.upgrade, {}, {}, folder.tables});
         }
+        core::keepNewFilesPrivate(o.directory);
         if (o.upgrade)
             return upgradeFolder(o.directory);
         store::schema::createTables(o.directory);
