@@ -122,8 +122,25 @@ void TFrmSenha::FormCreate()
 
 void TFrmSenha::BitBtn1Click()
 {
-    if (core::operatorCode::matches(Edit1->text(), core::settings().operatorCodeHash))
-        accept();
+    const core::Settings &settings = core::settings();
+    const auto check = core::operatorCode::check(Edit1->text(), settings.operatorCodeHash);
+    if (!check.matches)
+        return;
+    if (check.needsRehash && !settings.path.isEmpty())
+        upgradeStoredHash(Edit1->text());
+    accept();
+}
+
+// A code kept in the older, weaker form is hashed anew while it is known;
+// if the file cannot be written the old hash stays and still opens.
+void TFrmSenha::upgradeStoredHash(const QString &code)
+{
+    core::Settings settings = core::settings();
+    const QString fresh = core::operatorCode::hash(code);
+    if (core::operatorCode::store(settings.path, fresh)) {
+        settings.operatorCodeHash = fresh;
+        core::setSettings(settings);
+    }
 }
 
 void TFrmSenha::BitBtn2Click()

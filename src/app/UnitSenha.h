@@ -33,6 +33,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void upgradeStoredHash(const QString &code);
+
     QFrame *m_bevel = nullptr;
 };
 

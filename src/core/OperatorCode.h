@@ -1,23 +1,28 @@
 #pragma once
 
+#include "SecretHash.h"
+
 #include <QString>
 
 namespace core {
 
-// The operator code is kept only as a salted PBKDF2-SHA256 hash, written as
-// "pbkdf2-sha256:<iterations>:<salt base64>:<key base64>".
+// The operator code, kept only as a hash (SecretHash.h) in the settings file.
 namespace operatorCode {
 
-constexpr int iterations = 100000;
+// Shorter codes are refused by the tool that sets them.
+constexpr int minimumLength = 6;
 // Longer codes are cut by the code box; the tool refuses them.
 constexpr int maximumLength = 256;
 
 // A fresh hash of code with a random salt.
 QString hash(const QString &code);
-// True only when code matches a well-formed hash; the keys are compared in
-// constant time. A malformed or empty hash never matches.
+// Whether code matches a well-formed hash, and whether that hash is of the
+// older form, to be made again now that the code is known.
+secretHash::Check check(const QString &code, const QString &storedHash);
+// True only when code matches a well-formed hash. A malformed or empty
+// hash never matches.
 bool matches(const QString &code, const QString &storedHash);
-// Whether storedHash has the expected form (tests, the tool).
+// Whether storedHash has a form and costs check accepts (tests, the tool).
 bool isWellFormed(const QString &storedHash);
 
 // Writes the hash into the settings file (group [Zendra], key

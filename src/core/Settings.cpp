@@ -2,6 +2,7 @@
 
 #include "DataFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -13,6 +14,27 @@ Settings &current()
     static Settings s = Settings::defaults();
     return s;
 }
+// The value of key in group as its line has it, for the values QSettings
+// would split at their commas.
+QString rawValue(const QString &iniPath, const QString &group, const QString &key)
+{
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QString current;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (current == group && eq > 0 && line.left(eq).trimmed() == key)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
 } // namespace
 
 Settings Settings::defaults()
@@ -33,15 +55,21 @@ Settings Settings::defaults()
 Settings Settings::load(const QString &iniPath)
 {
     Settings s = defaults();
+    s.path = iniPath;
     if (!QFileInfo(iniPath).isReadable())
         return s;
     QSettings ini(iniPath, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         return s;
-    auto read = [&ini](const char *key, QString &target) {
+    auto read = [&ini, &iniPath](const char *key, QString &target) {
         const QVariant v = ini.value(QLatin1String(key));
-        if (v.isValid() && !v.toString().isEmpty())
-            target = v.toString();
+        // A text with a comma not in quotes reads as a list, its pieces
+        // trimmed: the line as written instead.
+        const QString text = v.typeId() == QMetaType::QStringList
+                                 ? rawValue(iniPath, QStringLiteral("Zendra"), QLatin1String(key))
+                                 : v.toString();
+        if (!text.isEmpty())
+            target = text;
     };
     ini.beginGroup(QStringLiteral("Zendra"));
     read("AuthorSignature", s.authorSignature);

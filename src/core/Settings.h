@@ -14,7 +14,8 @@ struct Settings
     QString authorWebAddress;
     QString firmName;
     QString firmAddressLine;
-    QString operatorCodeHash; // salted PBKDF2, never the code itself
+    QString operatorCodeHash; // salted hash (SecretHash.h), never the code itself
+    QString path;             // the file read; empty for the defaults
 
     static Settings defaults();
     static Settings load(const QString &iniPath);

@@ -3,7 +3,10 @@
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPasswordDigestor>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,6 +47,17 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A hash of the older form, as earlier versions wrote it.
+QString pbkdf2Hash(const QString &code, int iterations)
+{
+    const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                              code.toUtf8(), salt, iterations, 32);
+    return QStringLiteral("pbkdf2-sha256:%1:%2:%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
 struct ToolRun
 {
     int exitCode = -1;
@@ -76,6 +90,10 @@ private slots:
     void hashesAreSalted();
     void malformedHashNeverMatches_data();
     void malformedHashNeverMatches();
+    void newHashesAreArgon2idInStandardForm();
+    void olderHashCheckedWithinItsCostsOnly_data();
+    void olderHashCheckedWithinItsCostsOnly();
+    void commaInSettingsTextKept();
     void shippedSettingsHoldNoClearCode();
     void badSettingsFilesGiveDefaults_data();
     void badSettingsFilesGiveDefaults();
@@ -120,8 +138,9 @@ void TestOperatorCode::hashesAreSalted()
 
 void TestOperatorCode::malformedHashNeverMatches_data()
 {
-    const QString good = operatorCode::hash(QStringLiteral("ZENDRA"));
+    const QString good = pbkdf2Hash(QStringLiteral("ZENDRA"), 100000);
     const QStringList parts = good.split(QLatin1Char(':'));
+    const QString argon = operatorCode::hash(QStringLiteral("ZENDRA"));
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::newRow("empty") << QString() << QString();
@@ -147,6 +166,70 @@ void TestOperatorCode::malformedHashNeverMatches_data()
                                       QLatin1Char(':'))
                                << QString();
     QTest::newRow("extra field") << good + QStringLiteral(":x") << QStringLiteral("ZENDRA");
+    // Argon2 with costs or a variant other than ours is refused, never run.
+    const auto argonWith = [&argon](const char *from, const char *to) {
+        QString changed = argon;
+        return changed.replace(QLatin1String(from), QLatin1String(to));
+    };
+    QTest::newRow("argon2 with 4 GiB") << argonWith("m=19456", "m=4194304") << "ZENDRA";
+    QTest::newRow("argon2 with 1000 passes") << argonWith("t=2", "t=1000") << "ZENDRA";
+    QTest::newRow("argon2 with 1 KiB") << argonWith("m=19456", "m=8") << "ZENDRA";
+    QTest::newRow("argon2 with 4 lanes") << argonWith("p=1", "p=4") << "ZENDRA";
+    QTest::newRow("argon2i") << argonWith("$argon2id$", "$argon2i$") << "ZENDRA";
+    QTest::newRow("argon2 version 16") << argonWith("v=19", "v=16") << "ZENDRA";
+    QTest::newRow("argon2 key cut short") << argon.left(argon.size() - 10) << "ZENDRA";
+    QTest::newRow("argon2 trailing bytes") << argon + QStringLiteral("$x") << "ZENDRA";
+}
+
+void TestOperatorCode::newHashesAreArgon2idInStandardForm()
+{
+    const QString h = operatorCode::hash(QStringLiteral("Balcão 2"));
+    QVERIFY2(h.startsWith(QLatin1String("$argon2id$v=19$m=19456,t=2,p=1$")), qPrintable(h));
+    QCOMPARE(h.count(QLatin1Char('$')), 5);
+    QVERIFY(!operatorCode::check(QStringLiteral("Balcão 2"), h).needsRehash);
+    QVERIFY(operatorCode::check(QStringLiteral("Balcão 2"), h).matches);
+    QVERIFY(!operatorCode::matches(QStringLiteral("Balcao 2"), h));
+}
+
+void TestOperatorCode::olderHashCheckedWithinItsCostsOnly_data()
+{
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("1,000") << 1000 << false;
+    QTest::newRow("99,999") << 99999 << false;
+    QTest::newRow("100,000") << 100000 << true;
+    QTest::newRow("1,000,000") << 1000000 << true;
+    QTest::newRow("1,000,001") << 1000001 << false;
+}
+
+// Accepted: it matches and asks to be made again. Refused: no code matches.
+void TestOperatorCode::olderHashCheckedWithinItsCostsOnly()
+{
+    QFETCH(int, iterations);
+    QFETCH(bool, accepted);
+    const QString old = pbkdf2Hash(QStringLiteral("ZENDRA"), iterations);
+    QCOMPARE(operatorCode::isWellFormed(old), accepted);
+    const secretHash::Check right = operatorCode::check(QStringLiteral("ZENDRA"), old);
+    QCOMPARE(right.matches, accepted);
+    QCOMPARE(right.needsRehash, accepted);
+    const secretHash::Check wrong = operatorCode::check(QStringLiteral("zendra"), old);
+    QVERIFY(!wrong.matches);
+    QVERIFY(!wrong.needsRehash);
+}
+
+// The standard form's commas, and those of a shop's address, survive an ini
+// written by hand without quotes.
+void TestOperatorCode::commaInSettingsTextKept()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ZendraII.ini"));
+    const QString h = operatorCode::hash(QStringLiteral("ZENDRA"));
+    writeFile(ini, "[Zendra]\nFirmAddressLine=Rua A, 100 - Centro\nOperatorCodeHash=" +
+                       h.toLatin1() + "\n");
+    const Settings s = Settings::load(ini);
+    QCOMPARE(s.operatorCodeHash, h);
+    QCOMPARE(s.firmAddressLine, QStringLiteral("Rua A, 100 - Centro"));
+    QVERIFY(operatorCode::matches(QStringLiteral("ZENDRA"), s.operatorCodeHash));
 }
 
 void TestOperatorCode::malformedHashNeverMatches()
@@ -236,9 +319,9 @@ void TestOperatorCode::toolChangesTheCode()
     QVERIFY(bytes.contains("FirmAddressLine"));
 
     // A second change replaces the first.
-    QCOMPARE(runTool({dir.path()}, QByteArrayLiteral("OUTRO\r\n")).exitCode, 0);
+    QCOMPARE(runTool({dir.path()}, QByteArrayLiteral("OUTRO1\r\n")).exitCode, 0);
     const Settings again = Settings::load(ini);
-    QVERIFY(operatorCode::matches(QStringLiteral("OUTRO"), again.operatorCodeHash));
+    QVERIFY(operatorCode::matches(QStringLiteral("OUTRO1"), again.operatorCodeHash));
     QVERIFY(!operatorCode::matches(QStringLiteral("Balcão 2 "), again.operatorCodeHash));
 }
 
@@ -255,6 +338,9 @@ void TestOperatorCode::toolRefusesBadInput_data()
         << QStringList{QStringLiteral("DIR/nao-existe")} << QByteArray("X\n") << 1;
     QTest::newRow("no input") << QStringList{QStringLiteral("DIR")} << QByteArray() << 1;
     QTest::newRow("blank code") << QStringList{QStringLiteral("DIR")} << QByteArray("\n") << 1;
+    QTest::newRow("one character") << QStringList{QStringLiteral("DIR")} << QByteArray("7\n") << 1;
+    QTest::newRow("five characters")
+        << QStringList{QStringLiteral("DIR")} << QByteArray("Balcã\n") << 1;
     QTest::newRow("overlong code")
         << QStringList{QStringLiteral("DIR")} << QByteArray(300, 'A') + '\n'
         << 1;

@@ -102,6 +102,7 @@ private slots:
     void operatorCheckKeys();
     void operatorCheckLayout();
     void operatorCheckRefusesOnMalformedHash();
+    void olderCodeHashMadeAgainOnSuccess();
     void overlongPastedCodeIsCut();
 
     void startup_data();
@@ -337,6 +338,38 @@ void TestShell::operatorCheckRefusesOnMalformedHash()
               });
     QCOMPARE(check.showModal(), int(QDialog::Rejected));
     QVERIFY(stayed);
+}
+
+// A code kept as PBKDF2 opens the program once more and leaves an Argon2id
+// hash in its place; the other settings stay.
+void TestShell::olderCodeHashMadeAgainOnSuccess()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ZendraII.ini"));
+    const QByteArray old = "pbkdf2-sha256:100000:87DiLH9bEj0qe17sLVGowg==:"
+                           "im2oWr4sAgatgNqCpyGbJAPmb8xCwqOgLRb4tUJ+IA8="; // "ZENDRA"
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Zendra]\nFirmName=Loja X\nOperatorCodeHash=" + old + "\n");
+    }
+    core::setSettings(core::Settings::load(ini));
+    QCOMPARE(core::settings().operatorCodeHash, QString::fromLatin1(old));
+    TFrmSenha check;
+    whenShown([&] { return &check; },
+              [&] {
+                  typeCode(check.Edit1, QStringLiteral("ZENDRA"));
+                  QTest::mouseClick(check.BitBtn1, Qt::LeftButton);
+                  if (check.isVisible())
+                      check.done(99);
+              });
+    QCOMPARE(check.showModal(), int(QDialog::Accepted));
+    const core::Settings after = core::Settings::load(ini);
+    QVERIFY2(after.operatorCodeHash.startsWith(QLatin1String("$argon2id$v=19$m=19456,t=2,p=1$")),
+             qPrintable(after.operatorCodeHash));
+    QCOMPARE(core::settings().operatorCodeHash, after.operatorCodeHash);
+    QVERIFY(core::operatorCode::matches(QStringLiteral("ZENDRA"), after.operatorCodeHash));
+    QCOMPARE(after.firmName, QStringLiteral("Loja X"));
 }
 
 void TestShell::overlongPastedCodeIsCut()

@@ -170,6 +170,12 @@ int main(int argc, char **argv)
         say("zendra-operator-code: o código não pode ficar em branco.\n");
         return 1;
     }
+    if (text.toUcs4().size() < core::operatorCode::minimumLength) {
+        std::fprintf(stderr, "zendra-operator-code: o código precisa ter pelo menos %d caracteres; "
+                             "nada foi alterado.\n",
+                     core::operatorCode::minimumLength);
+        return 1;
+    }
     if (text.size() > core::operatorCode::maximumLength) {
         std::fprintf(stderr, "zendra-operator-code: o código pode ter no máximo %d caracteres.\n",
                      core::operatorCode::maximumLength);
