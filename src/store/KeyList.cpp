@@ -5,6 +5,21 @@
 namespace store {
 
 namespace {
+// How far key lies past first, for key >= first: the difference of any two
+// keys fits unsigned, even from the most negative key to INT64_MAX.
+quint64 distance(Key first, Key key)
+{
+    return quint64(key) - quint64(first);
+}
+// Whether key is the one right after a run of count keys from first.
+bool extendsRun(Key first, int count, Key key)
+{
+    return key > first && distance(first, key) == quint64(count);
+}
+} // namespace
+
+
+namespace {
 // A first page fills a grid's screen; later pages grow so that a walk to the
 // end costs a handful of statements.
 constexpr int firstPage = 128;
@@ -57,7 +72,7 @@ void CompactKeys::push_back(Key key)
 {
     if (!m_blocks.empty()) {
         Block &last = m_blocks.back();
-        if (last.run() && key == last.first + last.count) {
+        if (last.run() && extendsRun(last.first, last.count, key)) {
             ++last.count;
             ++m_size;
             return;
@@ -94,7 +109,7 @@ void CompactKeys::insert(int index, Key key)
         run.count = count;
         return run;
     };
-    if (block.run() && at == 0 && key == block.first - 1) {
+    if (block.run() && at == 0 && key < block.first && distance(key, block.first) == 1) {
         --block.first;
         ++block.count;
     } else if (block.run()) {
@@ -172,7 +187,8 @@ int CompactKeys::lowerBound(Key key) const
     const Block &block = *it;
     int at = 0;
     if (block.run())
-        at = int(std::clamp<Key>(key - block.first, 0, block.count));
+        at = key <= block.first ? 0
+                                : int(std::min<quint64>(distance(block.first, key), quint64(block.count)));
     else
         at = int(std::lower_bound(block.keys.begin(), block.keys.end(), key) - block.keys.begin());
     return m_starts[b] + at;
@@ -183,8 +199,8 @@ int CompactKeys::findAnywhere(Key key) const
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
         const Block &block = m_blocks[b];
         if (block.run()) {
-            if (key >= block.first && key < block.first + block.count)
-                return m_starts[b] + int(key - block.first);
+            if (key >= block.first && distance(block.first, key) < quint64(block.count))
+                return m_starts[b] + int(distance(block.first, key));
             continue;
         }
         const auto it = std::find(block.keys.begin(), block.keys.end(), key);

@@ -226,6 +226,24 @@ bool checkTable(Connection &c, const TableDef &def)
     const QString order = QString::fromLatin1(def.orderField);
     if (!hasIndex(QString(), order))
         throw DataError(QString::fromUtf8(msg::noIndexForFields).arg(order));
+    // Rows are found by the auto-increment number: it must be the table's
+    // whole primary key, and an integer.
+    for (const FieldDef &f : def.fields) {
+        if (f.type != FieldType::AutoInc)
+            continue;
+        const Result key = c.execPrepared(
+            QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = "
+                           "i.indrelid AND a.attnum = i.indkey[0] WHERE i.indrelid = "
+                           "to_regclass($1) AND i.indisprimary AND i.indnatts = 1 AND "
+                           "a.attname = $2 AND a.atttypid IN ('int2'::regtype, 'int4'::regtype, "
+                           "'int8'::regtype)"),
+            {name, QString::fromLatin1(f.name)});
+        if (key.rows() == 0)
+            throw DataError(QStringLiteral("A tabela %1 não tem o campo '%2' como sua chave "
+                                           "inteira (INTEGER PRIMARY KEY); ela não pode ser "
+                                           "aberta")
+                                .arg(table(def), QString::fromLatin1(f.name)));
+    }
     const Result rights =
         c.execPrepared(QStringLiteral("SELECT has_table_privilege(to_regclass($1), 'INSERT') AND "
                                       "has_table_privilege(to_regclass($1), 'UPDATE') AND "

@@ -12,26 +12,30 @@ using sqlite::ident;
 using sqlite::Statement;
 
 namespace {
+// True when column is the table's integer primary key, that is its rowid.
+bool isIntegerPrimaryKey(sqlite3 *db, const QString &schema, const QString &table,
+                         const QString &column)
+{
+    Statement info(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
+    int pkColumns = 0;
+    bool columnIsIntegerPk = false;
+    while (info.step()) {
+        if (info.int64(5) > 0) {
+            ++pkColumns;
+            if (info.text(1).compare(column, Qt::CaseInsensitive) == 0 &&
+                info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                columnIsIntegerPk = true;
+        }
+    }
+    return columnIsIntegerPk && pkColumns == 1;
+}
+
 // True when the table is read in an order that begins with `column`: an index
 // whose first column it is, or the column is the table's integer primary key.
 bool hasIndexOver(sqlite3 *db, const QString &schema, const QString &table, const QString &column)
 {
-    {
-        Statement info(db,
-                       QStringLiteral("PRAGMA %1.table_info(%2)").arg(ident(schema), ident(table)));
-        int pkColumns = 0;
-        bool columnIsIntegerPk = false;
-        while (info.step()) {
-            if (info.int64(5) > 0) {
-                ++pkColumns;
-                if (info.text(1).compare(column, Qt::CaseInsensitive) == 0 &&
-                    info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    columnIsIntegerPk = true;
-            }
-        }
-        if (columnIsIntegerPk && pkColumns == 1)
-            return true;
-    }
+    if (isIntegerPrimaryKey(db, schema, table, column))
+        return true;
     Statement list(db, QStringLiteral("PRAGMA %1.index_list(%2)").arg(ident(schema), ident(table)));
     QStringList indexes;
     while (list.step())
@@ -116,6 +120,16 @@ std::unique_ptr<Backend> Table::createBackend()
         }
         if (!ordered && !hasIndexOver(db, schema, table, order))
             throw DataError(QString::fromUtf8(msg::noIndexForFields).arg(order));
+        // Rows are found by their rowid, which is the auto-increment number
+        // only when that column is the integer key: any other table would
+        // be read partly and out of order.
+        for (const FieldDef &f : m_def.fields)
+            if (f.type == FieldType::AutoInc &&
+                !isIntegerPrimaryKey(db, schema, table, QString::fromLatin1(f.name)))
+                throw DataError(QStringLiteral("A tabela %1 não tem o campo '%2' como sua chave "
+                                               "inteira (INTEGER PRIMARY KEY); ela não pode ser "
+                                               "aberta")
+                                    .arg(table, QString::fromLatin1(f.name)));
     } catch (const DataError &e) {
         m_database->detach(schema);
         throw DatasetError(name(), e.message(), e.busy());

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using store::CompactKeys;
@@ -17,6 +18,8 @@ class TestKeyList : public QObject
 private slots:
     void sameKeysAsAVector_data();
     void sameKeysAsAVector();
+    void keysAtTheEndsOfTheRange_data();
+    void keysAtTheEndsOfTheRange();
 };
 
 void TestKeyList::sameKeysAsAVector_data()
@@ -101,6 +104,49 @@ void TestKeyList::sameKeysAsAVector()
         model.erase(model.begin());
     }
     QVERIFY(keys.empty());
+}
+
+void TestKeyList::keysAtTheEndsOfTheRange_data()
+{
+    QTest::addColumn<QList<Key>>("keys");
+    constexpr Key max = std::numeric_limits<Key>::max();
+    constexpr Key min = std::numeric_limits<Key>::min();
+    QTest::newRow("run up to the largest key") << QList<Key>{max - 2, max - 1, max};
+    QTest::newRow("largest key alone") << QList<Key>{1, 2, max};
+    QTest::newRow("run from the smallest key") << QList<Key>{min, min + 1, min + 2};
+    QTest::newRow("smallest then largest") << QList<Key>{min, max};
+    QTest::newRow("both sides of zero") << QList<Key>{min, -1, 0, 1, max};
+}
+
+// Keys of any value an integer column can hold: no run is stretched past the
+// end of the range, and every look-up finds what a plain vector finds.
+void TestKeyList::keysAtTheEndsOfTheRange()
+{
+    QFETCH(QList<Key>, keys);
+    CompactKeys list;
+    for (Key k : keys)
+        list.push_back(k);
+    QCOMPARE(list.size(), int(keys.size()));
+    for (int i = 0; i < int(keys.size()); ++i) {
+        QCOMPARE(list.at(i), keys[i]);
+        QCOMPARE(list.findAnywhere(keys[i]), i);
+        QCOMPARE(list.lowerBound(keys[i]), i);
+    }
+    QCOMPARE(list.lowerBound(std::numeric_limits<Key>::min()), 0);
+    QCOMPARE(list.findAnywhere(keys.back() == std::numeric_limits<Key>::max() ? 7 : keys.back() + 1),
+             -1);
+    // A key put in front of the first, and the last one taken away.
+    if (keys.front() > std::numeric_limits<Key>::min()) {
+        list.insert(0, keys.front() - 1);
+        QCOMPARE(list.at(0), keys.front() - 1);
+        QCOMPARE(list.at(1), keys.front());
+        list.erase(0);
+    }
+    list.erase(list.size() - 1);
+    QCOMPARE(list.size(), int(keys.size()) - 1);
+    QCOMPARE(list.findAnywhere(keys.back()), -1);
+    list.push_back(keys.back());
+    QCOMPARE(list.at(list.size() - 1), keys.back());
 }
 
 QTEST_GUILESS_MAIN(TestKeyList)

@@ -639,6 +639,20 @@ void TestStore::openingFailures_data()
            "DataPrev TEXT, DataDevol TEXT)"
         << "TblAlug1"
         << "TblAlug1: No index for fields 'Controle'";
+    // Rows are found by the auto-increment number: a table where it is not the
+    // integer key would be read partly.
+    QTest::newRow("member code as text")
+        << "TblSocio"
+        << "DROP TABLE TblSocio; CREATE TABLE TblSocio (Codigo TEXT PRIMARY KEY, Nome TEXT, "
+           "Data TEXT, CPF TEXT, Endereco TEXT, Cidade TEXT, Estado TEXT, Cep TEXT)"
+        << "TblSocio1"
+        << "TblSocio1: A tabela TblSocio não tem o campo 'Codigo' como sua chave inteira";
+    QTest::newRow("rental number indexed, not the key")
+        << "TblAlug"
+        << "DROP TABLE TblAlug; CREATE TABLE TblAlug (Controle INTEGER, Socio TEXT, Data TEXT, "
+           "DataPrev TEXT, DataDevol TEXT); CREATE INDEX PorControle ON TblAlug (Controle)"
+        << "TblAlug1"
+        << "TblAlug1: A tabela TblAlug não tem o campo 'Controle' como sua chave inteira";
     QTest::newRow("rental films without index Controle")
         << "TblAlugFilme"
         << "DROP INDEX Controle"
