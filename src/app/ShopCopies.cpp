@@ -10,15 +10,22 @@ namespace {
 const QString title = QStringLiteral("Cópia de segurança");
 }
 
-void ShopCopies::open(const QString &dataDir, const QString &iniPath)
+bool ShopCopies::open(const QString &dataDir, const QString &iniPath)
 {
     m_dataDir = dataDir;
     m_settings = backup::CopySettings::load(iniPath);
+    for (const QString &problem : m_settings.problems)
+        ui::warningBox(problem, title);
     const QString recovered = m_lock.acquire(dataDir);
     if (!recovered.isEmpty())
         ui::warningBox(recovered, title);
+    if (!m_lock.refusal().isEmpty()) {
+        ui::standardErrorBox(m_lock.refusal() + QStringLiteral(" O programa será encerrado"));
+        return false;
+    }
     QObject::connect(&m_copy, &backup::BackgroundCopy::finished,
                      [this](const backup::CopyResult &r) { report(r); });
+    return true;
 }
 
 void ShopCopies::startIfDue()

@@ -14,8 +14,9 @@ class ShopCopies
 {
 public:
     // Before the tables are opened: takes the folder's lock, finishing or
-    // undoing an interrupted restore first.
-    void open(const QString &dataDir, const QString &iniPath);
+    // undoing an interrupted restore first. False, after saying why, when
+    // the lock cannot be taken: the program must end.
+    bool open(const QString &dataDir, const QString &iniPath);
     void setTablesOpen(bool open) { m_tablesOpen = open; }
     // A copy in the background when the newest one is older than the interval.
     void startIfDue();

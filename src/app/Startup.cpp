@@ -179,9 +179,13 @@ void makeTablesIfNone(const QString &dir)
 // false (after telling why) when the folder cannot be used.
 bool findFolders(StartupOptions &options)
 {
-    if (!options.settingsFile.isEmpty() && !options.programDirectory.isEmpty())
+    if (!options.settingsFile.isEmpty() && !options.programDirectory.isEmpty()) {
+        core::keepNewFilesPrivate(options.programDirectory);
         return true;
+    }
     const core::DataFolder folder = core::dataFolder();
+    core::keepNewFilesPrivate(options.programDirectory.isEmpty() ? folder.tables
+                                                                 : options.programDirectory);
     const QString problem = folder.ok() ? folder.prepare() : folder.problem;
     if (!problem.isEmpty()) {
         ui::standardErrorBox(problem);
@@ -200,8 +204,6 @@ bool findFolders(StartupOptions &options)
 
 int runZendra(const StartupOptions &given)
 {
-    core::keepNewFilesPrivate(options.programDirectory.isEmpty() ? programDirectory()
-                                                                : options.programDirectory);
     ui::installPortuguese();
     ui::installDefaultFont();
     StartupOptions options = given;
@@ -218,7 +220,8 @@ int runZendra(const StartupOptions &given)
     } uninstall;
 
     ShopCopies copies;
-    copies.open(options.programDirectory, options.settingsFile);
+    if (!copies.open(options.programDirectory, options.settingsFile))
+        return 1;
     const bool sair = runWindows(options, copies);
     // The windows and the data module are gone: every post is in the files.
     copies.finish(sair);

@@ -61,8 +61,10 @@ bool isCopyDue(const QString &copiesDir, int intervalDays, const QDateTime &now)
 {
     if (intervalDays <= 0)
         return false;
-    const QList<CopyInfo> copies = finishedCopies(copiesDir);
-    return copies.isEmpty() || copies.first().taken.addDays(intervalDays) <= now;
+    for (const CopyInfo &c : finishedCopies(copiesDir))
+        if (c.taken <= now)
+            return c.taken.addDays(intervalDays) <= now; // the newest one not in the future
+    return true;
 }
 
 CopyMarks readMarks(const QString &folder)
@@ -94,12 +96,19 @@ QMap<QString, qint64> manifestRows(const QString &folder)
     return rows;
 }
 
-QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest)
+QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest,
+                         const QDateTime &now)
 {
-    const QList<CopyInfo> copies = finishedCopies(copiesDir);
+    const QString newestPath = QFileInfo(newest).absoluteFilePath();
+    // Copies dated after now (made while the clock was set ahead) are
+    // neither counted nor removed.
+    const QDateTime until = now.isValid() ? now : QDateTime::currentDateTime();
+    QList<CopyInfo> copies;
+    for (const CopyInfo &c : finishedCopies(copiesDir))
+        if (c.taken <= until || QFileInfo(c.path).absoluteFilePath() == newestPath)
+            copies << c;
     if (copies.isEmpty())
         return {};
-    const QString newestPath = QFileInfo(newest).absoluteFilePath();
     const QDate lastDay = copies.first().taken.date();
     QStringList removed;
     QList<QDate> earlierDays;

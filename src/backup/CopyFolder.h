@@ -40,13 +40,16 @@ QString copyFolderName(const QDateTime &taken);
 QString freshCopyPath(const QString &copiesDir, QDateTime taken, const QString &suffix = {});
 // The finished copies in copiesDir, newest first.
 QList<CopyInfo> finishedCopies(const QString &copiesDir);
-// Start-up copies: due when no copy is younger than intervalDays.
+// Start-up copies: due when no copy is younger than intervalDays. A copy
+// dated after now (a clock set wrong, then right) is not counted.
 bool isCopyDue(const QString &copiesDir, int intervalDays, const QDateTime &now);
 // Keeps every copy of the newest copy's day and the last copy of each of
 // the `keep` days with a copy before it; a day whose last copy is a shrunk
 // one keeps its last whole copy too. Copies made by hand and newest are
-// never removed. Returns the folders removed.
-QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest);
+// never removed. Copies dated after now (the clock when invalid) are neither
+// counted nor removed. Returns the folders removed.
+QStringList rotateCopies(const QString &copiesDir, int keep, const QString &newest,
+                         const QDateTime &now = {});
 
 // Tables of rows that hold far fewer rows than previous (more than 10 % and
 // more than 5 rows fewer), each as a line for the user naming when previous

@@ -23,6 +23,8 @@ public:
     bool isLocked() const { return m_mode != Mode::None; }
     const QString &path() const { return m_path; }
     const QString &error() const { return m_error; }
+    // The last failure was another holder's lock, not a file that cannot be opened.
+    bool busy() const { return m_busy; }
 
 private:
     enum class Mode
@@ -35,6 +37,7 @@ private:
 
     QString m_path;
     QString m_error;
+    bool m_busy = false;
     Mode m_mode = Mode::None;
     qintptr m_handle = -1;
 };

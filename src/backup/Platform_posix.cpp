@@ -41,6 +41,7 @@ bool FileLock::tryLockExclusive()
 
 bool FileLock::lock(Mode mode)
 {
+    m_busy = false;
     if (m_handle < 0) {
         m_handle = openForLock(m_path);
         if (m_handle < 0) {
@@ -52,6 +53,7 @@ bool FileLock::lock(Mode mode)
     // in this process is closed.
     const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     if (::flock(int(m_handle), op) != 0) {
+        m_busy = errno == EWOULDBLOCK;
         m_error = errno == EWOULDBLOCK ? QStringLiteral("em uso por outro programa")
                                        : QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -42,6 +42,7 @@ bool FileLock::tryLockExclusive()
 
 bool FileLock::lock(Mode mode)
 {
+    m_busy = false;
     if (m_handle == -1) {
         HANDLE h = openFile(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
         if (h == INVALID_HANDLE_VALUE) {
@@ -57,6 +58,7 @@ bool FileLock::lock(Mode mode)
     if (mode == Mode::Exclusive)
         flags |= LOCKFILE_EXCLUSIVE_LOCK;
     if (!LockFileEx(asHandle(m_handle), flags, 0, 1, 0, &at)) {
+        m_busy = true;
         m_error = QStringLiteral("em uso por outro programa");
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "CopyFolder.h"
 #include "FileLock.h"
+#include "HotJournal.h"
+#include "ProgramLock.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -108,7 +110,9 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
                           .arg(native(copyDir), problem));
 
     FileLock lock(data.filePath(QLatin1String(programLockName)));
-    if (!lock.tryLockExclusive())
+    if (!lock.tryLockExclusive() && !lock.busy())
+        return refuse(lockFileRefusal(lock) + QStringLiteral(" Nada foi alterado."));
+    if (!lock.isLocked())
         return refuse(QStringLiteral("O programa está aberto em \"%1\" (%2). Feche-o em todos "
                                      "os computadores e tente de novo. Nada foi alterado.")
                           .arg(native(dataDir), lock.error()));
@@ -118,6 +122,11 @@ RestoreResult restoreCopy(const QString &copyDir, const QString &dataDir,
         r.steps << recovered;
     if (recoveryFailed)
         return refuse(recovered);
+    // A crash's half-made change is undone first, so that the safety copy
+    // holds tables that open (and can be restored like any copy).
+    const QString journal = rollBackHotJournals(dataDir);
+    if (!journal.isEmpty())
+        return refuse(journal + QStringLiteral(". Nada foi alterado."));
     int step = 0;
     auto stopHere = [&] { return ++step == options.stopAfterStep; };
 

@@ -3,6 +3,7 @@
 
 #include "CopyFolder.h"
 #include "FileLock.h"
+#include "HotJournal.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -143,6 +144,10 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
                                    QDir::Dirs | QDir::NoDotAndDotDot))
         removeFolder(QDir(copiesDir).filePath(name));
 
+    const QString journal = rollBackHotJournals(dataDir);
+    if (!journal.isEmpty())
+        return failed(journal);
+
     std::vector<Source> sources;
     sources.reserve(store::schema::storeTables().size());
     for (const store::TableDef *def : store::schema::storeTables()) {
@@ -239,7 +244,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
     r.status = CopyResult::Status::Done;
     r.folder = finalPath;
     r.takes = take;
-    r.removed = rotateCopies(copiesDir, options.keep, finalPath);
+    r.removed = rotateCopies(copiesDir, options.keep, finalPath, taken);
     r.message = QStringLiteral("Cópia de segurança verificada em \"%1\".")
                     .arg(QDir::toNativeSeparators(finalPath));
     if (!shrunk.isEmpty())

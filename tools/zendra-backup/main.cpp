@@ -60,8 +60,15 @@ int copyNow(const QString &dataDir, const QString &copiesDir, const QString &ini
     const QString recovered = lock.acquire(dataDir);
     if (!recovered.isEmpty())
         say(stdout, recovered);
+    if (!lock.refusal().isEmpty()) {
+        say(stderr, lock.refusal());
+        return 1;
+    }
+    const backup::CopySettings settings = backup::CopySettings::load(iniPath);
+    for (const QString &problem : settings.problems)
+        say(stderr, problem);
     backup::CopyOptions options;
-    options.keep = backup::CopySettings::load(iniPath).keep;
+    options.keep = settings.keep;
     options.manual = true;
     const backup::CopyResult r = backup::takeCopy(dataDir, copiesDir, options);
     say(r.ok() ? stdout : stderr, r.message);
