@@ -1,10 +1,12 @@
 #include "ShopCopies.h"
 
+#include "CopyProgress.h"
 #include "backup/CopyFolder.h"
 #include "backup/TakeCopy.h"
 #include "ui/MessageBoxes.h"
 
 #include <QObject>
+#include <memory>
 
 namespace {
 const QString title = QStringLiteral("Cópia de segurança");
@@ -40,6 +42,17 @@ void ShopCopies::startIfDue()
 
 void ShopCopies::finish(bool copyNow)
 {
+    // The other windows are gone: this one says what the program still does.
+    std::unique_ptr<CopyProgress> shown;
+    auto show = [&shown, this] {
+        if (!m_copy.running() || shown)
+            return;
+        shown = std::make_unique<CopyProgress>();
+        QObject::connect(&m_copy, &backup::BackgroundCopy::progress, shown.get(),
+                         &CopyProgress::setPercent);
+        shown->show();
+    };
+    show();
     m_copy.wait();
     if (!copyNow || !m_tablesOpen)
         return;
@@ -47,6 +60,9 @@ void ShopCopies::finish(bool copyNow)
     options.keep = m_settings.keep;
     m_copy.start(m_dataDir, backup::defaultCopiesFolder(m_dataDir), m_settings.intervalDays,
                  options, false);
+    if (shown)
+        shown->setPercent(0);
+    show();
     m_copy.wait();
 }
 

@@ -30,10 +30,17 @@ void BackgroundCopy::start(const QString &dataDir, const QString &copiesDir, int
         return;
     auto result = std::make_shared<CopyResult>();
     result->status = CopyResult::Status::Skipped;
+    CopyOptions withProgress = options;
+    withProgress.progress = [this, given = options.progress](int percent) {
+        if (given)
+            given(percent);
+        // Queued to the owner's thread, as the copy's own thread emits it.
+        QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); });
+    };
     QThread *thread = QThread::create([=] {
         // Checked on the thread: listing a slow folder must not hold up start-up.
         if (!dueOnly || isCopyDue(copiesDir, intervalDays, QDateTime::currentDateTime()))
-            *result = takeCopy(dataDir, copiesDir, options);
+            *result = takeCopy(dataDir, copiesDir, withProgress);
     });
     connect(thread, &QThread::finished, this, [this, thread, result] {
         m_last = *result;

@@ -27,6 +27,8 @@ public:
 
 signals:
     void finished(const backup::CopyResult &result);
+    // The running copy's share done, 0 to 100; on the owner's thread.
+    void progress(int percent);
 
 private:
     QPointer<QThread> m_thread;

@@ -6,10 +6,12 @@
 #include "HotJournal.h"
 #include "store/Schema.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <sqlite3.h>
 #include <vector>
 
@@ -82,8 +84,44 @@ struct Source
     }
 };
 
-// Copies one file in steps; empty on success, else the problem.
-QString copyFile(Source &source, const QString &target, const CopyOptions &options)
+// The share done, as the source files' sizes weigh it.
+class Progress
+{
+public:
+    Progress(const CopyOptions &options, qint64 total) : m_report(options.progress), m_total(total)
+    {
+    }
+    void at(qint64 before, double fileShare, qint64 fileBytes)
+    {
+        if (!m_report || m_total <= 0)
+            return;
+        const int percent =
+            int(std::clamp<qint64>(qint64((double(before) + fileShare * double(fileBytes)) * 100 /
+                                          double(m_total)),
+                                   0, 100));
+        if (percent != m_last)
+            m_report(m_last = percent);
+    }
+
+private:
+    std::function<void(int)> m_report;
+    qint64 m_total;
+    int m_last = -1;
+};
+
+struct FileProgress
+{
+    Progress *progress = nullptr;
+    qint64 before = 0; // bytes of the files copied before this one
+    qint64 bytes = 0;  // this file's
+};
+
+// Copies one file in steps (all at once for pagesPerStep -1); empty on
+// success, else the problem. Gives up with *contended set when other
+// counters' commits keep restarting it past deadline.
+QString copyFile(Source &source, const QString &target, const CopyOptions &options,
+                 const QDeadlineTimer &deadline, bool *contended, const FileProgress &shown,
+                 int pagesPerStep)
 {
     QFile::remove(target);
     Connection dest;
@@ -94,11 +132,22 @@ QString copyFile(Source &source, const QString &target, const CopyOptions &optio
     if (!b)
         return describe(sqlite3_errcode(dest.db), dest.error());
     do {
-        rc = sqlite3_backup_step(b, options.pagesPerStep);
+        rc = sqlite3_backup_step(b, pagesPerStep);
+        const int pages = sqlite3_backup_pagecount(b);
+        if (shown.progress && pages > 0)
+            shown.progress->at(shown.before,
+                               double(pages - sqlite3_backup_remaining(b)) / pages, shown.bytes);
+        if ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+            deadline.hasExpired()) {
+            *contended = true;
+            break;
+        }
         if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             QThread::usleep(rc == SQLITE_OK ? options.pauseMicroseconds : 5000);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(b);
+    if (*contended)
+        return QString();
     if (rc != SQLITE_DONE)
         return describe(rc, dest.error().isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc))
                                                    : dest.error());
@@ -110,6 +159,44 @@ QString copyFile(Source &source, const QString &target, const CopyOptions &optio
         return QStringLiteral("%1: %2").arg(QString::fromLatin1(source.def->fileName),
                                             source.connection.error());
     return QString();
+}
+
+// The last take: every source's read transaction begun before any file is
+// copied, so the four show one moment; other counters' commits wait until
+// the four are copied (in one step each) and the transactions end.
+template <typename FileProgressOf>
+QString takeUnderReadLocks(std::vector<Source> &sources, const QString &work,
+                           const CopyOptions &options, FileProgressOf fileProgress)
+{
+    std::vector<Source *> begun;
+    auto endAll = [&begun] {
+        for (Source *s : begun)
+            sqlite3_exec(s->connection.db, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    for (Source &s : sources) {
+        // The read that takes the file's shared lock; waits out a commit in progress.
+        if (sqlite3_exec(s.connection.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            endAll();
+            return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName),
+                                                s.connection.error());
+        }
+        begun.push_back(&s);
+        if (s.connection.scalar("SELECT count(*) FROM sqlite_master") < 0) {
+            const QString why = s.connection.error();
+            endAll();
+            return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName), why);
+        }
+    }
+    QString problem;
+    bool contended = false;
+    for (Source &s : sources) {
+        problem = copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options,
+                           QDeadlineTimer::Forever, &contended, fileProgress(s), -1);
+        if (!problem.isEmpty())
+            break;
+    }
+    endAll();
+    return problem;
 }
 
 CopyResult failed(const QString &message)
@@ -184,35 +271,63 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
         return failed(message);
     };
 
+    qint64 totalBytes = 0;
+    for (const Source &s : sources)
+        totalBytes += QFileInfo(data.filePath(QString::fromLatin1(s.def->fileName))).size();
+    Progress progress(options, totalBytes);
+    auto fileProgress = [&](const Source &of) {
+        FileProgress p{&progress, 0, 0};
+        for (const Source &s : sources) {
+            const qint64 size = QFileInfo(data.filePath(QString::fromLatin1(s.def->fileName))).size();
+            if (&s == &of) {
+                p.bytes = size;
+                break;
+            }
+            p.before += size;
+        }
+        return p;
+    };
+
     // A file whose data_version is unchanged since its copy began still
     // shows the present; only the files that changed are taken again.
     int take = 0;
     bool oneMoment = false;
+    bool contended = false;
+    const QDeadlineTimer stepwise(std::max(0, options.stepwiseMs));
     for (Source &s : sources)
         s.stale = true;
-    while (!oneMoment && take < qMax(options.tries, 1)) {
+    while (!oneMoment && !contended && take < qMax(options.tries, 1)) {
         ++take;
         for (Source &s : sources) {
             if (!s.stale)
                 continue;
             s.version = s.connection.scalar("PRAGMA data_version");
             const QString problem =
-                copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options);
+                copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options,
+                         stepwise, &contended, fileProgress(s), options.pagesPerStep);
             if (!problem.isEmpty())
                 return give_up(problem);
+            if (contended)
+                break;
             if (options.afterFile)
                 options.afterFile(take, QString::fromLatin1(s.def->tableName));
         }
+        if (contended)
+            break;
         oneMoment = true;
         for (Source &s : sources) {
             s.stale = s.connection.scalar("PRAGMA data_version") != s.version;
             oneMoment = oneMoment && !s.stale;
         }
     }
-    if (!oneMoment)
-        return give_up(QStringLiteral("as tabelas mudaram durante %1 tentativas; ela será "
-                                      "tentada de novo mais tarde")
-                           .arg(take));
+    if (!oneMoment) {
+        // Other counters kept changing the tables: hold the four still
+        // together, each by a read transaction, and copy them whole.
+        ++take;
+        const QString problem = takeUnderReadLocks(sources, work, options, fileProgress);
+        if (!problem.isEmpty())
+            return give_up(problem);
+    }
 
     for (const Source &s : sources) {
         const QString file = QDir(work).filePath(QString::fromLatin1(s.def->fileName));

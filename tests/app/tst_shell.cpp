@@ -33,6 +33,7 @@
 #include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +120,9 @@ private slots:
     void sairAsksAboutPendingChanges();
     void copiesAtStartUpAndSair_data();
     void copiesAtStartUpAndSair();
+    void sairShowsTheCopyWhileItRuns();
+    void copySettingsOutOfRangeAreSaid();
+    void lockThatCannotBeTakenEndsTheProgram();
     void focusStartsOnFirstControl_data();
     void focusStartsOnFirstControl();
     void acceleratorClashes_data();
@@ -1198,6 +1202,90 @@ void TestShell::copiesAtStartUpAndSair()
         }
     }
     QCOMPARE(dir.rows(QStringLiteral("TblAlug")).size(), code == QLatin1String("ZENDRA") ? 1 : 0);
+}
+
+// With every other window closed, the copy at Sair has a window of its own.
+void TestShell::sairShowsTheCopyWhileItRuns()
+{
+    ProgramDir dir;
+    FILES_ONLY(dir);
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 60000) INSERT INTO TblSocio (Nome, Cidade) SELECT "
+                            "printf('SOCIO %06d %s', i, hex(randomblob(12))), 'RIO' FROM n"));
+    StartupOptions options;
+    QVERIFY(startupIn(dir, options, shippedIni()));
+    QStringList seen;
+    bool menuGone = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!menuGone)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !seen.contains(w->windowTitle()))
+                seen << w->windowTitle();
+    });
+    watch.start(1);
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  answerOperatorCheck(QStringLiteral("ZENDRA"), [&] {
+                      // The start-up copy is done; Sair's is the one watched.
+                      QTRY_VERIFY(!backup::finishedCopies(backup::defaultCopiesFolder(dir.path()))
+                                       .isEmpty());
+                      menuGone = true;
+                      FrmMenu->Sair1->trigger();
+                  });
+              });
+    QCOMPARE(runZendra(options), 0);
+    QVERIFY2(seen.contains(QStringLiteral("Zendra II - Cópia de segurança")),
+             qPrintable(seen.join(QLatin1Char('|'))));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!w->isVisible() || w->windowTitle() != QStringLiteral("Zendra II - Cópia de segurança"));
+}
+
+void TestShell::copySettingsOutOfRangeAreSaid()
+{
+    ProgramDir dir;
+    StartupOptions options;
+    QVERIFY(startupIn(dir, options,
+                      shippedIni() + "[Copias]\nIntervalo=99999999999\nManter=0\n"));
+    whenShown([] { return FrmSenha; },
+              [&] { answerOperatorCheck(QStringLiteral("ZENDRA"), [] { FrmMenu->Sair1->trigger(); }); });
+    QCOMPARE(runZendra(options), 0);
+    QStringList said;
+    for (const ui::BoxRequest &box : std::as_const(m_boxes))
+        said << box.text.left(36);
+    QCOMPARE(said, (QStringList{QStringLiteral("A configuração Intervalo de [Copias]"),
+                                QStringLiteral("A configuração Manter de [Copias] em")}));
+    // The defaults are used: one copy a day.
+    QCOMPARE(backup::finishedCopies(backup::defaultCopiesFolder(dir.path())).size(), 1);
+}
+
+// A lock file this account cannot use: said at once, and the program ends
+// without opening the tables or asking for the code.
+void TestShell::lockThatCannotBeTakenEndsTheProgram()
+{
+    ProgramDir dir;
+    StartupOptions options;
+    QVERIFY(startupIn(dir, options, shippedIni()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ZendraII.lock")));
+    bool asked = false;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  asked = true;
+                  FrmSenha->done(QDialog::Rejected);
+              });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runZendra(options), 1);
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!asked);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].kind, ui::BoxKind::StandardError);
+    QVERIFY2(m_boxes[0].text.startsWith(QStringLiteral("Não foi possível usar o arquivo de trava")) &&
+                 m_boxes[0].text.contains(QStringLiteral("O programa será encerrado")),
+             qPrintable(m_boxes[0].text));
+    QVERIFY(!QFileInfo::exists(backup::defaultCopiesFolder(dir.path())));
 }
 
 QTEST_MAIN(TestShell)

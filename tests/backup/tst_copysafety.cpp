@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
@@ -112,6 +114,7 @@ private slots:
     void settingsOutOfRangeRefusedWithTheirDefault();
     void lockFileThatCannotBeOpenedIsRefusedAtOnce();
     void lockFileOfAnotherAccountStopsTheTool();
+    void copyEndsUnderAPostEvery20ms();
     void hotJournalRolledBackBeforeAnyCopy_data();
     void hotJournalRolledBackBeforeAnyCopy();
 };
@@ -256,6 +259,101 @@ void TestCopySafety::lockFileOfAnotherAccountStopsTheTool()
     QVERIFY(!QFileInfo::exists(shop + QStringLiteral("/Copias/") +
                                backup::copyFolderName(QDateTime::currentDateTime())));
 #endif
+}
+
+// Another counter posts a rental with its film every 20 ms, each commit
+// restarting a step-wise copy: the copy still ends, shows one moment across
+// the files (every rental with its film) and never makes a post fail.
+void TestCopySafety::copyEndsUnderAPostEvery20ms()
+{
+    // ZENDRA_COPY_TRIAL_ROWS=1000000 makes it the shop-sized trial (outside
+    // the default run), with the program's own step-wise time, and says how
+    // long the copy took.
+    const int trialRows = qEnvironmentVariableIntValue("ZENDRA_COPY_TRIAL_ROWS");
+    ProgramDir dir;
+    FILES_ONLY(dir);
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < %1) INSERT INTO TblSocio (Nome, Cidade) SELECT "
+                            "printf('SOCIO %06d %s', i, hex(randomblob(12))), 'SAO PAULO' FROM n")
+                 .arg(trialRows > 0 ? trialRows : 40000));
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0}, refused{0};
+    std::thread counter([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(dir.file(QStringLiteral("TblAlug.db")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000); // the program's own
+        const QByteArray attach = "ATTACH '" + dir.file(QStringLiteral("TblAlugFilme.DB")).toUtf8() +
+                                  "' AS f; ATTACH '" + dir.file(QStringLiteral("TblSocio.db")).toUtf8() +
+                                  "' AS s";
+        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+        while (!stop) {
+            const int rc = sqlite3_exec(
+                db,
+                "BEGIN; INSERT INTO TblAlug (Socio) VALUES ('X'); INSERT INTO f.TblAlugFilme "
+                "(Controle) VALUES (last_insert_rowid()); UPDATE s.TblSocio SET Cidade = "
+                "hex(randomblob(4)) WHERE Codigo = 7; COMMIT",
+                nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                ++posted;
+            } else {
+                ++refused;
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            QThread::msleep(20);
+        }
+        sqlite3_close(db);
+    });
+    while (posted < 3)
+        QThread::msleep(5);
+    backup::CopyOptions options;
+    if (trialRows <= 0) {
+        options.pagesPerStep = 4;
+        options.stepwiseMs = 1500;
+    }
+    QList<int> shown;
+    options.progress = [&shown](int percent) { shown << percent; };
+    QElapsedTimer clock;
+    clock.start();
+    const backup::CopyResult r =
+        backup::takeCopy(dir.path(), backup::defaultCopiesFolder(dir.path()), options);
+    if (trialRows > 0)
+        qInfo("%d members, a post every 20 ms: copy done in %lld ms, %d takes, %d posts",
+              trialRows, clock.elapsed(), r.takes, int(posted));
+    const int postedDuring = posted;
+    QThread::msleep(100);
+    stop = true;
+    counter.join();
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(backup::verifyCopy(r.folder), QString());
+    QCOMPARE(refused.load(), 0);
+    QVERIFY(posted > postedDuring);
+    const QString copiedRentals = QDir(r.folder).filePath(QStringLiteral("TblAlug.db"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(copiedRentals.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                             nullptr),
+             SQLITE_OK);
+    const QByteArray attach =
+        "ATTACH '" + QDir(r.folder).filePath(QStringLiteral("TblAlugFilme.DB")).toUtf8() + "' AS f";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT (SELECT count(*) FROM TblAlug), (SELECT count(*) FROM "
+                       "f.TblAlugFilme), (SELECT count(*) FROM TblAlug WHERE Controle NOT IN "
+                       "(SELECT Controle FROM f.TblAlugFilme))",
+                       -1, &st, nullptr);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    const qint64 rentals = sqlite3_column_int64(st, 0);
+    const qint64 films = sqlite3_column_int64(st, 1);
+    const qint64 alone = sqlite3_column_int64(st, 2);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QVERIFY(rentals >= 3);
+    QCOMPARE(films, rentals);
+    QCOMPARE(alone, 0);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), 100);
 }
 
 void TestCopySafety::hotJournalRolledBackBeforeAnyCopy_data()
