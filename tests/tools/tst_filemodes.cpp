@@ -37,6 +37,21 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// A copy of shop taken and restored at once with zendra-backup: the copy's
+// folder, empty when either failed.
+QString copyAndRestore(const QString &shop)
+{
+    if (run("zendra-backup", {shop}) != 0)
+        return QString();
+    const QString copy =
+        QDir(shop + QStringLiteral("/Copias")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .value(0)
+            .filePath();
+    if (copy.isEmpty() || run("zendra-backup", {QStringLiteral("--restaurar"), copy, shop}) != 0)
+        return QString();
+    return copy;
+}
+
 // Restores the test's own umask.
 struct Umask
 {
@@ -82,13 +97,8 @@ void TestFileModes::everythingMadeIsPrivate()
     Umask mask{mode_t(userMask)};
     QCOMPARE(run("zendra-tables", {QStringLiteral("--demo"), shop}), 0);
     QCOMPARE(run("zendra-operator-code", {shop}, "SEGREDO1\n"), 0);
-    QCOMPARE(run("zendra-backup", {shop}), 0);
-    const QString copy =
-        QDir(shop + QStringLiteral("/Copias")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
-            .value(0)
-            .filePath();
+    const QString copy = copyAndRestore(shop);
     QVERIFY(!copy.isEmpty());
-    QCOMPARE(run("zendra-backup", {QStringLiteral("--restaurar"), copy, shop}), 0);
     const QString out = tmp.filePath(QStringLiteral("saida"));
     QVERIFY(QDir().mkdir(out));
     QCOMPARE(run("zendra-print", {QStringLiteral("socio"), shop, shop + QStringLiteral("/s.pdf")}),
@@ -126,12 +136,8 @@ void TestFileModes::existingFilesKeepTheirModes()
     for (const QString &name : kept)
         QCOMPARE(::chmod(QFile::encodeName(shop + '/' + name).constData(), 0644), 0);
     QCOMPARE(run("zendra-operator-code", {shop}, "SEGREDO2\n"), 0);
-    QCOMPARE(run("zendra-backup", {shop}), 0);
-    const QString copy =
-        QDir(shop + QStringLiteral("/Copias")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)
-            .value(0)
-            .filePath();
-    QCOMPARE(run("zendra-backup", {QStringLiteral("--restaurar"), copy, shop}), 0);
+    const QString copy = copyAndRestore(shop);
+    QVERIFY(!copy.isEmpty());
     QCOMPARE(modeOf(shop + QStringLiteral("/ZendraII.ini")), 0644);
     QCOMPARE(modeOf(shop + QStringLiteral("/TblFilme.db")), 0600);
 }
