@@ -12,7 +12,7 @@ namespace backup {
 QString rollBackHotJournals(const QString &dataDir)
 {
     const QDir data(dataDir);
-    for (const store::TableDef *def : store::schema::all()) {
+    for (const store::TableDef *def : store::schema::storeTables()) {
         const QString file = data.filePath(QString::fromLatin1(def->fileName));
         if (!QFileInfo::exists(file + QStringLiteral("-journal")) || !QFileInfo(file).isWritable())
             continue;
