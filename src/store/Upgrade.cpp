@@ -137,9 +137,10 @@ public:
             sqlite::Statement attach(m_db, QStringLiteral("ATTACH DATABASE ? AS ") +
                                                sqlite::ident(latin(def->tableName)));
             attach.bind(1, url.toString(QUrl::FullyEncoded));
+            const bool made = !file.exists();
             try {
                 attach.run();
-                if (!file.exists())
+                if (made)
                     core::giveNewFileItsMode(file.absoluteFilePath());
                 // The first read settles a journal left by a cut-short write.
                 sqlite::Statement touch(m_db,

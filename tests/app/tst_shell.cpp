@@ -1269,12 +1269,16 @@ void TestShell::lockThatCannotBeTakenEndsTheProgram()
     StartupOptions options;
     QVERIFY(startupIn(dir, options, shippedIni()));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ZendraII.lock")));
+    // Answers the code box should it ever show; gone with this test.
     bool asked = false;
-    whenShown([] { return FrmSenha; },
-              [&] {
-                  asked = true;
-                  FrmSenha->done(QDialog::Rejected);
-              });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (FrmSenha && FrmSenha->isVisible()) {
+            asked = true;
+            FrmSenha->done(QDialog::Rejected);
+        }
+    });
+    answer.start(20);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(runZendra(options), 1);
