@@ -10,14 +10,15 @@ bool hasUnsafeTextChars(const QString &text)
     return false;
 }
 
-QString withUnsafeTextCharsReplaced(const QString &text, bool keepLineBreaks)
+QString withUnsafeTextCharsReplaced(const QString &text, bool keepWhitespace)
 {
     if (!hasUnsafeTextChars(text))
         return text;
     QString out = text;
     for (QChar &c : out)
         if (isUnsafeTextChar(c.unicode()) &&
-            !(keepLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))))
+            !(keepWhitespace && (c == QLatin1Char('\r') || c == QLatin1Char('\n') ||
+                                 c == QLatin1Char('\t'))))
             c = QChar::ReplacementCharacter;
     return out;
 }

@@ -16,8 +16,8 @@ constexpr bool isUnsafeTextChar(char32_t c)
 bool hasUnsafeTextChars(const QString &text);
 
 // text with each such character replaced by U+FFFD, for what leaves the
-// program (PDF, CSV); the same text when it has none. keepLineBreaks keeps
-// CR and LF, which a spreadsheet's quoted field holds as they are.
-QString withUnsafeTextCharsReplaced(const QString &text, bool keepLineBreaks = false);
+// program (PDF, CSV); the same text when it has none. keepWhitespace keeps
+// CR, LF and tab, which a spreadsheet's field holds as they are.
+QString withUnsafeTextCharsReplaced(const QString &text, bool keepWhitespace = false);
 
 } // namespace store

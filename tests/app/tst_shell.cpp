@@ -1257,8 +1257,9 @@ void TestShell::copySettingsOutOfRangeAreSaid()
         said << box.text.left(36);
     QCOMPARE(said, (QStringList{QStringLiteral("A configuração Intervalo de [Copias]"),
                                 QStringLiteral("A configuração Manter de [Copias] em")}));
-    // The defaults are used: one copy a day.
-    QCOMPARE(backup::finishedCopies(backup::defaultCopiesFolder(dir.path())).size(), 1);
+    // The defaults are used: a start-up copy is due (one a day), and Sair's
+    // copy of the same day stays beside it.
+    QCOMPARE(backup::finishedCopies(backup::defaultCopiesFolder(dir.path())).size(), 2);
 }
 
 // A lock file this account cannot use: said at once, and the program ends

@@ -143,8 +143,8 @@ void TestCopySafety::futureCopiesNeitherStopNorCountInRotation()
     const backup::CopyResult r = backup::takeCopy(dir.path(), copies, options);
     QVERIFY(r.ok());
     QCOMPARE(copyNames(copies),
-             (QStringList{"2034-01-01_100000", "2033-01-01_100000", "2026-03-10_100000",
-                          "2026-03-06_100000"}));
+             (QStringList{"2034-01-01_100000", "2033-01-01_100000", "2032-01-01_100000",
+                          "2026-03-10_100000", "2026-03-06_100000", "2026-03-05_100000"}));
     QVERIFY(!backup::isCopyDue(copies, 1, now.addSecs(3600)));
 }
 
