@@ -30,6 +30,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -87,6 +88,10 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     created.add(DTModulo, new TDTModulo);
     DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
     DTModulo->copyBeforeUpgrade = [&copies] { return copies.copyBeforeUpgrade(); };
+    // Told from inside an operation: shown once it has ended.
+    DTModulo->onNotice = [](const QString &text) {
+        QTimer::singleShot(0, qApp, [text] { ui::warningBox(text, ui::applicationTitle()); });
+    };
     printing::setNoticeHandler(
         [](const QString &text, const QString &title) { ui::warningBox(text, title); });
     printing::setFailureHandler([](const std::exception &e) { ui::showFailure(e); });

@@ -91,6 +91,11 @@ public:
     // change to the rows behind this backend (own commits need not change it).
     // Cheap, never waits: nullopt when it cannot be read at once.
     virtual std::optional<std::uint64_t> dataVersion() = 0;
+    // Links to the store made so far (a server's connections; 0 for files):
+    // a row read in an earlier one may have changed unannounced meanwhile.
+    virtual std::uint64_t session() const { return 0; }
+    // Tells the operator what they must know though the operation goes on.
+    virtual void report(const QString &text) { Q_UNUSED(text); }
 
     // ---- master link ------------------------------------------------------
     // Restricts the rows to column = value (a null value: no rows at all).

@@ -266,6 +266,8 @@ void DataSet::loadCurrent(const Row *fallback)
     // afresh before anything is based on it.
     m_buffer = blankRow();
     m_currentStale = false;
+    if (m_backend)
+        m_shownSession = m_backend->session();
     if (m_recNo >= 0 && m_state != DataSetState::Insert) {
         try {
             if (const Row *r = rowAt(m_recNo, Wait::Never))
@@ -362,7 +364,14 @@ bool DataSet::refreshIfChanged(bool now)
     }
     m_version = version;
     m_missedRead = false;
-    takeKeys(std::move(keys));
+    m_reloading = true;
+    try {
+        takeKeys(std::move(keys));
+    } catch (...) {
+        m_reloading = false;
+        throw;
+    }
+    m_reloading = false;
     return true;
 }
 
@@ -617,31 +626,53 @@ void DataSet::edit()
         return;
     }
     checkWritable();
-    // The edit is based on the row as stored now; while another counter's
-    // lock keeps it from being read, on the row as shown, so that typing goes
-    // on (the post checks it against the stored row all the same).
+    // The edit is based on the row as stored now. While another counter's
+    // lock keeps it from being read, or the server cannot be reached, on the
+    // row as shown, so that typing goes on (the post checks it against the
+    // stored row all the same). A row read on a link made again since what
+    // is shown was read: on what the operator saw too, and the post's check
+    // finds what another counter changed meanwhile.
     const Key key = keyAt(m_recNo);
+    const std::uint64_t shownSession = m_shownSession;
+    const Row shown = m_buffer;
     std::optional<Row> stored;
     bool read = false, asShown = false;
+    auto linkFailed = [&](const LinkError &e) {
+        m_backend->report(QString::fromUtf8(msg::editWithoutLink).arg(e.message()));
+        asShown = true;
+    };
     if (!m_currentStale) {
         try {
             stored = m_backend->fetch(key, Wait::Never);
             read = true;
+        } catch (const LinkError &e) {
+            linkFailed(e);
         } catch (const DataError &e) {
             asShown = e.busy();
         }
     }
-    if (asShown) {
-        stored = m_buffer;
-    } else {
+    if (!asShown) {
         m_cache.drop(key);
-        if (!read)
-            stored = m_backend->fetch(key, Wait::Bounded);
+        if (!read) {
+            try {
+                stored = m_backend->fetch(key, Wait::Bounded);
+            } catch (const LinkError &e) {
+                if (m_currentStale)
+                    throw;
+                linkFailed(e);
+                stored = shown;
+            }
+        }
         if (!stored)
             rowVanished();
-        m_cache.put(key, *stored);
+        if (!asShown)
+            m_cache.put(key, *stored);
     }
-    m_buffer = m_original = std::move(*stored);
+    if (asShown || (m_backend->session() != shownSession && !m_currentStale))
+        m_buffer = m_original = shown;
+    else
+        m_buffer = m_original = std::move(*stored);
+    m_shownSession = m_backend->session();
     m_currentStale = false;
     m_state = DataSetState::Edit;
     m_modified = false;

@@ -118,6 +118,9 @@ public:
     // `now`; never waits on a lock; never reloads under a pending change or
     // while paused. True when it reloaded.
     bool refreshIfChanged(bool now = false);
+    // True while this set announces a reload of its own (other processes'
+    // commits, a new link): what follows it must not write anything.
+    bool reloading() const { return m_reloading; }
     // Holds refreshes off while it lives (a report's walk, a print).
     class RefreshPause
     {
@@ -199,6 +202,8 @@ private:
     int m_refreshPauses = 0;
     mutable bool m_missedRead = false; // a row could not be read for showing
     bool m_currentStale = false;       // the current row could not be read yet
+    std::uint64_t m_shownSession = 0;  // the store's link the current row was read on
+    bool m_reloading = false;
     ListenerList<DataLink> m_links;
 
     DataSet *m_master = nullptr;

@@ -45,6 +45,25 @@ public:
     explicit BusyError(const QString &message) : DataError(message, true) {}
 };
 
+// The link to the server failed: it could not be made, it dropped, or the
+// server stopped answering within the client's own deadline.
+class LinkError : public DataError
+{
+public:
+    enum class Kind
+    {
+        Unreachable, // no connection could be made (nothing was sent)
+        Lost,        // the connection dropped
+        TimedOut,    // no answer within the deadline: the connection was dropped
+        InDoubt,     // a COMMIT was sent and whether it took is not known yet
+    };
+    LinkError(Kind kind, const QString &message) : DataError(message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
 // Field, mask and date errors: no prefix.
 class FieldError : public DataError
 {
@@ -69,6 +88,16 @@ inline const char *const rowConflict =
     "gravar o seu valor";
 inline const char *const masterMissing =
     "O aluguel deste filme foi excluído em outro terminal. Nada foi gravado";
+inline const char *const writeDoneLinkLost = "A conexão caiu, mas a gravação foi concluída.";
+inline const char *const writeNotDone =
+    "A conexão caiu e a gravação não foi concluída; o que foi digitado continua na tela";
+inline const char *const writeInDoubt =
+    "A conexão caiu e o servidor de dados ainda não diz se a gravação foi concluída; o que foi "
+    "digitado continua na tela. Confirme de novo quando o servidor voltar: nada será gravado "
+    "duas vezes";
+inline const char *const editWithoutLink =
+    "%1.\nO que for digitado continua na tela e será gravado ao confirmar, quando o servidor "
+    "de dados voltar.";
 inline const char *const invalidInput = "Invalid input value.  Use escape key to abandon changes";
 } // namespace msg
 

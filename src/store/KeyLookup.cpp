@@ -10,6 +10,10 @@ bool KeyLookup::follow(DataSet *source, Field *field, DataSet *list, const QStri
     if (!source || !source->active() || source->recNo() < 0 || !field || !list || !list->active() ||
         keyField.isEmpty())
         return false;
+    // A reload moves nothing that holds a pending change: moving would
+    // settle it, and only the operator's own post or move may write.
+    if (source->reloading() && list->isEditing())
+        return false;
     const QVariant key = field->value();
     if (key.isNull() || key.toString().isEmpty())
         return false;

@@ -194,11 +194,49 @@ std::optional<std::uint64_t> PgBackend::dataVersion()
 
 // ---- writes -------------------------------------------------------------------
 
+WriteResult PgBackend::write(Op op, Key key, const Row &row,
+                             const std::function<void(WriteResult &)> &body)
+{
+    Connection &connection = *m_config.connection;
+    if (m_doubt) {
+        switch (connection.outcome(m_doubt->transaction)) {
+        case Connection::Outcome::Committed: {
+            const Doubt done = *std::exchange(m_doubt, std::nullopt);
+            connection.tell(QString::fromUtf8(msg::writeDoneLinkLost));
+            const bool same = done.op == op && (op == Op::Insert ? done.row == row
+                                                                 : done.key == key &&
+                                                                       (op == Op::Remove ||
+                                                                        done.row == row));
+            if (same) {
+                WriteResult result;
+                result.key = done.key;
+                return result; // stored already: not again
+            }
+            break;
+        }
+        case Connection::Outcome::Aborted:
+            m_doubt.reset();
+            break;
+        case Connection::Outcome::Unknown:
+            throw LinkError(LinkError::Kind::InDoubt, QString::fromUtf8(msg::writeInDoubt));
+        }
+    }
+    WriteResult result;
+    result.key = key;
+    try {
+        connection.transaction([&] { body(result); }, Connection::Kind::Write);
+    } catch (const LinkError &e) {
+        if (e.kind() == LinkError::Kind::InDoubt)
+            m_doubt = Doubt{connection.doubtfulTransaction(), op, result.key, row};
+        throw;
+    }
+    return result;
+}
+
 WriteResult PgBackend::insert(const Row &row)
 {
     checkWritable();
-    WriteResult result;
-    m_config.connection->transaction([&] {
+    return write(Op::Insert, -1, row, [&](WriteResult &result) {
         if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
             result.status = WriteResult::Status::Missing;
             return;
@@ -216,16 +254,13 @@ WriteResult PgBackend::insert(const Row &row)
         sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
         result.key = m_config.connection->execPrepared(sql, values).int64(0, 0);
     });
-    return result;
 }
 
 WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
                               const std::vector<int> &changed)
 {
     checkWritable();
-    WriteResult result;
-    result.key = key;
-    m_config.connection->transaction([&] {
+    return write(Op::Update, key, row, [&](WriteResult &result) {
         // The stored row is locked from this read to the commit: no other
         // counter's write can slip in between the comparison and ours.
         const Result locked = m_config.connection->execPrepared(
@@ -263,21 +298,19 @@ WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
             throw DataError(
                 QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
     });
-    return result;
 }
 
 WriteResult PgBackend::remove(Key key)
 {
     checkWritable();
-    WriteResult result;
-    result.key = key;
-    const Result done = m_config.connection->execPrepared(
-        QStringLiteral("DELETE FROM ") + m_config.source + QStringLiteral(" WHERE ") +
-            m_config.keyColumn + QStringLiteral(" = $1"),
-        {QVariant::fromValue(key)});
-    if (done.affected() != 1)
-        result.status = WriteResult::Status::Missing;
-    return result;
+    return write(Op::Remove, key, Row(), [&](WriteResult &result) {
+        const Result done = m_config.connection->execPrepared(
+            QStringLiteral("DELETE FROM ") + m_config.source + QStringLiteral(" WHERE ") +
+                m_config.keyColumn + QStringLiteral(" = $1"),
+            {QVariant::fromValue(key)});
+        if (done.affected() != 1)
+            result.status = WriteResult::Status::Missing;
+    });
 }
 
 } // namespace store::pg

@@ -5,6 +5,8 @@
 #include "PgConnection.h"
 
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace store::pg {
 
@@ -44,6 +46,8 @@ public:
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
     std::optional<std::uint64_t> dataVersion() override;
+    std::uint64_t session() const override { return m_config.connection->sessions(); }
+    void report(const QString &text) override { m_config.connection->tell(text); }
 
     void setLink(int column, const QVariant &value, Backend *parent, int parentColumn) override;
 
@@ -60,6 +64,16 @@ private:
     Row readRow(const Result &result, int row, int firstColumn) const;
     QString columnName(int column) const;
     void checkWritable() const;
+    // Runs a write in a transaction of its own. A COMMIT left in doubt is
+    // remembered, and the same write asked again is first answered by what
+    // became of it, so that a retry never stores twice.
+    enum class Op
+    {
+        Insert,
+        Update,
+        Remove
+    };
+    WriteResult write(Op op, Key key, const Row &row, const std::function<void(WriteResult &)> &body);
 
     Config m_config;
     QString m_columns;
@@ -67,6 +81,14 @@ private:
     QVariant m_linkValue;
     Backend *m_parent = nullptr;
     int m_parentColumn = -1;
+    struct Doubt
+    {
+        QString transaction;
+        Op op;
+        Key key;
+        Row row;
+    };
+    std::optional<Doubt> m_doubt;
 };
 
 } // namespace store::pg

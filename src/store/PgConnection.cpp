@@ -1,9 +1,11 @@
 #include "PgConnection.h"
 
 #include "DatasetError.h"
+#include "LiveWait.h"
 #include "Schema.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <libpq-fe.h>
@@ -13,9 +15,11 @@ namespace store::pg {
 namespace {
 // Defaults the connection string may override: no connection attempt or
 // dead link waits without bound.
-const char *const defaultKeywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval",
-                                       "keepalives_count", "application_name"};
-const char *const defaultValues[] = {"5", "30", "10", "3", "ZendraII"};
+// Over TCP a dead peer is noticed by the kernel too: keepalives on an idle
+// link, tcp_user_timeout (ms) on data sent and not acknowledged.
+const char *const defaultKeywords[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval",
+                                       "keepalives_count", "tcp_user_timeout", "application_name"};
+const char *const defaultValues[] = {"5", "30", "10", "3", "10000", "ZendraII"};
 
 // Set on every new session of a store that may only be read.
 const char *const readOnlySetting = "SET default_transaction_read_only = on";
@@ -56,6 +60,36 @@ QString firstLine(const char *message)
     const QString text = QString::fromUtf8(message ? message : "").trimmed();
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
+
+// libpq's words about a connection string or an attempt to connect may quote
+// pieces of the string (a password among them): shown without them.
+QString withoutQuoted(const QString &text)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"?"));
+    QString out = text;
+    out.replace(quoted, QStringLiteral("\"…\""));
+    return out;
+}
+
+// An answer at start-up that means the server turned this user or its password down.
+bool authenticationRefused(pg_conn *conn, const QString &reason)
+{
+    if (PQconnectionNeedsPassword(conn))
+        return true;
+    const QString r = reason.toLower();
+    return r.contains(QLatin1String("password")) || r.contains(QLatin1String("senha")) ||
+           r.contains(QLatin1String("authentication")) || r.contains(QLatin1String("autentica")) ||
+           (r.contains(QLatin1String("role")) && r.contains(QLatin1String("does not exist")));
+}
+
+struct Waiting
+{
+    explicit Waiting(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~Waiting() { m_flag = false; }
+    bool &m_flag;
+};
+
+const char *const waitingMessage = "O servidor de dados ainda está respondendo a outro pedido";
 
 QByteArray parameterText(const QVariant &value)
 {
@@ -254,7 +288,7 @@ QString Connection::checkConnInfo(const QString &conninfo)
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
     if (!options) {
-        const QString reason = firstLine(error);
+        const QString reason = withoutQuoted(firstLine(error));
         PQfreemem(error);
         return QStringLiteral("A conexão com o servidor em [Banco] Servidor não pôde ser lida: %1")
             .arg(reason);
@@ -294,6 +328,8 @@ void Connection::ensureOpen()
 
 void Connection::requireOpenNow() const
 {
+    if (m_waiting)
+        throw BusyError(QString::fromUtf8(waitingMessage));
     if (!isOpen())
         throw BusyError(QStringLiteral("O servidor de dados não está conectado; a conexão será "
                                        "refeita na próxima ação"));
@@ -303,7 +339,7 @@ void Connection::setReadOnly()
 {
     m_readOnly = true;
     if (isOpen())
-        check(PQexec(m_conn, readOnlySetting), QString::fromLatin1(readOnlySetting));
+        execScript(QString::fromLatin1(readOnlySetting));
 }
 
 void Connection::connectNow()
@@ -312,6 +348,8 @@ void Connection::connectNow()
     const QString problem = checkConnInfo(m_conninfo);
     if (!problem.isEmpty())
         throw DataError(problem);
+    if (m_waiting)
+        throw BusyError(QString::fromUtf8(waitingMessage));
     const QByteArray info = m_conninfo.toUtf8();
     std::vector<const char *> keywords(std::begin(defaultKeywords), std::end(defaultKeywords));
     std::vector<const char *> values(std::begin(defaultValues), std::end(defaultValues));
@@ -320,20 +358,30 @@ void Connection::connectNow()
     values.push_back(info.constData());
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString reason = firstLine(PQerrorMessage(m_conn));
-        close();
-        throw DataError(QStringLiteral("Não foi possível conectar ao servidor de dados (%1). "
-                                       "Verifique se o servidor está ligado e tente de novo")
-                            .arg(reason));
+    {
+        // Connected step by step, so that a server that accepts and then says
+        // nothing keeps no window waiting beyond the deadline.
+        const Waiting waiting(m_waiting);
+        m_conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+        if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+            connectFailed(firstLine(m_conn ? PQerrorMessage(m_conn) : "out of memory"));
+        const Clock::time_point deadline = Clock::now() + m_deadline;
+        PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+        while (status != PGRES_POLLING_OK) {
+            if (status == PGRES_POLLING_FAILED)
+                connectFailed(firstLine(PQerrorMessage(m_conn)));
+            if (!waitSocket(status == PGRES_POLLING_WRITING, deadline))
+                connectFailed(QString());
+            status = PQconnectPoll(m_conn);
+        }
+        PQsetnonblocking(m_conn, 1);
     }
-    check(PQexec(m_conn, sessionSettings), QString::fromLatin1(sessionSettings));
+    execScript(QString::fromLatin1(sessionSettings));
     if (m_readOnly)
-        check(PQexec(m_conn, readOnlySetting), QString::fromLatin1(readOnlySetting));
+        execScript(QString::fromLatin1(readOnlySetting));
     ++m_sessions;
     for (const QString &channel : std::as_const(m_channels))
-        check(PQexec(m_conn, ("LISTEN " + ident(channel)).toUtf8().constData()), channel);
+        execScript(QStringLiteral("LISTEN ") + ident(channel));
     if (!m_channels.isEmpty()) {
         m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this,
@@ -341,10 +389,58 @@ void Connection::connectNow()
     }
 }
 
+void Connection::connectFailed(const QString &reason)
+{
+    const bool refused = m_conn && !reason.isEmpty() && authenticationRefused(m_conn, reason);
+    close();
+    const QString shown = withoutQuoted(reason);
+    if (refused)
+        throw LinkError(LinkError::Kind::Unreachable,
+                        QStringLiteral("O servidor de dados recusou o usuário ou a senha (%1). "
+                                       "Confira o usuário em [Banco] Servidor e a senha no "
+                                       "arquivo de senhas do PostgreSQL")
+                            .arg(shown));
+    if (reason.isEmpty())
+        throw LinkError(LinkError::Kind::Unreachable,
+                        QStringLiteral("O servidor de dados não respondeu em %1 s. Verifique se o "
+                                       "servidor está ligado e tente de novo")
+                            .arg(m_deadline.count() / 1000.0, 0, 'g', 3));
+    throw LinkError(LinkError::Kind::Unreachable,
+                    QStringLiteral("Não foi possível conectar ao servidor de dados (%1). "
+                                   "Verifique se o servidor está ligado e tente de novo")
+                        .arg(shown));
+}
+
+bool Connection::waitSocket(bool forWrite, Clock::time_point deadline)
+{
+    LiveWait live;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (LiveWait::waitSocket(PQsocket(m_conn), forWrite, std::min(left, LiveWait::slice)))
+            return true;
+        live.keepWindowsLive();
+    }
+}
+
+void Connection::timedOut()
+{
+    // A cancel would need the server's answer too: the link is dropped instead.
+    close();
+    throw LinkError(LinkError::Kind::TimedOut,
+                    QStringLiteral("O servidor de dados não respondeu em %1 s e a conexão foi "
+                                   "desfeita; a operação não foi concluída. A conexão será refeita "
+                                   "na próxima ação")
+                        .arg(m_deadline.count() / 1000.0, 0, 'g', 3));
+}
+
 void Connection::lost()
 {
     close();
-    throw DataError(QStringLiteral("A conexão com o servidor de dados foi perdida e a operação não "
+    throw LinkError(LinkError::Kind::Lost,
+                    QStringLiteral("A conexão com o servidor de dados foi perdida e a operação não "
                                    "foi concluída. A conexão será refeita na próxima ação"));
 }
 
@@ -367,34 +463,127 @@ Result Connection::check(pg_result *result, const QString &sql)
     throwFailure(state, engineText);
 }
 
-Result Connection::exec(const QString &sql, const QVariantList &params)
+void Connection::flush(Clock::time_point deadline)
 {
-    ensureOpen();
-    const Parameters p(params);
-    return check(PQexecParams(m_conn, sql.toUtf8().constData(), p.count(), nullptr, p.values(),
-                              nullptr, nullptr, 0),
-                 sql);
+    for (;;) {
+        const int pending = PQflush(m_conn);
+        if (pending == 0)
+            return;
+        if (pending < 0)
+            lost();
+        if (!waitSocket(true, deadline))
+            timedOut();
+        if (PQconsumeInput(m_conn) != 1)
+            lost();
+    }
 }
 
-void Connection::execScript(const QString &sql)
+Result Connection::await(const QString &sql, Clock::time_point deadline)
 {
+    pg_result *kept = nullptr; // the first failure, else the last result
+    auto keep = [&](pg_result *result) {
+        const ExecStatusType status = PQresultStatus(result);
+        const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+                            status != PGRES_COPY_IN;
+        const bool keptFailed = kept && PQresultStatus(kept) == PGRES_FATAL_ERROR;
+        if (keptFailed) {
+            PQclear(result);
+            return;
+        }
+        PQclear(kept);
+        kept = result;
+        Q_UNUSED(failed);
+    };
+    for (;;) {
+        while (PQisBusy(m_conn)) {
+            if (!waitSocket(false, deadline)) {
+                PQclear(kept);
+                timedOut();
+            }
+            if (PQconsumeInput(m_conn) != 1) {
+                PQclear(kept);
+                lost();
+            }
+        }
+        pg_result *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        keep(result);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+            break;
+    }
+    return check(kept, sql);
+}
+
+Result Connection::run(const std::function<int()> &send, const QString &sql)
+{
+    if (m_waiting)
+        throw BusyError(QString::fromUtf8(waitingMessage));
     ensureOpen();
-    check(PQexec(m_conn, sql.toUtf8().constData()), sql);
+    const Waiting waiting(m_waiting);
+    const Clock::time_point deadline = Clock::now() + m_deadline;
+    if (send() != 1) {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            lost();
+        ++m_statements;
+        throwFailure("", firstLine(PQerrorMessage(m_conn)));
+    }
+    flush(deadline);
+    return await(sql, deadline);
+}
+
+Result Connection::exec(const QString &sql, const QVariantList &params)
+{
+    const Parameters p(params);
+    const QByteArray text = sql.toUtf8();
+    return run(
+        [&] {
+            return PQsendQueryParams(m_conn, text.constData(), p.count(), nullptr, p.values(),
+                                     nullptr, nullptr, 0);
+        },
+        sql);
+}
+
+Result Connection::execScript(const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    return run([&] { return PQsendQuery(m_conn, text.constData()); }, sql);
 }
 
 Result Connection::execPrepared(const QString &sql, const QVariantList &params, bool binary)
+{
+    const bool alone = !inTransaction();
+    try {
+        return prepareAndRun(sql, params, binary);
+    } catch (const LinkError &e) {
+        // A read on its own on a link found dead (a server restarted since
+        // the last statement): asked once more on a new connection.
+        if (e.kind() != LinkError::Kind::Lost || !alone || !sql.startsWith(QLatin1String("SELECT")))
+            throw;
+    }
+    return prepareAndRun(sql, params, binary);
+}
+
+Result Connection::prepareAndRun(const QString &sql, const QVariantList &params, bool binary)
 {
     ensureOpen();
     auto found = m_prepared.constFind(sql);
     if (found == m_prepared.constEnd()) {
         const QByteArray name = "zendra_" + QByteArray::number(++m_nextStatement);
-        check(PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), 0, nullptr), sql);
+        const QByteArray text = sql.toUtf8();
+        run([&] { return PQsendPrepare(m_conn, name.constData(), text.constData(), 0, nullptr); },
+            sql);
         found = m_prepared.insert(sql, name);
     }
     const Parameters p(params);
-    return check(PQexecPrepared(m_conn, found->constData(), p.count(), p.values(), nullptr, nullptr,
-                                binary ? 1 : 0),
-                 sql);
+    const QByteArray name = *found;
+    return run(
+        [&] {
+            return PQsendQueryPrepared(m_conn, name.constData(), p.count(), p.values(), nullptr,
+                                       nullptr, binary ? 1 : 0);
+        },
+        sql);
 }
 
 std::vector<qint64> Connection::keys(const QString &sql, const QVariantList &params)
@@ -441,13 +630,21 @@ void Connection::copyIn(const QString &table, const QStringList &columns,
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
                             .arg(ident(table), quoted.join(QStringLiteral(", ")));
     exec(sql);
+    const Waiting waiting(m_waiting);
     QByteArray buffer;
     QVariantList row;
     QString failure;
-    auto flush = [&] {
-        if (!buffer.isEmpty() && PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) != 1)
-            lost();
-        buffer.clear();
+    auto flushBuffer = [&] {
+        while (!buffer.isEmpty()) {
+            const int sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size()));
+            if (sent < 0)
+                lost();
+            if (sent == 1)
+                buffer.clear();
+            else if (!waitSocket(true, Clock::now() + m_deadline))
+                timedOut();
+        }
+        flush(Clock::now() + m_deadline);
     };
     try {
         while (next(row)) {
@@ -458,39 +655,123 @@ void Connection::copyIn(const QString &table, const QStringList &columns,
             }
             buffer += '\n';
             if (buffer.size() > 1 << 16)
-                flush();
+                flushBuffer();
             row.clear();
         }
-        flush();
+        flushBuffer();
+    } catch (const LinkError &) {
+        throw;
     } catch (const DataError &e) {
         failure = e.message();
     }
     if (!isOpen())
         lost();
-    PQputCopyEnd(m_conn, failure.isEmpty() ? nullptr : failure.toUtf8().constData());
-    const Result done = check(PQgetResult(m_conn), sql);
-    while (pg_result *extra = PQgetResult(m_conn))
-        PQclear(extra);
+    while (PQputCopyEnd(m_conn, failure.isEmpty() ? nullptr : failure.toUtf8().constData()) == 0)
+        if (!waitSocket(true, Clock::now() + m_deadline))
+            timedOut();
+    // The server checks the rows while they arrive; the last of them may take a while.
+    const Clock::time_point deadline = Clock::now() + std::max(m_deadline, std::chrono::milliseconds(60000));
+    flush(deadline);
+    const Result done = await(sql, deadline);
     if (!failure.isEmpty())
         throw DataError(failure);
 }
 
-void Connection::transaction(const std::function<void()> &body)
+void Connection::transaction(const std::function<void()> &body, Kind kind)
 {
     if (inTransaction()) {
         body(); // part of the transaction already open
         return;
     }
-    exec(QStringLiteral("BEGIN"));
+    QString id;
+    int pid = 0;
+    const QString begin = kind == Kind::Write
+                              ? QStringLiteral("BEGIN; SELECT pg_current_xact_id()::text")
+                              : QStringLiteral("BEGIN");
+    auto start = [&] {
+        const Result r = execScript(begin);
+        if (kind == Kind::Write) {
+            id = r.text(0, 0);
+            pid = backendPid();
+        }
+    };
+    try {
+        start();
+    } catch (const LinkError &e) {
+        // Found dead before anything of this transaction reached the server.
+        if (e.kind() != LinkError::Kind::Lost)
+            throw;
+        start();
+    }
     try {
         body();
-        exec(QStringLiteral("COMMIT"));
+    } catch (const LinkError &e) {
+        if (kind == Kind::Write && e.kind() != LinkError::Kind::Unreachable)
+            throw LinkError(LinkError::Kind::Lost, QString::fromUtf8(msg::writeNotDone));
+        throw;
     } catch (...) {
-        if (isOpen()) {
+        if (isOpen() && !m_waiting) {
             ++m_statements;
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+            try {
+                execScript(QStringLiteral("ROLLBACK"));
+            } catch (const DataError &) {
+                // the link went meanwhile: the server rolls back by itself
+            }
         }
         throw;
+    }
+    if (kind == Kind::Write)
+        commitWrite(id, pid);
+    else
+        exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::commitWrite(const QString &transactionId, int pid)
+{
+    try {
+        exec(QStringLiteral("COMMIT"));
+        return;
+    } catch (const LinkError &) {
+        // The answer is lost: the server may have committed before the link went.
+    }
+    m_doubt = {transactionId, pid};
+    switch (outcome(transactionId)) {
+    case Outcome::Committed:
+        tell(QString::fromUtf8(msg::writeDoneLinkLost));
+        return;
+    case Outcome::Aborted:
+        throw LinkError(LinkError::Kind::Lost, QString::fromUtf8(msg::writeNotDone));
+    case Outcome::Unknown:
+        break;
+    }
+    throw LinkError(LinkError::Kind::InDoubt, QString::fromUtf8(msg::writeInDoubt));
+}
+
+Connection::Outcome Connection::outcome(const QString &transactionId)
+{
+    try {
+        for (int attempt = 0;; ++attempt) {
+            const Result r = exec(QStringLiteral("SELECT pg_xact_status($1::xid8)"), {transactionId});
+            const QString status = r.isNull(0, 0) ? QString() : r.text(0, 0);
+            if (status == QLatin1String("committed") || status == QLatin1String("aborted")) {
+                if (m_doubt.id == transactionId)
+                    m_doubt = {};
+                return status == QLatin1String("committed") ? Outcome::Committed
+                                                            : Outcome::Aborted;
+            }
+            if (status.isEmpty()) // too old to be known: nothing of it is pending any more
+                return Outcome::Unknown;
+            if (attempt >= 3)
+                return Outcome::Unknown;
+            // Still in progress: the old session has not seen its link go.
+            // Ended now, its transaction is rolled back unless it committed.
+            if (m_doubt.id == transactionId && m_doubt.pid > 0)
+                exec(QStringLiteral("SELECT pg_terminate_backend(pid, 2000) FROM "
+                                    "pg_stat_activity WHERE pid = $1 AND usename = current_user"),
+                     {m_doubt.pid});
+        }
+    } catch (const DataError &) {
+        return Outcome::Unknown; // the server cannot be asked now
     }
 }
 
@@ -511,7 +792,7 @@ void Connection::listen(const QString &channel)
 
 std::uint64_t Connection::changeCount(const QStringList &payloads)
 {
-    if (m_conn && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
+    if (m_conn && !m_waiting && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
         collectNotifications();
     // Changes made while the link was down were never announced: a new
     // session counts as a change of everything.
@@ -523,14 +804,14 @@ std::uint64_t Connection::changeCount(const QStringList &payloads)
 
 std::uint64_t Connection::ownChangeCount()
 {
-    if (m_conn && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
+    if (m_conn && !m_waiting && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
         collectNotifications();
     return m_ownChanges;
 }
 
 void Connection::catchUp()
 {
-    if (isOpen() && !inTransaction())
+    if (isOpen() && !inTransaction() && !m_waiting)
         execPrepared(QStringLiteral("SELECT 1"));
 }
 
@@ -546,8 +827,8 @@ int Connection::backendPid() const
 
 void Connection::readNotifications()
 {
-    if (!m_conn)
-        return;
+    if (!m_conn || m_waiting)
+        return; // the statement waited for reads what arrived
     if (PQconsumeInput(m_conn) != 1) {
         // A dead link: the next statement reconnects and reports it.
         m_notifier.reset();

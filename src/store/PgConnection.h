@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ private:
 // One connection to a PostgreSQL server. It connects on first use and, once
 // lost, again at the next statement. Statements are prepared once per
 // session; every value is bound, never written into SQL text.
+// Nothing waits on the server without bound: connecting and every answer
+// have a deadline on this side (a stopped server cannot time out by
+// itself), and the windows keep painting meanwhile (LiveWait). A link that
+// fails throws LinkError.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -46,7 +51,8 @@ public:
     ~Connection() override;
 
     // Empty when conninfo can be used; otherwise the reason (a password in
-    // it, or a string libpq cannot read), in Portuguese.
+    // it, or a string libpq cannot read), in Portuguese, never quoting a
+    // piece of the string.
     static QString checkConnInfo(const QString &conninfo);
 
     const QString &conninfo() const { return m_conninfo; }
@@ -58,8 +64,9 @@ public:
     void close();
 
     Result exec(const QString &sql, const QVariantList &params = {});
-    // Several statements without values in one go (set-up scripts).
-    void execScript(const QString &sql);
+    // Several statements without values in one go (set-up scripts); the
+    // last one's rows.
+    Result execScript(const QString &sql);
     // Prepared on first use in each session.
     Result execPrepared(const QString &sql, const QVariantList &params = {}, bool binary = false);
     // The integer first column of every row, in order.
@@ -72,7 +79,40 @@ public:
                 const std::function<bool(QVariantList &)> &next);
 
     // Runs body in one transaction: committed when it returns, rolled back when it throws.
-    void transaction(const std::function<void()> &body);
+    // A write's transaction learns its id first: when the answer to its
+    // COMMIT is lost, the server is asked afterwards whether it took.
+    // Committed: it returns, and the operator is told (onNotice). Not
+    // committed: LinkError (Lost). Not known yet (the server still away):
+    // LinkError (InDoubt) carrying the id for outcome().
+    enum class Kind
+    {
+        Read,
+        Write
+    };
+    void transaction(const std::function<void()> &body, Kind kind = Kind::Read);
+    // What became of the transaction whose COMMIT was in doubt.
+    enum class Outcome
+    {
+        Committed,
+        Aborted,
+        Unknown // the server cannot be asked now
+    };
+    Outcome outcome(const QString &transactionId);
+    // The id of the last write transaction whose COMMIT was left in doubt.
+    const QString &doubtfulTransaction() const { return m_doubt.id; }
+    // Told what the operator must know though nothing failed.
+    std::function<void(const QString &)> onNotice;
+    void tell(const QString &text) const
+    {
+        if (onNotice)
+            onNotice(text);
+    }
+
+    // How long connecting, or waiting for any answer, may take.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    std::chrono::milliseconds deadline() const { return m_deadline; }
+    // While an answer is awaited: what runs meanwhile may not use this connection.
+    bool waiting() const { return m_waiting; }
 
     bool inTransaction() const;
 
@@ -85,6 +125,9 @@ public:
     // (table names) reached this client so far. Reads what already arrived,
     // without a statement and without waiting.
     std::uint64_t changeCount(const QStringList &payloads);
+    // Connections made so far: a row read in an earlier one may have changed
+    // unannounced while the link was down.
+    std::uint64_t sessions() const { return m_sessions; }
     // How many of this session's own committed changes came back as
     // notifications: what changeCount leaves out.
     std::uint64_t ownChangeCount();
@@ -100,7 +143,18 @@ signals:
     void notified(const QString &channel, const QString &payload);
 
 private:
+    using Clock = std::chrono::steady_clock;
     Result check(pg_result *result, const QString &sql);
+    // Sends with send, then waits for the answer within the deadline.
+    Result run(const std::function<int()> &send, const QString &sql);
+    Result prepareAndRun(const QString &sql, const QVariantList &params, bool binary);
+    Result await(const QString &sql, Clock::time_point deadline);
+    void flush(Clock::time_point deadline);
+    // False when the deadline passed first.
+    bool waitSocket(bool forWrite, Clock::time_point deadline);
+    [[noreturn]] void timedOut();
+    [[noreturn]] void connectFailed(const QString &reason);
+    void commitWrite(const QString &transactionId, int pid);
     void connectNow();
     void readNotifications();
     void collectNotifications();
@@ -120,6 +174,13 @@ private:
     bool m_deliveryQueued = false;
     std::uint64_t m_statements = 0;
     bool m_readOnly = false;
+    std::chrono::milliseconds m_deadline{10000};
+    bool m_waiting = false;
+    struct Doubt
+    {
+        QString id;
+        int pid = 0;
+    } m_doubt;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

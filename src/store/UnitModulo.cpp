@@ -3,6 +3,7 @@
 #include "DataWatch.h"
 #include "DatasetError.h"
 #include "Integrity.h"
+#include "LiveWait.h"
 #include "LockWait.h"
 #include "PgSchema.h"
 #include "Schema.h"
@@ -89,6 +90,10 @@ void TDTModulo::useServer()
     if (const QString problem = store::pg::Connection::checkConnInfo(m_server); !problem.isEmpty())
         throw store::DataError(problem);
     m_connection = std::make_shared<store::pg::Connection>(m_server);
+    m_connection->onNotice = [this](const QString &text) {
+        if (onNotice)
+            onNotice(text);
+    };
     TblSocio1.setServer(m_connection);
     TblFilme1.setServer(m_connection);
     TblAlug1.setServer(m_connection);
@@ -277,8 +282,10 @@ void TDTModulo::bringServerUpToDate()
 
 void TDTModulo::reopenClosed()
 {
-    if (store::lockWaitInProgress())
-        return; // the waiting window shows: nothing is opened under a post
+    // The waiting window shows, or an answer of the server is awaited:
+    // nothing is opened under a post; looked at after it.
+    if (store::lockWaitInProgress() || store::LiveWait::active())
+        return;
     if (m_connection && !m_connection->isOpen()) {
         // One connection attempt for all five, not one per data set.
         try {
@@ -296,9 +303,9 @@ void TDTModulo::reopenClosed()
 
 void TDTModulo::refresh(bool now)
 {
-    // A post waiting for another counter's lock lets the windows paint; no
-    // data set is touched until it ends.
-    if (store::lockWaitInProgress())
+    // A post waiting for another counter's lock, or for the server's
+    // answer, lets the windows paint; no data set is touched until it ends.
+    if (store::lockWaitInProgress() || store::LiveWait::active())
         return;
     store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     for (store::DataSet *dataSet : order)

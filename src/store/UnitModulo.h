@@ -45,6 +45,10 @@ public:
     void addTable(store::Table &table);
     // True when the store was made by a newer program: every table only reads.
     bool newerStore() const { return m_newerStore; }
+    // What the operator must be told though nothing failed (a write stored
+    // though the link dropped before its answer came). Called from inside
+    // an operation: show it after it ends.
+    std::function<void(const QString &)> onNotice;
     // Told while a lock at start-up is waited for; an empty text when the wait ends.
     std::function<void(const QString &)> onWaiting;
 

@@ -119,7 +119,7 @@ private slots:
                  QStringLiteral("TblAlug1: Cannot perform this operation on a closed dataset"));
     }
 
-    void lostConnectionReportedThenReconnected()
+    void lostConnectionMadeAgainByTheNextAction()
     {
         ProgramDir dir(ProgramDir::Engine::Server);
         TDTModulo &m = dir.openModule();
@@ -128,12 +128,9 @@ private slots:
                                        "WHERE application_name = 'ZendraII' AND pid <> "
                                        "pg_backend_pid() AND datname = current_database()"));
         m.TblSocio1.append();
-        m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("PERDIDO"));
-        const QString lost = failureOf([&] { m.TblSocio1.post(); });
-        QVERIFY2(lost.contains(QStringLiteral("conexão com o servidor de dados foi perdida")),
-                 qPrintable(lost));
-        QVERIFY(m.TblSocio1.isEditing()); // the typed record is still there to post again
-        m.TblSocio1.post();               // the next action reconnects
+        m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("DEPOIS"));
+        // Found dead before anything of the write was sent: made again at once.
+        QCOMPARE(failureOf([&] { m.TblSocio1.post(); }), QStringLiteral("<no failure>"));
         QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 2);
     }
 
