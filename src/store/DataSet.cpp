@@ -8,6 +8,15 @@
 
 namespace store {
 
+namespace {
+// What a look that may not wait leaves for later: a lock held elsewhere, or
+// a server out of reach or not answering.
+bool readLater(const DataError &e)
+{
+    return e.busy() || dynamic_cast<const LinkError *>(&e) != nullptr;
+}
+} // namespace
+
 DataSet::DataSet(const QString &name) : m_name(name)
 {
 }
@@ -198,7 +207,9 @@ const Row *DataSet::rowAt(int row, Wait wait) const
     // without them the row is read alone.
     try {
         hasRecord(row + m_cache.readAhead() - 1, wait);
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
     }
     return m_cache.at(
         row, loadedRecordCount(), [this](int r) { return keyAt(r); }, m_keys.sorted(), wait);
@@ -215,7 +226,9 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
     try {
         const Row *r = rowAt(row, Wait::Never);
         return r ? r->value(fieldIndex) : QVariant();
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
         m_missedRead = true;
         return QVariant();
     }
@@ -246,7 +259,9 @@ int DataSet::prefetch(int first, int last) const
         return m_cache.fill(
             first, std::min(last, loadedRecordCount() - 1), [this](int r) { return keyAt(r); },
             m_keys.sorted(), Wait::Never);
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
         m_missedRead = true;
         return 0;
     }
@@ -272,7 +287,9 @@ void DataSet::loadCurrent(const Row *fallback)
         try {
             if (const Row *r = rowAt(m_recNo, Wait::Never))
                 m_buffer = *r;
-        } catch (const BusyError &) {
+        } catch (const DataError &e) {
+            if (!readLater(e))
+                throw;
             m_currentStale = true;
             if (const Row *r = m_cache.peek(keyAt(m_recNo)))
                 m_buffer = *r;
@@ -359,7 +376,9 @@ bool DataSet::refreshIfChanged(bool now)
         if (current >= 0)
             keys.reachKey(current, Wait::Never);
         keys.reach(std::max(m_recNo, 0), Wait::Never);
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
         return false;
     }
     m_version = version;
@@ -540,7 +559,9 @@ bool DataSet::readable(int row) const
 {
     try {
         return rowAt(row, Wait::Never) != nullptr;
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
         return false;
     }
 }
@@ -936,7 +957,9 @@ void DataSet::masterRecordChanged()
         m_version = m_backend->dataVersion();
         reloadKeys();
         m_keys.reach(0, Wait::Never);
-    } catch (const BusyError &) {
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
         m_keys.clear(); // locked away: the next look loads them
         m_version.reset();
     }

@@ -91,6 +91,9 @@ inline const char *const masterMissing =
 inline const char *const writeDoneLinkLost = "A conexão caiu, mas a gravação foi concluída.";
 inline const char *const writeNotDone =
     "A conexão caiu e a gravação não foi concluída; o que foi digitado continua na tela";
+inline const char *const writeTimedOut =
+    "O servidor de dados não respondeu em %1 s e a gravação não foi concluída; o que foi "
+    "digitado continua na tela";
 inline const char *const writeInDoubt =
     "A conexão caiu e o servidor de dados ainda não diz se a gravação foi concluída; o que foi "
     "digitado continua na tela. Confirme de novo quando o servidor voltar: nada será gravado "

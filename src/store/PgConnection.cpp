@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -80,6 +81,12 @@ bool authenticationRefused(pg_conn *conn, const QString &reason)
     return r.contains(QLatin1String("password")) || r.contains(QLatin1String("senha")) ||
            r.contains(QLatin1String("authentication")) || r.contains(QLatin1String("autentica")) ||
            (r.contains(QLatin1String("role")) && r.contains(QLatin1String("does not exist")));
+}
+
+// A deadline as the operator reads it: "10", "1,5".
+QString seconds(std::chrono::milliseconds deadline)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(deadline.count() / 1000.0, 'g', 3);
 }
 
 struct Waiting
@@ -404,7 +411,7 @@ void Connection::connectFailed(const QString &reason)
         throw LinkError(LinkError::Kind::Unreachable,
                         QStringLiteral("O servidor de dados não respondeu em %1 s. Verifique se o "
                                        "servidor está ligado e tente de novo")
-                            .arg(m_deadline.count() / 1000.0, 0, 'g', 3));
+                            .arg(seconds(m_deadline)));
     throw LinkError(LinkError::Kind::Unreachable,
                     QStringLiteral("Não foi possível conectar ao servidor de dados (%1). "
                                    "Verifique se o servidor está ligado e tente de novo")
@@ -433,7 +440,7 @@ void Connection::timedOut()
                     QStringLiteral("O servidor de dados não respondeu em %1 s e a conexão foi "
                                    "desfeita; a operação não foi concluída. A conexão será refeita "
                                    "na próxima ação")
-                        .arg(m_deadline.count() / 1000.0, 0, 'g', 3));
+                        .arg(seconds(m_deadline)));
 }
 
 void Connection::lost()
@@ -695,20 +702,31 @@ void Connection::transaction(const std::function<void()> &body, Kind kind)
             pid = backendPid();
         }
     };
+    // A write's link failing before its COMMIT: said in the words of a write.
+    auto writeFailed = [&](const LinkError &e) {
+        if (kind == Kind::Write && e.kind() == LinkError::Kind::Lost)
+            throw LinkError(e.kind(), QString::fromUtf8(msg::writeNotDone));
+        if (kind == Kind::Write && e.kind() == LinkError::Kind::TimedOut)
+            throw LinkError(e.kind(), QString::fromUtf8(msg::writeTimedOut)
+                                          .arg(seconds(m_deadline)));
+        throw;
+    };
     try {
-        start();
+        try {
+            start();
+        } catch (const LinkError &e) {
+            // Found dead before anything of this transaction reached the server.
+            if (e.kind() != LinkError::Kind::Lost)
+                throw;
+            start();
+        }
     } catch (const LinkError &e) {
-        // Found dead before anything of this transaction reached the server.
-        if (e.kind() != LinkError::Kind::Lost)
-            throw;
-        start();
+        writeFailed(e);
     }
     try {
         body();
     } catch (const LinkError &e) {
-        if (kind == Kind::Write && e.kind() != LinkError::Kind::Unreachable)
-            throw LinkError(LinkError::Kind::Lost, QString::fromUtf8(msg::writeNotDone));
-        throw;
+        writeFailed(e);
     } catch (...) {
         if (isOpen() && !m_waiting) {
             ++m_statements;
