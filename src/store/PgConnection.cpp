@@ -287,6 +287,10 @@ Connection::Connection(const QString &conninfo) : m_conninfo(conninfo)
 
 Connection::~Connection()
 {
+    if (m_attempt.joinable())
+        m_attempt.join();
+    if (pg_conn *made = m_made.exchange(nullptr))
+        PQfinish(made); // made after the program stopped caring
     close();
 }
 
@@ -383,6 +387,11 @@ void Connection::connectNow()
         }
         PQsetnonblocking(m_conn, 1);
     }
+    startSession();
+}
+
+void Connection::startSession()
+{
     execScript(QString::fromLatin1(sessionSettings));
     if (m_readOnly)
         execScript(QString::fromLatin1(readOnlySetting));
@@ -394,6 +403,56 @@ void Connection::connectNow()
         connect(m_notifier.get(), &QSocketNotifier::activated, this,
                 &Connection::readNotifications);
     }
+}
+
+void Connection::reconnectInBackground()
+{
+    if (isOpen() || m_waiting || m_attempting || !checkConnInfo(m_conninfo).isEmpty())
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastAttempt < std::chrono::seconds(3))
+        return;
+    m_lastAttempt = now;
+    m_attempting = true;
+    const QByteArray info = m_conninfo.toUtf8();
+    m_attempt = std::thread([this, info] {
+        std::vector<const char *> keywords(std::begin(defaultKeywords), std::end(defaultKeywords));
+        std::vector<const char *> values(std::begin(defaultValues), std::end(defaultValues));
+        keywords.push_back("dbname");
+        values.push_back(info.constData());
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+        m_made = PQconnectdbParams(keywords.data(), values.data(), 1);
+        // Taken up on this object's thread, between events.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_attempt.joinable())
+                    m_attempt.join();
+                m_attempting = false;
+                if (pg_conn *conn = m_made.exchange(nullptr))
+                    adopt(conn);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Connection::adopt(pg_conn *conn)
+{
+    if (PQstatus(conn) != CONNECTION_OK || isOpen() || m_waiting) {
+        PQfinish(conn); // refused, or a link was made meanwhile by an operation
+        return;
+    }
+    close();
+    m_conn = conn;
+    PQsetnonblocking(m_conn, 1);
+    try {
+        startSession();
+    } catch (const DataError &) {
+        close();
+        return;
+    }
+    emit madeAgain();
 }
 
 void Connection::connectFailed(const QString &reason)

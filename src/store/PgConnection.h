@@ -7,8 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <memory>
 
 struct pg_conn;
@@ -108,6 +110,11 @@ public:
             onNotice(text);
     }
 
+    // While the link is down: one attempt to make it again off the interface
+    // thread (at most every few seconds), the new link taken up between
+    // events; madeAgain() tells of it. Nothing when an attempt runs already.
+    void reconnectInBackground();
+
     // How long connecting, or waiting for any answer, may take.
     void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
     std::chrono::milliseconds deadline() const { return m_deadline; }
@@ -141,6 +148,8 @@ public:
 
 signals:
     void notified(const QString &channel, const QString &payload);
+    // A link made again by reconnectInBackground.
+    void madeAgain();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -156,6 +165,9 @@ private:
     [[noreturn]] void connectFailed(const QString &reason);
     void commitWrite(const QString &transactionId, int pid);
     void connectNow();
+    // Session settings and LISTEN on a link just made.
+    void startSession();
+    void adopt(pg_conn *conn);
     void readNotifications();
     void collectNotifications();
     void deliverNotifications();
@@ -176,6 +188,10 @@ private:
     bool m_readOnly = false;
     std::chrono::milliseconds m_deadline{10000};
     bool m_waiting = false;
+    std::thread m_attempt;
+    std::atomic<bool> m_attempting{false};
+    std::atomic<pg_conn *> m_made{nullptr}; // the attempt's link, until taken up
+    Clock::time_point m_lastAttempt;
     struct Doubt
     {
         QString id;

@@ -106,6 +106,13 @@ void TDTModulo::useServer()
     // Another counter's change shows at once, not at the next look.
     QObject::connect(m_connection.get(), &store::pg::Connection::notified, m_connection.get(),
                      [this] { refresh(true); });
+    // A link made again: whatever changed meanwhile was never announced, so
+    // everything is looked at again (and what could not open is opened).
+    QObject::connect(m_connection.get(), &store::pg::Connection::madeAgain, m_connection.get(),
+                     [this] {
+                         reopenClosed();
+                         refresh(true);
+                     });
     // Connect before the first data set, so the message carries no data set's name.
     m_connection->ensureOpen();
 }
@@ -307,6 +314,8 @@ void TDTModulo::refresh(bool now)
     // answer, lets the windows paint; no data set is touched until it ends.
     if (store::lockWaitInProgress() || store::LiveWait::active())
         return;
+    if (m_connection)
+        m_connection->reconnectInBackground(); // a server down comes back by itself
     store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     for (store::DataSet *dataSet : order)
         dataSet->refreshIfChanged(now);

@@ -282,6 +282,27 @@ private slots:
         a.m.DtsAlug1.removeLink(&follow);
     }
 
+    void serverBackShowsOtherCountersChangesByItself()
+    {
+        const QString shop = m_server->newShop();
+        run(shop, QStringLiteral("INSERT INTO \"TblSocio\" (\"Nome\", \"Cidade\") VALUES "
+                                 "('ANA', 'CAMPINAS')"));
+        Counter a(m_server->conninfo(shop));
+        Counter b(m_server->conninfo(shop));
+        m_server->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!a.m.connection()->isOpen(), 5000); // A sees its link go
+        m_server->start();
+        b.m.TblSocio1.edit();
+        b.field("Cidade").setValue(QStringLiteral("SUMARE"));
+        b.m.TblSocio1.post();
+        b.m.TblAlug1.append();
+        b.m.TblAlug1.post();
+        // No action at A: its link comes back by itself, and with it what changed.
+        QTRY_COMPARE_WITH_TIMEOUT(a.field("Cidade").asString(), QStringLiteral("SUMARE"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.m.TblAlug1.recordCount(), 1, 2000);
+        QVERIFY(a.errors.isEmpty());
+    }
+
     void messagesKeepSecrets_data()
     {
         QTest::addColumn<QString>("servidor");
