@@ -30,16 +30,31 @@ start_test_server() {
     cat "$PG_TEST_DIR/initdb.log"
     return 1
   fi
+  run_test_server "$bin" || return 1
+  export ZENDRA_TEST_PG="host=$PG_TEST_DIR port=5432 user=zendra dbname=postgres"
+  echo "Servidor PostgreSQL de teste: $ZENDRA_TEST_PG"
+}
+
+# run_test_server BIN: the server started on the folder made by start_test_server.
+run_test_server() {
   # Durability is of no use to throw-away test data; speed is.
-  if ! pg_as_owner "$bin/pg_ctl" -D "$PG_TEST_DIR/data" -l "$PG_TEST_DIR/server.log" -w \
+  if ! pg_as_owner "$1/pg_ctl" -D "$PG_TEST_DIR/data" -l "$PG_TEST_DIR/server.log" -w \
        -o "-c listen_addresses='' -c unix_socket_directories='$PG_TEST_DIR' -c fsync=off \
            -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
        start >/dev/null; then
     cat "$PG_TEST_DIR/server.log"
     return 1
   fi
-  export ZENDRA_TEST_PG="host=$PG_TEST_DIR port=5432 user=zendra dbname=postgres"
-  echo "Servidor PostgreSQL de teste: $ZENDRA_TEST_PG"
+}
+
+# restart_test_server [SECONDS]: stopped at once (as a crash would), left
+# down SECONDS (default 1), and started again on the same data.
+restart_test_server() {
+  local bin
+  bin=$(pg_bin)
+  pg_as_owner "$bin/pg_ctl" -D "$PG_TEST_DIR/data" -m immediate -w stop >/dev/null 2>&1
+  sleep "${1:-1}"
+  run_test_server "$bin"
 }
 
 stop_test_server() {
