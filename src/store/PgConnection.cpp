@@ -355,12 +355,12 @@ void Connection::setReadOnly()
 
 void Connection::connectNow()
 {
+    if (m_waiting) // asked from what runs while this connection waits
+        throw BusyError(QString::fromUtf8(waitingMessage));
     close();
     const QString problem = checkConnInfo(m_conninfo);
     if (!problem.isEmpty())
         throw DataError(problem);
-    if (m_waiting)
-        throw BusyError(QString::fromUtf8(waitingMessage));
     const QByteArray info = m_conninfo.toUtf8();
     std::vector<const char *> keywords(std::begin(defaultKeywords), std::end(defaultKeywords));
     std::vector<const char *> values(std::begin(defaultValues), std::end(defaultValues));
@@ -392,6 +392,9 @@ void Connection::connectNow()
 
 void Connection::startSession()
 {
+    // The server's notices (warnings at a shutdown and the like) are not the
+    // operator's business, and nothing is logged.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     execScript(QString::fromLatin1(sessionSettings));
     if (m_readOnly)
         execScript(QString::fromLatin1(readOnlySetting));
@@ -548,17 +551,12 @@ Result Connection::await(const QString &sql, Clock::time_point deadline)
 {
     pg_result *kept = nullptr; // the first failure, else the last result
     auto keep = [&](pg_result *result) {
-        const ExecStatusType status = PQresultStatus(result);
-        const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
-                            status != PGRES_COPY_IN;
-        const bool keptFailed = kept && PQresultStatus(kept) == PGRES_FATAL_ERROR;
-        if (keptFailed) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
             PQclear(result);
             return;
         }
         PQclear(kept);
         kept = result;
-        Q_UNUSED(failed);
     };
     for (;;) {
         while (PQisBusy(m_conn)) {

@@ -210,6 +210,8 @@ public:
     explicit OutOfReach(ProgramDir &dir) : m_dir(dir)
     {
         if (dir.onServer()) {
+            // The database refuses new links too: a link lost is made again by itself otherwise.
+            allowConnections(false);
             dir.peek().exec(QStringLiteral(
                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
                 "'ZendraII' AND pid <> pg_backend_pid() AND datname = current_database()"));
@@ -226,6 +228,7 @@ public:
     void back()
     {
         if (m_dir.onServer()) {
+            allowConnections(true);
             m_dir.module().reopenClosed();
         } else if (m_db) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -235,6 +238,18 @@ public:
     }
 
 private:
+    void allowConnections(bool allow)
+    {
+        const QString database = m_dir.peek()
+                                     .exec(QStringLiteral("SELECT current_database()"))
+                                     .text(0, 0);
+        // Said from another database: a database cannot refuse the session that asks.
+        store::pg::Connection admin(ProgramDir::testServer());
+        admin.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                              .arg(store::pg::ident(database),
+                                   allow ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+
     ProgramDir &m_dir;
     sqlite3 *m_db = nullptr;
 };
