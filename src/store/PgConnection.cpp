@@ -2,6 +2,7 @@
 
 #include "DatasetError.h"
 #include "LiveWait.h"
+#include "LockWait.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -89,11 +90,29 @@ QString seconds(std::chrono::milliseconds deadline)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(deadline.count() / 1000.0, 'g', 3);
 }
 
+// One wait for the server, from sending to the answer (or from the start of
+// connecting to the link made). A long one is shown the way a post waiting
+// for another counter's lock is (the program's LockWait: a busy pointer and
+// a notice), and ended with it.
 struct Waiting
 {
-    explicit Waiting(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~Waiting() { m_flag = false; }
+    using Clock = std::chrono::steady_clock;
+    Waiting(bool &flag, bool &shown, Clock::time_point &start) : m_flag(flag), m_shown(shown)
+    {
+        m_flag = true;
+        m_shown = false;
+        start = Clock::now();
+    }
+    ~Waiting()
+    {
+        if (m_shown)
+            if (LockWait *wait = lockWait())
+                wait->end();
+        m_shown = false;
+        m_flag = false;
+    }
     bool &m_flag;
+    bool &m_shown;
 };
 
 const char *const waitingMessage = "O servidor de dados ainda está respondendo a outro pedido";
@@ -372,7 +391,7 @@ void Connection::connectNow()
     {
         // Connected step by step, so that a server that accepts and then says
         // nothing keeps no window waiting beyond the deadline.
-        const Waiting waiting(m_waiting);
+        const Waiting waiting(m_waiting, m_waitShown, m_waitStart);
         m_conn = PQconnectStartParams(keywords.data(), values.data(), 1);
         if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
             connectFailed(firstLine(m_conn ? PQerrorMessage(m_conn) : "out of memory"));
@@ -491,6 +510,11 @@ bool Connection::waitSocket(bool forWrite, Clock::time_point deadline)
         if (LiveWait::waitSocket(PQsocket(m_conn), forWrite, std::min(left, LiveWait::slice)))
             return true;
         live.keepWindowsLive();
+        if (!m_waitShown && m_waiting && Clock::now() - m_waitStart > std::chrono::milliseconds(300))
+            if (LockWait *wait = lockWait()) {
+                m_waitShown = true;
+                wait->begin();
+            }
     }
 }
 
@@ -585,7 +609,7 @@ Result Connection::run(const std::function<int()> &send, const QString &sql)
     if (m_waiting)
         throw BusyError(QString::fromUtf8(waitingMessage));
     ensureOpen();
-    const Waiting waiting(m_waiting);
+    const Waiting waiting(m_waiting, m_waitShown, m_waitStart);
     const Clock::time_point deadline = Clock::now() + m_deadline;
     if (send() != 1) {
         if (PQstatus(m_conn) != CONNECTION_OK)
@@ -694,7 +718,7 @@ void Connection::copyIn(const QString &table, const QStringList &columns,
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
                             .arg(ident(table), quoted.join(QStringLiteral(", ")));
     exec(sql);
-    const Waiting waiting(m_waiting);
+    const Waiting waiting(m_waiting, m_waitShown, m_waitStart);
     QByteArray buffer;
     QVariantList row;
     QString failure;

@@ -188,6 +188,8 @@ private:
     bool m_readOnly = false;
     std::chrono::milliseconds m_deadline{10000};
     bool m_waiting = false;
+    bool m_waitShown = false; // the long wait is shown (LockWait::begin)
+    Clock::time_point m_waitStart;
     std::thread m_attempt;
     std::atomic<bool> m_attempting{false};
     std::atomic<pg_conn *> m_made{nullptr}; // the attempt's link, until taken up

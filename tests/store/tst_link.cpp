@@ -9,6 +9,7 @@
 #include "store/DataSource.h"
 #include "store/DatasetError.h"
 #include "store/KeyLookup.h"
+#include "store/LockWait.h"
 #include "store/PgConnection.h"
 #include "store/UnitModulo.h"
 
@@ -66,6 +67,16 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+};
+// What the program installs to show a long wait (a busy pointer and a
+// notice): here the waits shown are only counted.
+struct CountedWait : store::LockWait
+{
+    int begun = 0;
+    int ended = 0;
+    void begin() override { ++begun; }
+    void pause(int) override {}
+    void end() override { ++ended; }
 };
 } // namespace
 
@@ -199,6 +210,8 @@ private slots:
         a.m.connection()->setDeadline(deadline);
         store::DataSet &socio = a.m.TblSocio1;
         QVERIFY(!socio.cachedDisplayText(100, 1)); // a row not read yet
+        CountedWait shown;
+        store::setLockWait(&shown);
         LoopWatch loop;
         QElapsedTimer clock;
         m_server->freeze();
@@ -206,6 +219,11 @@ private slots:
         clock.start();
         QCOMPARE(socio.prefetch(100, 130), 0);
         QVERIFY2(clock.elapsed() < deadline.count() + 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(loop.longestMs() < 100, qPrintable(QString::number(loop.longestMs())));
+        // The link dropped at the deadline: made again, and the server frozen once more.
+        m_server->thaw();
+        a.m.connection()->ensureOpen();
+        m_server->freeze();
         // A key typed into a box: the edit begins over what is shown.
         loop.restart();
         clock.restart();
@@ -224,6 +242,9 @@ private slots:
         QVERIFY(socio.isEditing());
         QCOMPARE(a.field("Cidade").asString(), QStringLiteral("VINHEDO"));
         QVERIFY2(loop.longestMs() < 100, qPrintable(QString::number(loop.longestMs())));
+        store::setLockWait(nullptr);
+        QCOMPARE(shown.begun, 3); // each long wait shown as the program shows a wait, and ended
+        QCOMPARE(shown.ended, shown.begun);
         m_server->thaw();
         QCOMPARE(failureOf([&] { socio.post(); }), noFailure);
         QCOMPARE(members(shop, "Cidade").first(), QStringLiteral("VINHEDO"));
