@@ -83,6 +83,24 @@ bool Database::attach(const QString &fileName, const QString &schema)
     return writeProtected || sqlite3_db_readonly(db, schema.toUtf8().constData()) == 1;
 }
 
+bool Database::attachShared(const QString &fileName, const QString &schema)
+{
+    auto it = m_shared.find(schema);
+    if (it == m_shared.end())
+        it = m_shared.emplace(schema, std::make_pair(0, attach(fileName, schema))).first;
+    ++it->second.first;
+    return it->second.second;
+}
+
+void Database::releaseShared(const QString &schema)
+{
+    auto it = m_shared.find(schema);
+    if (it == m_shared.end() || --it->second.first > 0)
+        return;
+    m_shared.erase(it);
+    detach(schema);
+}
+
 void Database::detach(const QString &schema)
 {
     if (!m_db)

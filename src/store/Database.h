@@ -31,6 +31,10 @@ public:
     // Returns true when the file could only be opened for reading.
     bool attach(const QString &fileName, const QString &schema);
     void detach(const QString &schema);
+    // attach() once for several users: attached by the first, detached
+    // after the last release. Returns the same as attach().
+    bool attachShared(const QString &fileName, const QString &schema);
+    void releaseShared(const QString &schema);
     // Files attached from now on are opened for reading only (a store made
     // by a newer program).
     void setReadOnly() { m_readOnly = true; }
@@ -130,6 +134,7 @@ private:
     bool m_retrying = false; // whileLocked: the busy handler gives up after a slice
     std::chrono::steady_clock::time_point m_busySince;
     std::map<QString, std::uint64_t> m_commits;
+    std::map<QString, std::pair<int, bool>> m_shared; // users, read-only
     QString m_directory;
     sqlite3 *m_db = nullptr;
 };

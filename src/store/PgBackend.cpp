@@ -4,6 +4,8 @@
 #include "DatasetError.h"
 #include "TextMatch.h"
 
+#include <algorithm>
+
 namespace store::pg {
 
 namespace {
@@ -127,6 +129,11 @@ std::optional<Key> PgBackend::findFirst(int column, const QVariant &value, Match
 {
     if (linkedToNothing() || column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
+    FoldedKeys *folded = m_config.folded.get();
+    if (folded && m_linkColumn < 0 && m_config.condition.isEmpty() && m_config.keyOrder &&
+        folded->column() == column && folded->mode() == mode)
+        if (const auto answer = folded->find(value.toString(), dataVersion()))
+            return *answer;
     const QString name = columnName(column);
     QString sql = QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(", ") + name +
                   QStringLiteral(" FROM ") + m_config.source;
@@ -253,6 +260,8 @@ WriteResult PgBackend::insert(const Row &row)
         QString sql = insertSql(m_config.source, names, marks);
         sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
         result.key = m_config.connection->execPrepared(sql, values).int64(0, 0);
+        if (FoldedKeys *folded = m_config.folded.get())
+            folded->written(result.key, row.value(folded->column()));
     });
 }
 
@@ -297,6 +306,10 @@ WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
         if (done.affected() != 1)
             throw DataError(
                 QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+        FoldedKeys *folded = m_config.folded.get();
+        if (folded && std::find(plan.write.begin(), plan.write.end(), folded->column()) !=
+                          plan.write.end())
+            folded->written(key, row.value(folded->column()));
     });
 }
 
@@ -310,6 +323,8 @@ WriteResult PgBackend::remove(Key key)
             {QVariant::fromValue(key)});
         if (done.affected() != 1)
             result.status = WriteResult::Status::Missing;
+        else if (FoldedKeys *folded = m_config.folded.get())
+            folded->removed(key);
     });
 }
 

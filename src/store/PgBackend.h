@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 #include "Field.h"
+#include "FoldedKeys.h"
 #include "PgConnection.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ public:
         QString condition; // extra WHERE text (program constant)
         QVariantList conditionValues;
         QStringList watchTables; // tables whose change notifications dataVersion() counts
+        std::shared_ptr<FoldedKeys> folded; // folded keys of a searched column, when the server has them
     };
 
     explicit PgBackend(Config config);

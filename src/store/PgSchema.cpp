@@ -54,9 +54,10 @@ QString indexStatement(const TableDef &def, const IndexDef &index, const QString
     // The key after the column: rows come in the data set's order from the index alone.
     const QString key =
         autoIncColumn(def.fields) >= 0 ? QStringLiteral(", ") + ident(keyName(def)) : QString();
-    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4%5)")
+    const QString collate = index.bytewise ? QStringLiteral(" COLLATE \"C\"") : QString();
+    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4%5%6)")
         .arg(guard, ident(QString::fromLatin1(index.name)), ident(table(def)),
-             ident(QString::fromLatin1(index.column)), key);
+             ident(QString::fromLatin1(index.column)), collate, key);
 }
 
 // With ifNotExists, only what is missing is made (an upgrade step run again).
@@ -336,6 +337,81 @@ void copyFromFiles(Connection &connection, const QString &directory)
     });
 }
 
+namespace {
+// FoldedKeys on the server: TblBusca is a table of the shop's database.
+class PgFolded : public FoldedSql
+{
+public:
+    PgFolded(ConnectionPtr connection, bool readOnly)
+        : m_connection(std::move(connection)), m_readOnly(readOnly)
+    {
+    }
+    std::vector<QVariantList> rows(const QString &sql, const QVariantList &values,
+                                   int columns) override
+    {
+        const Result r = m_connection->execPrepared(serverSql(sql), values);
+        std::vector<QVariantList> out;
+        out.reserve(std::size_t(r.rows()));
+        for (int row = 0; row < r.rows(); ++row) {
+            QVariantList values;
+            for (int i = 0; i < columns; ++i)
+                values << (r.isNull(row, i) ? QVariant()
+                           : i == 0         ? QVariant::fromValue(r.int64(row, 0))
+                                            : QVariant(r.text(row, i)));
+            out.push_back(std::move(values));
+        }
+        return out;
+    }
+    void exec(const QString &sql, const QVariantList &values) override
+    {
+        m_connection->execPrepared(serverSql(sql), values);
+    }
+    void transaction(const std::function<void()> &body) override
+    {
+        m_connection->transaction(body);
+    }
+    // The index is ordered by character codes (COLLATE "C"), whatever the server's locale.
+    QString bytewise(const QString &expr) const override
+    {
+        return expr + QStringLiteral(" COLLATE \"C\"");
+    }
+    QString unindexed(const QString &expr) const override { return bytewise(expr); }
+    QString upsertHead() const override
+    {
+        return QStringLiteral(
+            "INSERT INTO TblBusca (Linha, Texto, Chave) OVERRIDING SYSTEM VALUE VALUES ");
+    }
+    QString upsertTail() const override
+    {
+        return QStringLiteral(
+            " ON CONFLICT (Linha) DO UPDATE SET Texto = EXCLUDED.Texto, Chave = EXCLUDED.Chave");
+    }
+    bool writable() const override { return !m_readOnly; }
+
+private:
+    ConnectionPtr m_connection;
+    bool m_readOnly;
+};
+
+std::shared_ptr<FoldedKeys> openFolded(const ConnectionPtr &connection, const TableDef &def,
+                                       bool readOnly)
+{
+    for (const schema::FoldedSearch &search : schema::foldedSearches()) {
+        if (search.table != &def)
+            continue;
+        const Result there = connection->execPrepared(QStringLiteral("SELECT to_regclass($1)"),
+                                                      {ident(table(schema::busca()))});
+        if (there.rows() == 0 || there.isNull(0, 0))
+            return nullptr; // not upgraded yet: the searches scan
+        for (std::size_t i = 0; i < def.fields.size(); ++i)
+            if (qstrcmp(def.fields[i].name, search.column) == 0)
+                return std::make_shared<FoldedKeys>(
+                    std::make_unique<PgFolded>(connection, readOnly), search, int(i));
+    }
+    return nullptr;
+}
+} // namespace
+
 std::unique_ptr<Backend> openTable(const ConnectionPtr &connection, const TableDef &def,
                                    const QString &dataSetName)
 {
@@ -356,6 +432,11 @@ std::unique_ptr<Backend> openTable(const ConnectionPtr &connection, const TableD
     config.fields = def.fields;
     config.autoIncColumn = autoIncColumn(def.fields);
     config.watchTables = {table(def)};
+    try {
+        config.folded = openFolded(connection, def, config.readOnly);
+    } catch (const DataError &) {
+        // Without the keys the searches scan, as they always could.
+    }
     return std::make_unique<PgBackend>(std::move(config));
 }
 

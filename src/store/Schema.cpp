@@ -127,6 +127,26 @@ const IndexDef alugSocio{"AlugSocio", "Socio", false};
 const IndexDef socioCpf{"SocioCPF", "CPF", false};
 } // namespace
 
+const TableDef &busca()
+{
+    static const TableDef def{"TblBusca",
+                              "TblBusca.db",
+                              {{"Linha", FieldType::AutoInc},
+                               {"Texto", FieldType::Text, 40},
+                               {"Chave", FieldType::Text, 200}},
+                              "Linha",
+                              {{"BuscaChave", "Chave", false, true}}};
+    return def;
+}
+
+const std::vector<FoldedSearch> &foldedSearches()
+{
+    // The rental editor's member look-up (case only) and the film picker (case and accents).
+    static const std::vector<FoldedSearch> list{{&socio(), "Nome", false, 0},
+                                                {&filme(), "Titulo", true, 1}};
+    return list;
+}
+
 const std::vector<Step> &steps()
 {
     // Append only: a step's place is the version it makes.
@@ -137,6 +157,7 @@ const std::vector<Step> &steps()
         {&alugFilme(), &alugFilmeCodFil}, // 5: a film's rental rows by its code
         {&alug(), &alugSocio},            // 6: a member's rentals by name
         {&socio(), &socioCpf},            // 7: members by CPF
+        {&busca()},                       // 8: folded keys of the name searches
     };
     return list;
 }

@@ -13,6 +13,7 @@ struct IndexDef
     const char *name;
     const char *column;
     bool required; // the table must carry it to open; otherwise made only with new files
+    bool bytewise = false; // compared by character codes on every engine, whatever the locale
 };
 
 struct TableDef
@@ -38,6 +39,20 @@ const TableDef &versao();
 const TableDef &copias();
 // A member's phone and e-mail (Codigo of the member, Telefone, Email).
 const TableDef &contato();
+// Folded search keys of the name searches (TblBusca): one row per searched
+// row, `Linha` = the row's key * 2 + the search's tag, `Texto` the value it
+// was folded from, `Chave` the tag's digit followed by the folded value.
+const TableDef &busca();
+
+// A "begins with" search answered from TblBusca.
+struct FoldedSearch
+{
+    const TableDef *table;
+    const char *column;  // the searched text column
+    bool ignoreAccents;  // folding: case only, or case and accents
+    int tag;             // 0 or 1: the parity of `Linha`
+};
+const std::vector<FoldedSearch> &foldedSearches();
 
 // One upgrade step: a table added (its own file on SQLite) with its indexes,
 // or a plain index added on a column of a table already there. Every step can

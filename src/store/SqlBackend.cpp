@@ -31,6 +31,7 @@ SqlBackend::~SqlBackend()
     m_finds.clear();
     m_findEach.clear();
     m_versions.clear();
+    m_config.folded.reset();
     if (!m_config.schemaToDetach.isEmpty())
         m_config.database->detach(m_config.schemaToDetach);
 }
@@ -206,12 +207,23 @@ QString SqlBackend::findWhere(int column, MatchMode mode, const QString &operand
     return where + QStringLiteral(" LIMIT 1");
 }
 
+FoldedKeys *SqlBackend::foldedFor(int column, MatchMode mode) const
+{
+    FoldedKeys *folded = m_config.folded.get();
+    const bool allRows = m_linkColumn < 0 && m_config.condition.isEmpty() && m_config.keyOrder;
+    return folded && allRows && folded->column() == column && folded->mode() == mode ? folded
+                                                                                    : nullptr;
+}
+
 std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, MatchMode mode)
 {
     if (linkedToNothing())
         return std::nullopt;
     if (column < 0 || column >= int(m_config.fields.size()))
         return std::nullopt;
+    if (FoldedKeys *folded = foldedFor(column, mode))
+        if (const auto answer = folded->find(value.toString(), dataVersion()))
+            return *answer;
     // The look-up list searches on every rental move: prepared once per column and mode.
     Statement &st = prepared(m_finds[column * 4 + int(mode)], [&] {
         return QStringLiteral("SELECT ") + m_config.keyColumn + QStringLiteral(" FROM ") +
@@ -376,6 +388,8 @@ WriteResult SqlBackend::insert(const Row &row)
         st.run();
         st.reset();
         result.key = sqlite3_last_insert_rowid(db());
+        if (FoldedKeys *folded = m_config.folded.get())
+            folded->written(result.key, row.value(folded->column()));
         committed(transaction);
         return result;
     });
@@ -418,6 +432,9 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
             if (sqlite3_changes(db()) != 1)
                 throw DataError(
                     QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+            FoldedKeys *folded = m_config.folded.get();
+            if (folded && (columns & (Columns(1) << folded->column())))
+                folded->written(key, row.value(folded->column()));
         }
         committed(transaction);
         return result;
@@ -442,6 +459,8 @@ WriteResult SqlBackend::remove(Key key)
             result.status = WriteResult::Status::Missing;
             return result;
         }
+        if (FoldedKeys *folded = m_config.folded.get())
+            folded->removed(key);
         committed(transaction);
         return result;
     });

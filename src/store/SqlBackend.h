@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "Database.h"
 #include "Field.h"
+#include "FoldedKeys.h"
 #include "Sqlite.h"
 
 #include <QStringList>
@@ -33,6 +34,7 @@ public:
         QString condition;      // extra WHERE text (program constant)
         QVariantList conditionValues;
         QStringList watchSchemas; // attached files whose commits dataVersion() follows
+        std::shared_ptr<FoldedKeys> folded; // folded keys of a searched column, when the store has them
     };
 
     explicit SqlBackend(Config config);
@@ -75,6 +77,8 @@ private:
     sqlite::Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
     void committed(sqlite::Transaction &transaction);
+    // The folded keys, when they can answer a search of this backend.
+    FoldedKeys *foldedFor(int column, MatchMode mode) const;
 
     Config m_config;
     QString m_columns;

@@ -4,7 +4,9 @@
 #include "PgSchema.h"
 #include "SqlBackend.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <map>
 
 namespace store {
 
@@ -82,6 +84,109 @@ void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
             throw DataError(QStringLiteral("Campo '%1' não encontrado na tabela %2")
                                 .arg(QString::fromLatin1(f.name), table));
 }
+// FoldedKeys on the shop's connection: TblBusca attached once for every table searched.
+class SqliteFolded : public FoldedSql
+{
+public:
+    SqliteFolded(DatabasePtr database, bool readOnly)
+        : m_database(std::move(database)), m_readOnly(readOnly)
+    {
+    }
+    ~SqliteFolded() override
+    {
+        m_statements.clear(); // before the file is detached
+        m_database->releaseShared(schemaName());
+    }
+    static QString schemaName() { return QString::fromLatin1(schema::busca().tableName); }
+
+    std::vector<QVariantList> rows(const QString &sql, const QVariantList &values,
+                                   int columns) override
+    {
+        Statement &st = prepared(sql, values);
+        std::vector<QVariantList> out;
+        while (st.step()) {
+            QVariantList row;
+            for (int i = 0; i < columns; ++i)
+                row << (st.isNull(i) ? QVariant()
+                                     : i == 0 ? QVariant::fromValue(st.int64(0)) : QVariant(st.text(i)));
+            out.push_back(std::move(row));
+        }
+        st.reset();
+        return out;
+    }
+    void exec(const QString &sql, const QVariantList &values) override
+    {
+        Statement &st = prepared(sql, values);
+        st.run();
+        st.reset();
+    }
+    void transaction(const std::function<void()> &body) override
+    {
+        sqlite3 *db = m_database->handle();
+        if (!sqlite3_get_autocommit(db)) {
+            body(); // inside the write that keeps the keys in step
+            return;
+        }
+        const Database::WaitScope scope(*m_database, Wait::Bounded);
+        sqlite::Transaction transaction(db);
+        body();
+        transaction.commit();
+    }
+    QString bytewise(const QString &expr) const override { return expr; }
+    QString unindexed(const QString &expr) const override { return QLatin1Char('+') + expr; }
+    QString upsertHead() const override
+    {
+        return QStringLiteral("INSERT OR REPLACE INTO TblBusca (Linha, Texto, Chave) VALUES ");
+    }
+    QString upsertTail() const override { return QString(); }
+    bool writable() const override { return !m_readOnly; }
+
+private:
+    Statement &prepared(const QString &sql, const QVariantList &values)
+    {
+        auto &slot = m_statements[sql];
+        if (!slot)
+            slot = std::make_unique<Statement>(m_database->handle(), sql);
+        slot->reset();
+        for (int i = 0; i < values.size(); ++i)
+            slot->bind(i + 1, values[i]);
+        return *slot;
+    }
+
+    DatabasePtr m_database;
+    bool m_readOnly;
+    std::map<QString, std::unique_ptr<Statement>> m_statements;
+};
+
+// The folded keys of def's searched column, when the store has TblBusca; none otherwise.
+std::shared_ptr<FoldedKeys> openFolded(const DatabasePtr &database, const TableDef &def)
+{
+    const QString file = QString::fromLatin1(schema::busca().fileName);
+    const QString schemaName = SqliteFolded::schemaName();
+    for (const schema::FoldedSearch &search : schema::foldedSearches()) {
+        if (search.table != &def)
+            continue;
+        if (!QFileInfo::exists(database->directory() + file))
+            return nullptr;
+        bool readOnly = false;
+        try {
+            readOnly = database->attachShared(file, schemaName);
+        } catch (const DataError &) {
+            return nullptr; // the searches scan, as without the keys
+        }
+        auto sql = std::make_unique<SqliteFolded>(database, readOnly);
+        Statement holds(database->handle(),
+                        QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?")
+                            .arg(ident(schemaName)));
+        holds.bind(1, schemaName);
+        if (!holds.step())
+            return nullptr; // left empty by an upgrade cut short
+        for (std::size_t i = 0; i < def.fields.size(); ++i)
+            if (qstrcmp(def.fields[i].name, search.column) == 0)
+                return std::make_shared<FoldedKeys>(std::move(sql), search, int(i));
+    }
+    return nullptr;
+}
 } // namespace
 
 Table::Table(const QString &name, const TableDef &def) : DataSet(name), m_def(def)
@@ -151,6 +256,7 @@ std::unique_ptr<Backend> Table::createBackend()
     config.readOnly = readOnly;
     config.schemaToDetach = schema;
     config.watchSchemas = {schema};
+    config.folded = openFolded(m_database, m_def);
     return std::make_unique<SqlBackend>(std::move(config));
 }
 

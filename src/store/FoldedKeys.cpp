@@ -1,0 +1,168 @@
+#include "FoldedKeys.h"
+
+#include "DatasetError.h"
+#include "TextMatch.h"
+
+#include <QStringList>
+
+namespace store {
+
+namespace {
+QString latin(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString keyColumn(const TableDef &def)
+{
+    for (const FieldDef &f : def.fields)
+        if (f.type == FieldType::AutoInc)
+            return latin(f.name);
+    return {};
+}
+} // namespace
+
+FoldedKeys::FoldedKeys(std::unique_ptr<FoldedSql> sql, const schema::FoldedSearch &search,
+                       int column)
+    : m_sql(std::move(sql)), m_search(search), m_column(column),
+      m_table(latin(search.table->tableName)), m_key(keyColumn(*search.table)),
+      m_text(latin(search.column))
+{
+}
+
+FoldedKeys::~FoldedKeys() = default;
+
+QString FoldedKeys::key(const QVariant &text) const
+{
+    if (text.isNull())
+        return {};
+    return QChar(u'0' + m_search.tag) + foldForMatch(text.toString(), m_search.ignoreAccents);
+}
+
+std::pair<QString, QString> FoldedKeys::range(const QString &tagged)
+{
+    // The successor of the last code point: every text that begins with
+    // `tagged` lies below it, and none that does not.
+    std::u32string codes = tagged.toStdU32String();
+    while (!codes.empty() && codes.back() >= 0x10FFFF)
+        codes.pop_back();
+    if (codes.empty())
+        return {tagged, QString()};
+    ++codes.back();
+    if (codes.back() >= 0xD800 && codes.back() <= 0xDFFF)
+        codes.back() = 0xE000; // no text holds a lone surrogate
+    return {tagged, QString::fromStdU32String(codes)};
+}
+
+void FoldedKeys::put(const std::vector<QVariantList> &rows)
+{
+    // Several rows a statement: the server is one round trip each.
+    constexpr int perStatement = 200;
+    QString full;
+    for (std::size_t start = 0; start < rows.size(); start += perStatement) {
+        const std::size_t count = std::min<std::size_t>(perStatement, rows.size() - start);
+        QStringList marks;
+        QVariantList values;
+        for (std::size_t i = start; i < start + count; ++i) {
+            const QVariantList &row = rows[i];
+            marks << QStringLiteral("(?, ?, ?)");
+            values << linha(row.value(0).toLongLong()) << row.value(1) << [&] {
+                const QString k = key(row.value(1));
+                return k.isNull() ? QVariant() : QVariant(k);
+            }();
+        }
+        m_sql->exec(m_sql->upsertHead() + marks.join(QStringLiteral(", ")) + m_sql->upsertTail(),
+                    values);
+    }
+}
+
+void FoldedKeys::written(Key key, const QVariant &text)
+{
+    put({QVariantList{QVariant::fromValue(key), text}});
+}
+
+void FoldedKeys::removed(Key key)
+{
+    m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha = ?"), {linha(key)});
+}
+
+bool FoldedKeys::repair()
+{
+    const QString tag = QString::number(m_search.tag);
+    const QString stale =
+        QStringLiteral("SELECT s.%1, CAST(s.%2 AS TEXT) FROM %3 s LEFT JOIN TblBusca b ON b.Linha "
+                       "= s.%1 * 2 + %4 WHERE b.Linha IS NULL OR b.Texto IS DISTINCT FROM "
+                       "CAST(s.%2 AS TEXT) LIMIT %5")
+            .arg(m_key, m_text, m_table, tag, QString::number(repairBlock));
+    std::vector<QVariantList> rows = m_sql->rows(stale, {}, 2);
+    if (rows.empty()) {
+        // Rows deleted behind the keys' back leave keys of their own.
+        const QString orphans = QStringLiteral("SELECT b.Linha FROM TblBusca b WHERE b.Linha % 2 "
+                                               "= %1 AND NOT EXISTS (SELECT 1 FROM %2 s WHERE "
+                                               "s.%3 = (b.Linha - %1) / 2) LIMIT 1")
+                                    .arg(tag, m_table, m_key);
+        if (m_sql->rows(orphans, {}, 1).empty())
+            return true;
+    }
+    if (!m_sql->writable())
+        return false;
+    m_sql->transaction([&] {
+        // Read again under the write lock: nothing slips in between.
+        rows = m_sql->rows(stale, {}, 2);
+        put(rows);
+        m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha % 2 = %1 AND NOT EXISTS "
+                                   "(SELECT 1 FROM %2 s WHERE s.%3 = (TblBusca.Linha - %1) / 2)")
+                        .arg(tag, m_table, m_key),
+                    {});
+    });
+    return int(rows.size()) < repairBlock;
+}
+
+std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
+                                                   std::optional<std::uint64_t> version)
+{
+    if (!version)
+        return std::nullopt;
+    try {
+        if (m_checkedAt != version) {
+            if (!repair())
+                return std::nullopt;
+            m_checkedAt = version;
+        }
+        const auto [low, high] = range(key(prefix));
+        auto within = [&high](const QString &chave) {
+            return chave + QStringLiteral(" >= ?") +
+                   (high.isNull() ? QString() : QStringLiteral(" AND ") + chave + QStringLiteral(" < ?"));
+        };
+        const QString indexed = within(m_sql->bytewise(QStringLiteral("Chave")));
+        QVariantList bounds{low};
+        if (!high.isNull())
+            bounds << high;
+        // Few matches: the least key among them. Many: one comes early in key order.
+        const auto many = m_sql->rows(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM "
+                                                     "TblBusca WHERE %1 LIMIT %2) AS m")
+                                          .arg(indexed, QString::number(rangeLimit)),
+                                      bounds, 1);
+        std::vector<QVariantList> first;
+        if (many.empty() || many[0].value(0).toLongLong() < rangeLimit) {
+            first = m_sql->rows(QStringLiteral("SELECT min(Linha) FROM TblBusca WHERE ") + indexed,
+                                bounds, 1);
+        } else {
+            QVariantList values{QVariant::fromValue(qint64(m_search.tag))};
+            values << bounds;
+            first = m_sql->rows(
+                QStringLiteral("SELECT Linha FROM TblBusca WHERE Linha % 2 = ? AND %1 ORDER BY "
+                               "Linha LIMIT 1")
+                    .arg(within(m_sql->unindexed(QStringLiteral("Chave")))),
+                values, 1);
+        }
+        if (first.empty() || first[0].value(0).isNull())
+            return std::optional<Key>();
+        return std::optional<Key>((first[0].value(0).toLongLong() - m_search.tag) / 2);
+    } catch (const DataError &) {
+        m_checkedAt.reset();
+        return std::nullopt; // locked or failing: the scan answers, the keys are checked again
+    }
+}
+
+} // namespace store
