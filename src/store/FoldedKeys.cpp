@@ -3,6 +3,7 @@
 #include "DatasetError.h"
 #include "TextMatch.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 namespace store {
@@ -86,7 +87,7 @@ void FoldedKeys::removed(Key key)
     m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha = ?"), {linha(key)});
 }
 
-bool FoldedKeys::repair()
+FoldedKeys::Repair FoldedKeys::repair()
 {
     const QString tag = QString::number(m_search.tag);
     const QString stale =
@@ -102,10 +103,10 @@ bool FoldedKeys::repair()
                                                "s.%3 = (b.Linha - %1) / 2) LIMIT 1")
                                     .arg(tag, m_table, m_key);
         if (m_sql->rows(orphans, {}, 1).empty())
-            return true;
+            return Repair::Matching;
     }
     if (!m_sql->writable())
-        return false;
+        return Repair::Impossible;
     m_sql->transaction([&] {
         // Read again under the write lock: nothing slips in between.
         rows = m_sql->rows(stale, {}, 2);
@@ -115,7 +116,7 @@ bool FoldedKeys::repair()
                         .arg(tag, m_table, m_key),
                     {});
     });
-    return int(rows.size()) < repairBlock;
+    return int(rows.size()) < repairBlock ? Repair::Matching : Repair::Partly;
 }
 
 std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
@@ -125,7 +126,12 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
         return std::nullopt;
     try {
         if (m_checkedAt != version) {
-            if (!repair())
+            QElapsedTimer spent;
+            spent.start();
+            Repair state = repair();
+            while (state == Repair::Partly && spent.elapsed() < repairBudgetMs)
+                state = repair();
+            if (state != Repair::Matching)
                 return std::nullopt;
             m_checkedAt = version;
         }

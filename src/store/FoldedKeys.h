@@ -63,9 +63,11 @@ public:
     std::optional<std::optional<Key>> find(const QString &prefix,
                                            std::optional<std::uint64_t> version);
 
-    // Rows repaired per search while the keys are being rebuilt: a search
-    // on a table that has none yet stays close to a scan's time.
-    static constexpr int repairBlock = 50000;
+    // Rows repaired at a time, and for how long a search goes on repairing
+    // before the scan answers it: keys rebuilt for a large table take a few
+    // searches, none of them much slower than the scan it replaces.
+    static constexpr int repairBlock = 20000;
+    static constexpr int repairBudgetMs = 300;
     // Matches counted before the search walks the rows in key order instead.
     static constexpr int rangeLimit = 20000;
 
@@ -74,7 +76,13 @@ public:
     static std::pair<QString, QString> range(const QString &tagged);
 
 private:
-    bool repair(); // true when the keys match the table
+    enum class Repair
+    {
+        Matching,  // the keys match the table
+        Partly,    // a block repaired, more to do
+        Impossible // they differ and the store may not be written
+    };
+    Repair repair();
     QString key(const QVariant &text) const;
     void put(const std::vector<QVariantList> &rows);
     QVariant linha(Key key) const { return QVariant::fromValue(key * 2 + m_search.tag); }
