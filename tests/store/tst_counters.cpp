@@ -4,6 +4,7 @@
 #include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/DatasetError.h"
+#include "store/TextMatch.h"
 
 #include <QProcess>
 #include <QSet>
@@ -108,6 +109,85 @@ int postBurst(const char *folder)
     }
 }
 
+// After a trial: the members' folded keys are those of the names stored (the
+// kill cut no write between a name and its key), and the look-up's search
+// answers as a scan of the names in code order does.
+int checkSearches(const QString &dir)
+{
+    // The program's connection commits each file on its own: a kill between
+    // a name's file and its key's leaves the key out of step, which the
+    // first search after opening repairs.
+    auto read = [&dir](std::vector<std::pair<qint64, QString>> &members,
+                       QHash<qint64, QString> &keys) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2((dir + QLatin1String("TblSocio.db")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        const QByteArray keysFile = (dir + QLatin1String("TblBusca.db")).toUtf8();
+        sqlite3_exec(db, ("ATTACH '" + keysFile + "' AS k").constData(), nullptr, nullptr, nullptr);
+        auto text = [](sqlite3_stmt *st) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        };
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Codigo, Nome FROM TblSocio ORDER BY Codigo", -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            members.emplace_back(sqlite3_column_int64(st, 0), text(st));
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, "SELECT Linha / 2, Chave FROM k.TblBusca WHERE Linha % 2 = 0", -1,
+                           &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.insert(sqlite3_column_int64(st, 0), text(st));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    };
+    auto outOfStep = [](const std::vector<std::pair<qint64, QString>> &members,
+                        const QHash<qint64, QString> &keys) {
+        int count = std::abs(int(keys.size()) - int(members.size()));
+        for (const auto &[code, name] : members)
+            if (keys.value(code) != QLatin1Char('0') + store::foldForMatch(name, false))
+                ++count;
+        return count;
+    };
+    std::vector<std::pair<qint64, QString>> members;
+    QHash<qint64, QString> keys;
+    read(members, keys);
+    const int cut = outOfStep(members, keys);
+    int failures = 0;
+    TDTModulo m;
+    m.DataModuleCreate(dir);
+    QStringList prefixes{QStringLiteral("p"), QStringLiteral("zz")};
+    for (std::size_t i = 0; i < members.size(); i += std::max<std::size_t>(1, members.size() / 20))
+        prefixes << members[i].second.toLower()
+                 << members[i].second.left(members[i].second.size() - 1);
+    for (const QString &prefix : prefixes) {
+        qint64 scanned = -1;
+        for (const auto &[code, name] : members)
+            if (store::foldForMatch(name, false).startsWith(store::foldForMatch(prefix, false))) {
+                scanned = code;
+                break;
+            }
+        const bool found = m.TblSocio1.active() &&
+                           m.TblSocio1.locate(QStringLiteral("Nome"), prefix,
+                                              store::MatchMode::PrefixNoCase);
+        const qint64 searched =
+            found ? m.TblSocio1.fieldByName(QStringLiteral("Codigo")).value().toLongLong() : -1;
+        if (searched != scanned) {
+            std::printf("search %s: %lld, scan %lld\n", qPrintable(prefix), searched, scanned);
+            ++failures;
+        }
+    }
+    members.clear();
+    keys.clear();
+    read(members, keys);
+    if (const int left = outOfStep(members, keys); left > 0) {
+        std::printf("keys out of step after the searches: %d\n", left);
+        ++failures;
+    }
+    std::printf("keys cut by the kill %d, repaired\n", cut);
+    return failures;
+}
+
 // After a trial: every acknowledged name is stored as a member, a rental and
 // a film row of that rental, and every file passes the engine's integrity check.
 int checkPosts(const char *folder, const char *acknowledged)
@@ -159,9 +239,10 @@ int checkPosts(const char *folder, const char *acknowledged)
             ++lost;
         }
     }
-    std::printf("acknowledged %d lost %d integrity-failures %d\n", acknowledgedCount, lost,
-                failures);
-    return lost == 0 && failures == 0 ? 0 : 1;
+    const int searchFailures = checkSearches(dir);
+    std::printf("acknowledged %d lost %d integrity-failures %d search-failures %d\n",
+                acknowledgedCount, lost, failures, searchFailures);
+    return lost == 0 && failures == 0 && searchFailures == 0 ? 0 : 1;
 }
 
 void addRental(TDTModulo &m)
