@@ -62,26 +62,40 @@ void warm(Shop &s, store::DataSet &set, const QString &field, store::MatchMode m
     s.buildMs = double(all.elapsed());
 }
 
+// The program's data module on the shop of `rows` rows, its keys built.
+Shop &openWarm(TDTModulo &m, int rows, store::Table TDTModulo::*set, const QString &field,
+               store::MatchMode mode)
+{
+    Shop &s = shop(rows);
+    m.DataModuleCreate(s.files.path());
+    warm(s, m.*set, field, mode);
+    return s;
+}
+
 void BM_LookUpEveryKey(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    Shop &s = shop(rows);
     TDTModulo m;
-    m.DataModuleCreate(s.files.path());
     const QString nome = QStringLiteral("Nome");
-    warm(s, m.TblSocio1, nome, store::MatchMode::PrefixNoCase);
+    Shop &s = openWarm(m, rows, &TDTModulo::TblSocio1, nome, store::MatchMode::PrefixNoCase);
     const QString name = lateMember(rows);
-    double slowest = 0;
+    // The first pass also reads the member set's keys up to the late row
+    // (the set's own cost, once): its slowest key is told apart.
+    double slowest = 0, slowestFirst = 0;
+    bool firstPass = true;
     for (auto _ : state) {
         for (int n = 1; n <= name.size(); ++n) {
             QElapsedTimer key;
             key.start();
             if (!m.TblSocio1.locate(nome, name.left(n), store::MatchMode::PrefixNoCase))
                 state.SkipWithError("no member found");
-            slowest = std::max(slowest, double(key.nsecsElapsed()) / 1e6);
+            double &worst = firstPass ? slowestFirst : slowest;
+            worst = std::max(worst, double(key.nsecsElapsed()) / 1e6);
         }
+        firstPass = false;
     }
     state.counters["slowest_key_ms"] = slowest;
+    state.counters["slowest_key_first_pass_ms"] = slowestFirst;
     state.counters["keys_build_ms"] = s.buildMs;
 }
 
@@ -140,11 +154,10 @@ void BM_LookUpEveryKeyBaseline(benchmark::State &state)
 void BM_PickerLocate(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    Shop &s = shop(rows);
     TDTModulo m;
-    m.DataModuleCreate(s.files.path());
     const QString titulo = QStringLiteral("Titulo");
-    warm(s, m.TblFilme1, titulo, store::MatchMode::PrefixNoCaseNoAccent);
+    Shop &s = openWarm(m, rows, &TDTModulo::TblFilme1, titulo,
+                       store::MatchMode::PrefixNoCaseNoAccent);
     const QString wanted = state.range(1) ? QStringLiteral("filme numero x") : lateFilm(rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -174,8 +187,10 @@ void BM_PickerLocateBaseline(benchmark::State &state)
 } // namespace
 
 #define SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_LookUpEveryKey) SIZES;
-BENCHMARK(BM_LookUpEveryKeyBaseline) SIZES->UseManualTime();
+BENCHMARK(BM_LookUpEveryKey) SIZES->Iterations(5);
+// Both plans run for every key (the slower one in full), timed is the better:
+// a fixed number of passes.
+BENCHMARK(BM_LookUpEveryKeyBaseline) SIZES->UseManualTime()->Iterations(5);
 #define PICKS                                                                                      \
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PickerLocate) PICKS;
