@@ -113,6 +113,30 @@ qint64 first(sqlite3_stmt *st)
     return code;
 }
 
+// The first search after the other counter renamed a member: the keys are
+// checked against the table (the renamed row repaired) before they answer.
+void BM_LookUpAfterOtherCounter(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    TDTModulo m;
+    const QString nome = QStringLiteral("Nome");
+    Shop &s = openWarm(m, rows, &TDTModulo::TblSocio1, nome, store::MatchMode::PrefixNoCase);
+    TDTModulo other;
+    other.DataModuleCreate(s.files.path());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.TblSocio1.first();
+        other.TblSocio1.edit();
+        other.TblSocio1.fieldByName(nome).setValue(QStringLiteral("RENOMEADO %1").arg(++round));
+        other.TblSocio1.post();
+        state.ResumeTiming();
+        if (!m.TblSocio1.locate(nome, QStringLiteral("renomeado %1").arg(round),
+                                store::MatchMode::PrefixNoCase))
+            state.SkipWithError("renamed member not found");
+    }
+}
+
 void BM_LookUpEveryKeyBaseline(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -191,6 +215,7 @@ BENCHMARK(BM_LookUpEveryKey) SIZES->Iterations(5);
 // Both plans run for every key (the slower one in full), timed is the better:
 // a fixed number of passes.
 BENCHMARK(BM_LookUpEveryKeyBaseline) SIZES->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LookUpAfterOtherCounter) SIZES->Iterations(5);
 #define PICKS                                                                                      \
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PickerLocate) PICKS;

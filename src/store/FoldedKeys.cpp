@@ -5,10 +5,15 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <atomic>
+#include <limits>
 
 namespace store {
 
 namespace {
+std::atomic<std::uint64_t> answers{0};
+constexpr Key firstKey = std::numeric_limits<Key>::min(); // below every row's
+
 QString latin(const char *text)
 {
     return QString::fromLatin1(text);
@@ -32,6 +37,11 @@ FoldedKeys::FoldedKeys(std::unique_ptr<FoldedSql> sql, const schema::FoldedSearc
 }
 
 FoldedKeys::~FoldedKeys() = default;
+
+std::uint64_t FoldedKeys::answered()
+{
+    return answers.load();
+}
 
 QString FoldedKeys::key(const QVariant &text) const
 {
@@ -90,33 +100,43 @@ void FoldedKeys::removed(Key key)
 FoldedKeys::Repair FoldedKeys::repair()
 {
     const QString tag = QString::number(m_search.tag);
+    // In code order from where the last block stopped: a rebuild in blocks
+    // reads each row once.
     const QString stale =
         QStringLiteral("SELECT s.%1, CAST(s.%2 AS TEXT) FROM %3 s LEFT JOIN TblBusca b ON b.Linha "
-                       "= s.%1 * 2 + %4 WHERE b.Linha IS NULL OR b.Texto IS DISTINCT FROM "
-                       "CAST(s.%2 AS TEXT) LIMIT %5")
+                       "= s.%1 * 2 + %4 WHERE s.%1 > CAST(? AS BIGINT) AND (b.Linha IS NULL OR b.Texto IS "
+                       "DISTINCT FROM CAST(s.%2 AS TEXT)) ORDER BY s.%1 LIMIT %5")
             .arg(m_key, m_text, m_table, tag, QString::number(repairBlock));
-    std::vector<QVariantList> rows = m_sql->rows(stale, {}, 2);
+    const QVariantList after{QVariant::fromValue(m_resumeAfter)};
+    std::vector<QVariantList> rows = m_sql->rows(stale, after, 2);
     if (rows.empty()) {
         // Rows deleted behind the keys' back leave keys of their own.
         const QString orphans = QStringLiteral("SELECT b.Linha FROM TblBusca b WHERE b.Linha % 2 "
                                                "= %1 AND NOT EXISTS (SELECT 1 FROM %2 s WHERE "
                                                "s.%3 = (b.Linha - %1) / 2) LIMIT 1")
                                     .arg(tag, m_table, m_key);
-        if (m_sql->rows(orphans, {}, 1).empty())
+        if (m_sql->rows(orphans, {}, 1).empty()) {
+            m_resumeAfter = firstKey;
             return Repair::Matching;
+        }
     }
     if (!m_sql->writable())
         return Repair::Impossible;
     m_sql->transaction([&] {
         // Read again under the write lock: nothing slips in between.
-        rows = m_sql->rows(stale, {}, 2);
+        rows = m_sql->rows(stale, after, 2);
         put(rows);
         m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha % 2 = %1 AND NOT EXISTS "
                                    "(SELECT 1 FROM %2 s WHERE s.%3 = (TblBusca.Linha - %1) / 2)")
                         .arg(tag, m_table, m_key),
                     {});
     });
-    return int(rows.size()) < repairBlock ? Repair::Matching : Repair::Partly;
+    if (int(rows.size()) < repairBlock) {
+        m_resumeAfter = firstKey;
+        return Repair::Matching;
+    }
+    m_resumeAfter = rows.back().value(0).toLongLong();
+    return Repair::Partly;
 }
 
 std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
@@ -126,6 +146,10 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
         return std::nullopt;
     try {
         if (m_checkedAt != version) {
+            if (m_roundAt != version) {
+                m_roundAt = version; // rows checked before another commit are checked again
+                m_resumeAfter = firstKey;
+            }
             QElapsedTimer spent;
             spent.start();
             Repair state = repair();
@@ -162,11 +186,13 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
                     .arg(within(m_sql->unindexed(QStringLiteral("Chave")))),
                 values, 1);
         }
+        ++answers;
         if (first.empty() || first[0].value(0).isNull())
             return std::optional<Key>();
         return std::optional<Key>((first[0].value(0).toLongLong() - m_search.tag) / 2);
     } catch (const DataError &) {
         m_checkedAt.reset();
+        m_roundAt.reset();
         return std::nullopt; // locked or failing: the scan answers, the keys are checked again
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     std::optional<std::optional<Key>> find(const QString &prefix,
                                            std::optional<std::uint64_t> version);
 
+    // Searches the keys answered so far in this process (the others scanned).
+    static std::uint64_t answered();
+
     // Rows repaired at a time, and for how long a search goes on repairing
     // before the scan answers it: keys rebuilt for a large table take a few
     // searches, none of them much slower than the scan it replaces.
@@ -92,6 +96,8 @@ private:
     int m_column;
     QString m_table, m_key, m_text;
     std::optional<std::uint64_t> m_checkedAt; // dataVersion when last found matching
+    std::optional<std::uint64_t> m_roundAt;   // dataVersion of the check under way
+    Key m_resumeAfter = std::numeric_limits<Key>::min(); // its next block starts after this key
 };
 
 } // namespace store

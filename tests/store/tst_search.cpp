@@ -4,6 +4,7 @@
 // whose folded text begins with the folded prefix.
 
 #include "ProgramDir.h"
+#include "store/FoldedKeys.h"
 #include "store/TextMatch.h"
 
 #include <QProcess>
@@ -69,13 +70,26 @@ qint64 scanned(const ProgramDir &dir, const Search &s, const QString &prefix)
 }
 
 // The program's answer: the code of the record the search made current.
-qint64 searched(TDTModulo &m, const Search &s, const QString &prefix)
+// `fromKeys` tells whether the folded keys gave it (otherwise the scan did).
+qint64 searched(TDTModulo &m, const Search &s, const QString &prefix, bool *fromKeys = nullptr)
 {
     store::DataSet &set = s.set(m);
-    if (!set.locate(QString::fromLatin1(s.column), prefix, s.mode))
-        return -1;
-    return set.fieldByName(QStringLiteral("Codigo")).value().toLongLong();
+    const std::uint64_t before = store::FoldedKeys::answered();
+    const bool found = set.locate(QString::fromLatin1(s.column), prefix, s.mode);
+    if (fromKeys)
+        *fromKeys = store::FoldedKeys::answered() > before;
+    return found ? set.fieldByName(QStringLiteral("Codigo")).value().toLongLong() : -1;
 }
+
+// The same, failing the test unless the keys answered.
+#define SEARCHED(m, s, prefix)                                                                     \
+    [&] {                                                                                          \
+        bool fromKeys = false;                                                                     \
+        const qint64 code = searched(m, s, prefix, &fromKeys);                                     \
+        if (!fromKeys)                                                                             \
+            qWarning("searched by a scan: %s", qPrintable(prefix));                                \
+        return fromKeys ? code : -2;                                                               \
+    }()
 
 // The keys hold one row per stored row, each the fold of its text.
 bool keysMatch(const ProgramDir &dir, const Search &s)
@@ -132,6 +146,7 @@ private slots:
     void aNameChangedByTheOtherCounter();
     void aNameWrittenByAnotherProgram_data();
     void aNameWrittenByAnotherProgram();
+    void keysRebuiltForATableWrittenElsewhere();
 };
 
 void TestSearch::sameAnswerAsTheScan_data()
@@ -167,8 +182,8 @@ void TestSearch::sameAnswerAsTheScan()
     TDTModulo &m = dir.openModule();
     add(m, *search, names);
     QVERIFY(keysMatch(dir, *search)); // kept in step by every post
-    QCOMPARE(searched(m, *search, prefix), scanned(dir, *search, prefix));
-    QCOMPARE(searched(m, *search, prefix.left(1)), scanned(dir, *search, prefix.left(1)));
+    QCOMPARE(SEARCHED(m, *search, prefix), scanned(dir, *search, prefix));
+    QCOMPARE(SEARCHED(m, *search, prefix.left(1)), scanned(dir, *search, prefix.left(1)));
 }
 
 void TestSearch::aNameChangedByTheOtherCounter_data()
@@ -200,7 +215,7 @@ void TestSearch::aNameChangedByTheOtherCounter()
     for (const QString &prefix : {QStringLiteral("ana"), QStringLiteral("ubi"),
                                   QStringLiteral("ANDERSON"), QStringLiteral("ánd"),
                                   QStringLiteral("ana b")})
-        QCOMPARE(searched(a, *search, prefix), scanned(dir, *search, prefix));
+        QCOMPARE(SEARCHED(a, *search, prefix), scanned(dir, *search, prefix));
     QVERIFY(keysMatch(dir, *search));
 }
 
@@ -227,8 +242,31 @@ void TestSearch::aNameWrittenByAnotherProgram()
     for (const QString &prefix : {QStringLiteral("ana s"), QStringLiteral("ana b"),
                                   QStringLiteral("valdo"), QStringLiteral("ANIA"),
                                   QStringLiteral("âni"), QStringLiteral("ana")})
-        QCOMPARE(searched(m, *search, prefix), scanned(dir, *search, prefix));
+        QCOMPARE(SEARCHED(m, *search, prefix), scanned(dir, *search, prefix));
     QVERIFY(keysMatch(dir, *search)); // repaired from the rows that differed
+}
+
+// More rows than one repair block, none with keys: every search answers
+// exactly while the keys are rebuilt over several searches, then from them.
+void TestSearch::keysRebuiltForATableWrittenElsewhere()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    const int rows = store::FoldedKeys::repairBlock * 2 + 500;
+    writeBehind(dir, lookUp,
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < %1) INSERT INTO TblSocio (Nome) SELECT 'SÓCIO ' || i "
+                               "FROM n")
+                    .arg(rows));
+    dir.catchUp(m);
+    const QStringList prefixes{QStringLiteral("sócio 4"), QStringLiteral("SÓCIO 40500"),
+                               QStringLiteral("sócio 1234"), QStringLiteral("socio")};
+    for (int round = 0; round < 40 && !keysMatch(dir, lookUp); ++round)
+        for (const QString &prefix : prefixes)
+            QCOMPARE(searched(m, lookUp, prefix), scanned(dir, lookUp, prefix));
+    QVERIFY(keysMatch(dir, lookUp));
+    for (const QString &prefix : prefixes)
+        QCOMPARE(SEARCHED(m, lookUp, prefix), scanned(dir, lookUp, prefix));
 }
 
 QTEST_MAIN(TestSearch)
