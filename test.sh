@@ -8,7 +8,9 @@ source scripts/pg-test-server.sh
 set +e
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
+# intercept_tls_get_addr=0: GCC 12's runtime can mistake a dynamic TLS block for an
+# old glibc header, and the leak check at exit then dies in its tracer.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
