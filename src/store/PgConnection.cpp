@@ -247,6 +247,11 @@ int Result::rows() const
     return m_result ? PQntuples(m_result.get()) : 0;
 }
 
+int Result::columns() const
+{
+    return m_result ? PQnfields(m_result.get()) : 0;
+}
+
 bool Result::isNull(int row, int column) const
 {
     return PQgetisnull(m_result.get(), row, column) != 0;

@@ -25,6 +25,7 @@ class Result
 public:
     explicit Result(pg_result *result = nullptr) : m_result(result, &clear) {}
     int rows() const;
+    int columns() const;
     bool isNull(int row, int column) const;
     QString text(int row, int column) const;
     qint64 int64(int row, int column) const;

@@ -125,6 +125,8 @@ namespace {
 const IndexDef alugFilmeCodFil{"AlugFilmeCodFil", "CodFil", false};
 const IndexDef alugSocio{"AlugSocio", "Socio", false};
 const IndexDef socioCpf{"SocioCPF", "CPF", false};
+// The panel counts rentals by their date.
+const IndexDef alugData{"AlugData", "Data", false};
 } // namespace
 
 const TableDef &busca()
@@ -158,6 +160,7 @@ const std::vector<Step> &steps()
         {&alug(), &alugSocio},            // 6: a member's rentals by name
         {&socio(), &socioCpf},            // 7: members by CPF
         {&busca()},                       // 8: folded keys of the name searches
+        {&alug(), &alugData},             // 9: rentals by date
     };
     return list;
 }
