@@ -38,6 +38,7 @@ set(zendra_qt_Widgets Gui Core)
 set(zendra_qt_PrintSupport Widgets Gui Core)
 set(zendra_qt_Network Core)
 set(zendra_qt_Test Core)
+set(zendra_qt_Charts Widgets Gui Core)
 
 # What target links, directly or through other targets (itself included),
 # and the Qt modules among them.
@@ -85,7 +86,7 @@ function(zendra_write_layer_map)
     string(APPEND text "set(links_${t} \"${links}\")\n")
     string(APPEND text "set(qt_${t} \"${qt}\")\n")
   endforeach()
-  foreach(m Core Gui Widgets PrintSupport Network Test)
+  foreach(m Core Gui Widgets PrintSupport Network Test Charts)
     get_target_property(dirs Qt6::${m} INTERFACE_INCLUDE_DIRECTORIES)
     list(FILTER dirs INCLUDE REGEX "/Qt${m}$")
     string(APPEND text "set(qt_include_${m} \"${dirs}\")\n")

@@ -7,6 +7,7 @@
 #include "counter/CopiesWindow.h"
 #include "counter/CounterWindow.h"
 #include "core/Settings.h"
+#include "dashboard/UnitPainel.h"
 #include "preview/ReportPreview.h"
 #include "queries/UnitConsultas.h"
 #include "registers/UnitFilme.h"
@@ -116,6 +117,7 @@ void TFrmMenu::buildMenu()
     Filme2 = item(Relatrios1, "Filme2", QStringLiteral("&Filme"), &TFrmMenu::Filme2Click);
 
     buildCashMenu();
+    buildPanelItem();
 
     Ajuda1 = bar->addMenu(QStringLiteral("Ajuda"));
     Ajuda1->setObjectName(QStringLiteral("Ajuda1"));
@@ -156,6 +158,34 @@ void TFrmMenu::CopiasPorFilme1Click()
                             : 0;
     if (m_copies->editFilm(film))
         m_copies->showModal();
+}
+
+// "Caixa" > "Painel" (F3); the menu is made here when no other item made it first.
+void TFrmMenu::buildPanelItem()
+{
+    if (!Caixa1) {
+        Caixa1 = menuBar()->addMenu(QStringLiteral("Cai&xa"));
+        Caixa1->setObjectName(QStringLiteral("Caixa1"));
+    }
+    Painel1 = Caixa1->addAction(QStringLiteral("&Painel"));
+    Painel1->setObjectName(QStringLiteral("Painel1"));
+    Painel1->setShortcut(Qt::Key_F3);
+    connect(Painel1, &QAction::triggered, this, ui::guard(this, &TFrmMenu::Painel1Click));
+}
+
+void TFrmMenu::Painel1Click()
+{
+    if (!m_panel) {
+        m_panel = new dashboard::TFrmPainel(this);
+        m_panel->location = [] {
+            const auto &server = DTModulo->connection();
+            return dashboard::Location{DTModulo->directory(),
+                                       server ? server->conninfo() : QString()};
+        };
+    }
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
 }
 
 void TFrmMenu::buildToolBar(QWidget *client)

@@ -9,6 +9,9 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+namespace dashboard {
+class TFrmPainel;
+}
 class QStatusBar;
 class QToolButton;
 
@@ -58,6 +61,7 @@ public:
     QMenu *Caixa1 = nullptr;
     QAction *Balcao1 = nullptr;         // F2
     QAction *CopiasPorFilme1 = nullptr;
+    QAction *Painel1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -73,6 +77,7 @@ public:
     void Filme2Click();
     void ToolButton7Click();
     void ToolButton8Click();
+    void Painel1Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
     void Balcao1Click();
@@ -89,6 +94,8 @@ protected:
 
 private:
     void buildMenu();
+    void buildPanelItem();
+    dashboard::TFrmPainel *m_panel = nullptr;
     void buildToolBar(QWidget *client);
     void buildLabels(QWidget *client);
     void buildStatusBar();

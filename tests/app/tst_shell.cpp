@@ -571,7 +571,8 @@ void TestShell::mainWindowMenus_data()
                                 << QStringList{QStringLiteral("&Sócio"), QStringLiteral("&Filme")};
     QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
                            << QStringList{QStringLiteral("&Balcão"),
-                                          QStringLiteral("&Cópias por filme...")};
+                                          QStringLiteral("&Cópias por filme..."),
+                                          QStringLiteral("&Painel")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};

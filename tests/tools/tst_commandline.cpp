@@ -94,6 +94,7 @@ void TestCommandLine::answersHelpVersionAndBadCalls_data()
     QTest::newRow("print") << "zendra-print" << QStringList{"socio", "--pdf", "x.pdf"};
     QTest::newRow("backup") << "zendra-backup" << QStringList{"--restaurar"};
     QTest::newRow("operator code") << "zendra-operator-code" << QStringList{"-c"};
+    QTest::newRow("panel") << "zendra-painel" << QStringList{"--periodo", "semana", "x.pdf"};
 }
 
 void TestCommandLine::answersHelpVersionAndBadCalls()

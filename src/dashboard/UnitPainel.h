@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Figures.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace dashboard {
+
+// "Zendra II - Painel": the shop at a glance, a tab per figure with its
+// chart and the numbers under it.
+class TFrmPainel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPainel(QWidget *parent = nullptr);
+
+    // Where the figures come from (the data module's store) and which day is today.
+    std::function<Location()> location;
+    std::function<QDate()> today;
+    // Asks where to save a CSV file; empty when cancelled (a dialog unless a test answers).
+    std::function<QString(const QString &suggested)> askCsvPath;
+
+    void refreshFigures(); // reads every figure again
+    // Writes the current tab's figure; false with a message box when it cannot.
+    bool exportCurrent(const QString &path);
+    const std::vector<Figure> &figures() const { return m_figures; }
+    Period period() const;
+
+    QComboBox *CbxPeriodo = nullptr;
+    QPushButton *BtnAtualizar = nullptr;
+    QPushButton *BtnExportar = nullptr;
+    QPushButton *BtnImprimir = nullptr;
+    QTabWidget *Abas = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BtnExportarClick();
+    void BtnImprimirClick();
+    void showFigures();
+    QTableWidget *makeTable(const Figure &f);
+    std::vector<Figure> m_figures;
+};
+
+} // namespace dashboard

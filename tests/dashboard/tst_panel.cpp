@@ -1,0 +1,168 @@
+#include "ProgramDir.h"
+#include "app/UnitMenu.h"
+#include "dashboard/UnitPainel.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+void buildShop(const ProgramDir &dir)
+{
+    dir.exec(QStringLiteral("TblFilme"),
+             QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
+                            "('ALIEN', 'Lançamento', 'Ficção'), ('BATMAN', 'Catálogo', 'Ação')"));
+    dir.exec(QStringLiteral("TblSocio"), QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA')"));
+    dir.exec(QStringLiteral("TblAlug"),
+             QStringLiteral("INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES "
+                            "('ANA', '2027-01-08', '2027-01-10', NULL), "
+                            "('ANA', '2026-03-08', '2026-03-10', '2026-03-12')"));
+    dir.exec(QStringLiteral("TblAlugFilme"),
+             QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
+                            "(1, 1, 'ALIEN'), (2, 1, 'ALIEN'), (2, 2, 'BATMAN')"));
+}
+
+QString binDir()
+{
+    return qEnvironmentVariable("ZENDRA_BIN_DIR");
+}
+
+} // namespace
+
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowShowsEveryFigureNamedWithItsTable();
+    void periodAndExportFollowTheTab();
+    void f3OpensThePanelFromTheMainWindow();
+    void toolPrintsThePanelAsA4Pages();
+};
+
+void TestPanel::windowShowsEveryFigureNamedWithItsTable()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.today = [] { return QDate(2027, 1, 10); };
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.windowTitle(), QStringLiteral("Zendra II - Painel"));
+    QCOMPARE(panel.Abas->count(), 8);
+    for (int i = 0; i < panel.Abas->count(); ++i) {
+        const dashboard::Figure &f = panel.figures()[size_t(i)];
+        QWidget *page = panel.Abas->widget(i);
+        auto *table = page->findChild<QTableWidget *>();
+        QVERIFY(table);
+        QCOMPARE(table->accessibleName(), f.name + QStringLiteral(" - tabela"));
+        QCOMPARE(table->rowCount(), f.rows());
+        auto *view = page->findChild<QChartView *>();
+        QCOMPARE(view != nullptr, !f.series.isEmpty());
+        if (view) {
+            QCOMPARE(view->accessibleName(), f.name);
+            QVERIFY(view->focusPolicy() & Qt::TabFocus);
+        }
+    }
+    // The month of the late return: one late, on the row of março.
+    auto *months = panel.Abas->widget(1)->findChild<QTableWidget *>();
+    QCOMPARE(months->item(1, 0)->text(), QStringLiteral("mar/2026"));
+    QCOMPARE(months->item(1, 2)->text(), QStringLiteral("1"));
+    QCOMPARE(months->item(11, 0)->text(), QStringLiteral("jan/2027"));
+    QCOMPARE(months->item(11, 3)->text(), QStringLiteral("1"));
+}
+
+void TestPanel::periodAndExportFollowTheTab()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.today = [] { return QDate(2027, 1, 10); };
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.Abas->setCurrentIndex(2); // top films
+    auto topFilms = [&] { return panel.Abas->widget(2)->findChild<QTableWidget *>(); };
+    QCOMPARE(topFilms()->rowCount(), 2);
+    panel.CbxPeriodo->setCurrentIndex(0); // "Este mês"
+    QCOMPARE(panel.period(), dashboard::Period::ThisMonth);
+    QCOMPARE(panel.Abas->currentIndex(), 2);
+    QCOMPARE(topFilms()->rowCount(), 1);
+    QCOMPARE(topFilms()->item(0, 0)->text(), QStringLiteral("ALIEN"));
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("filmes.csv"));
+    panel.askCsvPath = [&](const QString &) { return path; };
+    panel.BtnExportar->click();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), panel.figures()[2].csv());
+    QVERIFY(panel.figures()[2].csv().contains("ALIEN;1;1"));
+}
+
+void TestPanel::f3OpensThePanelFromTheMainWindow()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    dir.openModule();
+    TFrmMenu menu;
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QTest::keyClick(&menu, Qt::Key_F3);
+    auto *panel = menu.findChild<dashboard::TFrmPainel *>();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->Abas->count(), 8);
+    QCOMPARE(panel->Abas->widget(0)->findChild<QTableWidget *>()->rowCount(), 30);
+}
+
+void TestPanel::toolPrintsThePanelAsA4Pages()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("painel.pdf"));
+    QProcess tool;
+    tool.start(binDir() + QStringLiteral("/zendra-painel"),
+               QStringList{QStringLiteral("--periodo"), QStringLiteral("tudo")} +
+                   dir.toolLocation() + QStringList{pdf});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QVERIFY(tool.readAllStandardOutput().contains("Painel gravado em"));
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished());
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(meta.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(meta));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished());
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *part : {"Aluguéis por mês (últimos 12 meses)", "Os 10 filmes mais alugados",
+                             "Filmes alugados por gênero", "ALIEN", "Sócios sem aluguel há 6 meses"})
+        QVERIFY2(body.contains(QString::fromUtf8(part)), part);
+
+    // A folder with no tables: a message and no file.
+    QTemporaryDir empty;
+    QProcess bad;
+    bad.start(binDir() + QStringLiteral("/zendra-painel"),
+              {empty.path(), out.filePath(QStringLiteral("nada.pdf"))});
+    QVERIFY(bad.waitForFinished(60000));
+    QCOMPARE(bad.exitCode(), 1);
+    QVERIFY(!bad.readAllStandardError().isEmpty());
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("nada.pdf"))));
+}
+
+QTEST_MAIN(TestPanel)
+#include "tst_panel.moc"
