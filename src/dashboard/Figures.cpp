@@ -6,6 +6,7 @@
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <map>
@@ -21,6 +22,7 @@ public:
     virtual std::vector<QStringList> select(const QString &sql, const QVariantList &params) = 0;
     // "YYYY-MM" of a date column.
     virtual QString monthOf(const QString &column) const = 0;
+    virtual bool hasCopies() const { return true; }
 };
 
 namespace {
@@ -33,7 +35,14 @@ public:
         m_db.setReadOnly();
         for (const store::TableDef *def : store::schema::all())
             m_db.attach(QString::fromLatin1(def->fileName), QString::fromLatin1(def->tableName));
+        // Copies per film came later: a store without them has one copy of each.
+        const store::TableDef &copies = store::schema::copias();
+        if (QFileInfo::exists(directory + QLatin1String(copies.fileName))) {
+            m_db.attach(QString::fromLatin1(copies.fileName), QString::fromLatin1(copies.tableName));
+            m_hasCopies = true;
+        }
     }
+    bool hasCopies() const override { return m_hasCopies; }
     std::vector<QStringList> select(const QString &sql, const QVariantList &params) override
     {
         return m_db.whileLocked(store::Wait::Bounded, [&] {
@@ -57,6 +66,7 @@ public:
 
 private:
     store::Database m_db;
+    bool m_hasCopies = false;
 };
 
 class ServerSource final : public Source
@@ -252,11 +262,35 @@ Figure Figures::topFilms(Period period, const QDate &today)
     f.name = QStringLiteral("Os 10 filmes mais alugados (%1)").arg(periodName(period));
     f.labelHeader = QStringLiteral("Filme");
     f.series = {QStringLiteral("Aluguéis")};
-    f.extraHeaders = {QStringLiteral("Código")};
+    f.extraHeaders = {QStringLiteral("Código"), QStringLiteral("Cópias"),
+                      QStringLiteral("Saídas por cópia")};
+    std::map<QString, qint64> copies;
+    if (!found.empty() && m_source->hasCopies()) {
+        QStringList marks;
+        QVariantList codes;
+        for (const QStringList &row : found) {
+            marks << QStringLiteral("?");
+            codes << row[0].toLongLong();
+        }
+        for (const QStringList &row : m_source->select(
+                 QStringLiteral("select CodFil, Copias from TblCopias where CodFil in (%1)")
+                     .arg(marks.join(QLatin1Char(','))),
+                 codes))
+            if (!row[1].isEmpty())
+                copies[row[0]] = row[1].toLongLong();
+    }
     for (const QStringList &row : found) {
+        const qint64 rentals = row[2].toLongLong();
+        const auto it = copies.find(row[0]);
+        const qint64 owned = it == copies.end() ? 1 : it->second;
+        // In tenths, rounded half up: "1,5" times each copy went out.
+        const qint64 tenths = owned > 0 ? (rentals * 10 + owned / 2) / owned : 0;
+        const QString perCopy = owned > 0 ? number(tenths / 10) + QLatin1Char(',') +
+                                                QString::number(tenths % 10)
+                                          : QStringLiteral("—");
         f.labels << row[1];
-        f.values.push_back({row[2].toLongLong()});
-        f.extras.push_back({row[0]});
+        f.values.push_back({rentals});
+        f.extras.push_back({row[0], number(owned), perCopy});
     }
     return f;
 }

@@ -22,6 +22,9 @@ void buildShop(const ProgramDir &dir)
              QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES "
                             "('ALIEN', 'Lançamento', 'Ficção'), ('BATMAN', 'Catálogo', 'Ação'), "
                             "('CASABLANCA', NULL, 'Drama'), ('DUNA', NULL, 'Ficção')"));
+    // Two copies of ALIEN, none left of DUNA; the others have no row: one copy.
+    dir.exec(QStringLiteral("TblCopias"),
+             QStringLiteral("INSERT INTO TblCopias (CodFil, Copias) VALUES (1, 2), (4, 0)"));
     dir.exec(QStringLiteral("TblSocio"),
              QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ANA'), ('BRUNO'), ('CARLA'), "
                             "('DIEGO')"));
@@ -97,14 +100,14 @@ void TestFigures::figuresOfASmallShop_data()
         << "month" << Period::All << 12
         << QStringList{"jun/2026=1/0/0", "dez/2026=1/1/0", "jan/2027=1/2/2"};
     QTest::newRow("top films, everything") << "films" << Period::All << 3
-                                           << QStringList{"ALIEN=3 1", "BATMAN=3 2",
-                                                          "CASABLANCA=2 3"};
+                                           << QStringList{"ALIEN=3 1 2 1,5", "BATMAN=3 2 1 3,0",
+                                                          "CASABLANCA=2 3 1 2,0"};
     QTest::newRow("top films, this month") << "films" << Period::ThisMonth << 3
-                                           << QStringList{"ALIEN=3 1", "BATMAN=1 2",
-                                                          "CASABLANCA=1 3"};
+                                           << QStringList{"ALIEN=3 1 2 1,5", "BATMAN=1 2 1 1,0",
+                                                          "CASABLANCA=1 3 1 1,0"};
     QTest::newRow("top films, three months") << "films" << Period::LastQuarter << 3
-                                             << QStringList{"ALIEN=3 1", "BATMAN=2 2",
-                                                            "CASABLANCA=1 3"};
+                                             << QStringList{"ALIEN=3 1 2 1,5", "BATMAN=2 2 1 2,0",
+                                                            "CASABLANCA=1 3 1 1,0"};
     QTest::newRow("never rented, everything") << "never" << Period::All << 1
                                               << QStringList{"DUNA= 4"};
     QTest::newRow("never rented, this year") << "never" << Period::ThisYear << 1

@@ -106,7 +106,7 @@ void TestPanel::periodAndExportFollowTheTab()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), panel.figures()[2].csv());
-    QVERIFY(panel.figures()[2].csv().contains("ALIEN;1;1"));
+    QVERIFY(panel.figures()[2].csv().contains("ALIEN;1;1;1;1,0"));
 }
 
 void TestPanel::f3OpensThePanelFromTheMainWindow()
