@@ -71,7 +71,7 @@ QChart *makeChart(const Figure &figure)
     auto *labels = new QBarCategoryAxis;
     labels->append(categories);
     auto *counts = new QValueAxis;
-    counts->setLabelFormat(QStringLiteral("%d"));
+    counts->setLabelFormat(QStringLiteral("%.0f"));
     // Room beside the longest bar for its value; whole steps only.
     const qint64 top = std::max<qint64>(4, highest + highest / 8 + 1);
     counts->setRange(0, double(top));

@@ -107,6 +107,7 @@ QTableWidget *TFrmPainel::makeTable(const Figure &f)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setAccessibleName(f.name + QStringLiteral(" - tabela"));
     for (int r = 0; r < f.rows(); ++r) {
         const QStringList cells = f.rowTexts(r);
@@ -145,8 +146,10 @@ void TFrmPainel::showFigures()
             view->setFocusPolicy(Qt::StrongFocus);
             splitter->addWidget(view);
             splitter->addWidget(table);
+            view->setMinimumHeight(260);
             splitter->setStretchFactor(0, 3);
             splitter->setStretchFactor(1, 2);
+            splitter->setSizes({380, 200});
             column->addWidget(splitter);
         } else {
             column->addWidget(table);
