@@ -182,6 +182,8 @@ void TFrmMenu::Painel1Click()
             return dashboard::Location{DTModulo->directory(),
                                        server ? server->conninfo() : QString()};
         };
+        m_panel->watch({&DTModulo->DtsSocio1, &DTModulo->DtsFilme1, &DTModulo->DtsAlug1,
+                        &DTModulo->DtsAlugFilm1});
     }
     m_panel->show();
     m_panel->raise();

@@ -4,6 +4,7 @@
 #include "PanelPages.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
+#include "store/DataSource.h"
 
 #include <QChart>
 #include <QChartView>
@@ -23,6 +24,41 @@
 #include <QVBoxLayout>
 
 namespace dashboard {
+
+class TFrmPainel::Watcher final : public store::DataLink
+{
+public:
+    Watcher(QTimer &again, const std::vector<store::DataSource *> &sources)
+        : m_again(again), m_sources(sources)
+    {
+        for (store::DataSource *source : m_sources)
+            source->addLink(this);
+    }
+    ~Watcher() override
+    {
+        for (store::DataSource *source : m_sources)
+            source->removeLink(this);
+    }
+    void dataEvent(store::DataEvent event, store::Field *) override
+    {
+        // Not each field typed: a row counts once it is stored (the state
+        // goes back to browsing) or the rows are read again.
+        if (event == store::DataEvent::DataSetChanged ||
+            event == store::DataEvent::ActiveChanged || event == store::DataEvent::StateChanged)
+            m_again.start();
+    }
+
+private:
+    QTimer &m_again;
+    std::vector<store::DataSource *> m_sources;
+};
+
+TFrmPainel::~TFrmPainel() = default;
+
+void TFrmPainel::watch(const std::vector<store::DataSource *> &sources)
+{
+    m_watcher = std::make_unique<Watcher>(m_again, sources);
+}
 
 TFrmPainel::TFrmPainel(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -76,6 +112,13 @@ TFrmPainel::TFrmPainel(QWidget *parent) : QWidget(parent, Qt::Window)
             ui::guard(this, &TFrmPainel::BtnExportarClick));
     connect(BtnImprimir, &QPushButton::clicked, this,
             ui::guard(this, &TFrmPainel::BtnImprimirClick));
+    // Many changes in a row (a rental with its films) are read once.
+    m_again.setSingleShot(true);
+    m_again.setInterval(300);
+    connect(&m_again, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            ui::guarded([this] { refreshFigures(); });
+    });
     auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
 }

@@ -2,13 +2,21 @@
 
 #include "Figures.h"
 
+#include "store/DataLink.h"
+
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+
+namespace store {
+class DataSource;
+}
 
 namespace dashboard {
 
@@ -28,6 +36,10 @@ public:
     std::function<QString(const QString &suggested)> askCsvPath;
 
     void refreshFigures(); // reads every figure again
+    // Reads them again a moment after these data sets change (this
+    // program's writes, or another counter's commits as the lists see them).
+    void watch(const std::vector<store::DataSource *> &sources);
+    ~TFrmPainel() override;
     // Writes the current tab's figure; false with a message box when it cannot.
     bool exportCurrent(const QString &path);
     const std::vector<Figure> &figures() const { return m_figures; }
@@ -48,6 +60,9 @@ private:
     void showFigures();
     QTableWidget *makeTable(const Figure &f);
     std::vector<Figure> m_figures;
+    class Watcher;
+    std::unique_ptr<Watcher> m_watcher;
+    QTimer m_again;
 };
 
 } // namespace dashboard

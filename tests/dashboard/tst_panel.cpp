@@ -44,7 +44,32 @@ private slots:
     void periodAndExportFollowTheTab();
     void f3OpensThePanelFromTheMainWindow();
     void toolPrintsThePanelAsA4Pages();
+    void keepsUpWithAnotherCountersCommits();
 };
+
+void TestPanel::keepsUpWithAnotherCountersCommits()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    TDTModulo &mine = dir.openModule();
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.watch({&mine.DtsAlug1, &mine.DtsAlugFilm1});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto members = [&] { return panel.Abas->widget(4)->findChild<QTableWidget *>(); };
+    QCOMPARE(members()->rowCount(), 0);
+
+    TDTModulo other;
+    dir.openOther(other);
+    other.TblAlug1.append();
+    other.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("BIA"));
+    other.TblAlug1.fieldByName(QStringLiteral("Data")).setValue(QDate::currentDate());
+    other.TblAlug1.post();
+    dir.catchUp(mine);
+    QTRY_COMPARE_WITH_TIMEOUT(members()->rowCount(), 1, 5000);
+    QCOMPARE(members()->item(0, 0)->text(), QStringLiteral("BIA"));
+}
 
 void TestPanel::windowShowsEveryFigureNamedWithItsTable()
 {
