@@ -12,6 +12,7 @@ PACKAGES=(
   libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   zlib1g-dev libargon2-dev
+  libzint-dev zbar-tools
   xvfb xauth poppler-utils qpdf
   dpkg-dev lintian desktop-file-utils appstream man-db xdotool
 )

@@ -1,6 +1,7 @@
 #include "PageRenderer.h"
 
 #include "ReportFonts.h"
+#include "core/BarCode.h"
 
 #include <QCoreApplication>
 #include <QGlyphRun>
@@ -69,10 +70,30 @@ void PageRenderer::drawPage(const PreparedPage &page)
             m_painter.drawLine(at, m_origin + QPointF(item.x2, item.y2) * m_scale);
             continue;
         }
+        if (item.kind == ItemKind::BarCode) {
+            drawBarCode(item.text, QRectF(at, m_origin + QPointF(item.x2, item.y2) * m_scale));
+            continue;
+        }
         if (item.text.isEmpty())
             continue;
         drawText(item, at);
     }
+    m_painter.restore();
+}
+
+void PageRenderer::drawBarCode(const QString &text, const QRectF &box)
+{
+    const core::BarCode code(text);
+    if (code.isNull())
+        return;
+    m_painter.save();
+    // Sharp bar edges: a reader needs them more than smooth ones.
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    const double module = box.width() / code.modules();
+    for (const core::BarCode::Bar &bar : code.bars())
+        m_painter.fillRect(QRectF(box.left() + bar.start * module, box.top(), bar.width * module,
+                                  box.height()),
+                           Qt::black);
     m_painter.restore();
 }
 

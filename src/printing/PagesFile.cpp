@@ -45,6 +45,18 @@ qint64 stringCost(qsizetype utf8Bytes)
 constexpr qint64 pageCost = sizeof(PreparedPage);
 constexpr qint64 itemCost = sizeof(PageItem);
 
+// Every kind of item this version draws; the compiler names a new one left out.
+bool knownKind(quint8 kind)
+{
+    switch (ItemKind(kind)) {
+    case ItemKind::Text:
+    case ItemKind::Line:
+    case ItemKind::BarCode:
+        return true;
+    }
+    return false;
+}
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("printing", text);
@@ -405,7 +417,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
         for (PageItem &item : page.items) {
             const quint8 kind = r.u8();
             const quint8 anchor = r.u8();
-            if (kind > quint8(ItemKind::Line) || anchor > quint8(Anchor::Right))
+            if (!knownKind(kind) || anchor > quint8(Anchor::Right))
                 r.fail();
             item.kind = ItemKind(kind);
             item.anchor = Anchor(anchor);

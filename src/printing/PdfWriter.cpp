@@ -4,6 +4,7 @@
 
 #include "PageRenderer.h"
 #include "PdfFont.h"
+#include "core/BarCode.h"
 #include "store/TextSafety.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,7 @@ private:
     std::pair<int, quint32> fallbackGlyph(Face &f, char32_t c);
     void text(const PageItem &item);
     void line(const PageItem &item);
+    void barCode(const PageItem &item);
     void picture(const Glyph &g, const Face &f, QRgb colour, double x, double baseline);
     void beginText();
     void endText();
@@ -377,6 +379,8 @@ void PdfWriter::Impl::addPage(const PreparedPage &page)
     for (const PageItem &item : page.items) {
         if (item.kind == ItemKind::Line)
             line(item);
+        else if (item.kind == ItemKind::BarCode)
+            barCode(item);
         else if (!item.text.isEmpty())
             text(item);
     }
@@ -427,6 +431,33 @@ void PdfWriter::Impl::line(const PageItem &item)
     m_content += ' ';
     appendNumber(m_content, pageY(item.y2));
     m_content += " l S\n";
+}
+
+// One filled rectangle per bar, in black whatever the item's colour: a
+// reader needs the contrast.
+void PdfWriter::Impl::barCode(const PageItem &item)
+{
+    const core::BarCode code(item.text);
+    if (code.isNull())
+        return;
+    endText();
+    if (m_fill != 0xff000000) {
+        m_content += "0 0 0 rg\n";
+        m_fill = 0xff000000;
+    }
+    const double module = (item.x2 - item.x) / code.modules();
+    const double height = (item.y2 - item.y) / mmPerPoint;
+    for (const core::BarCode::Bar &bar : code.bars()) {
+        appendNumber(m_content, (item.x + bar.start * module) / mmPerPoint, 3);
+        m_content += ' ';
+        appendNumber(m_content, pageY(item.y2), 3);
+        m_content += ' ';
+        appendNumber(m_content, bar.width * module / mmPerPoint, 3);
+        m_content += ' ';
+        appendNumber(m_content, height, 3);
+        m_content += " re\n";
+    }
+    m_content += "f\n";
 }
 
 // Laid out from the fonts' design advances, as on screen and on paper; one

@@ -23,7 +23,10 @@ struct FontSpec
 enum class ItemKind : quint8
 {
     Text,
-    Line
+    Line,
+    // A Code 128 of the item's text, its bars filling the box from (x, y) to
+    // (x2, y2). Numbered apart so that other kinds can take the free values.
+    BarCode = 3,
 };
 
 // Where a text's x lies: its left edge, its centre or its right edge.

@@ -2,6 +2,7 @@
 // straight into a PDF file, or a CSV file for spreadsheets, without a window
 // (it runs with no display).
 
+#include "LabelCommands.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
 #include "core/FileModes.h"
@@ -189,8 +190,11 @@ int main(int argc, char **argv)
         return *done;
     QGuiApplication app(argc, argv);
 
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && isLabelCommand(args.first()))
+        return runLabelCommand(help, args.first(), args.mid(1));
     Options options;
-    if (const QString problem = parse(QCoreApplication::arguments().mid(1), options);
+    if (const QString problem = parse(args, options);
         !problem.isEmpty())
         return core::cli::usageError(help, problem);
     try {

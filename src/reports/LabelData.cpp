@@ -1,0 +1,99 @@
+#include "LabelData.h"
+
+#include "core/Settings.h"
+#include "printing/PrintError.h"
+#include "store/DataSet.h"
+#include "store/Field.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+
+struct Kind
+{
+    const char *textField;
+    QString (*labelCode)(qint64);
+    const char *missingOne;  // %1: the code
+    const char *missingMany; // %1: the codes
+    const char *none;
+};
+
+std::vector<LabelEntry> entries(store::DataSet &set, const QList<qint64> &codes, const Kind &kind)
+{
+    store::Field &code = set.fieldByName(QStringLiteral("Codigo"));
+    store::Field &text = set.fieldByName(QLatin1String(kind.textField));
+    auto current = [&] {
+        return LabelEntry{kind.labelCode(code.value().toLongLong()), text.value().toString()};
+    };
+    set.settle();
+    const QVariant wasAt = set.isEmpty() ? QVariant() : code.value();
+    std::vector<LabelEntry> out;
+    QStringList missing;
+    if (codes.isEmpty()) {
+        for (set.first(); !set.eof(); set.next())
+            out.push_back(current());
+    } else {
+        for (qint64 c : codes) {
+            if (set.locate(QStringLiteral("Codigo"), c))
+                out.push_back(current());
+            else if (!missing.contains(QString::number(c)))
+                missing << QString::number(c);
+        }
+    }
+    if (wasAt.isValid())
+        set.locate(QStringLiteral("Codigo"), wasAt);
+    if (missing.size() == 1)
+        throw printing::PrintError(QString::fromUtf8(kind.missingOne).arg(missing.first()));
+    if (!missing.isEmpty())
+        throw printing::PrintError(
+            QString::fromUtf8(kind.missingMany).arg(missing.join(QStringLiteral(", "))));
+    if (out.empty())
+        throw printing::PrintError(QString::fromUtf8(kind.none));
+    return out;
+}
+
+} // namespace
+
+QString filmLabelCode(qint64 code)
+{
+    return QLatin1Char('F') + QString::number(code);
+}
+
+QString memberLabelCode(qint64 code)
+{
+    return QLatin1Char('S') + QString::number(code);
+}
+
+std::vector<LabelEntry> filmEntries(store::DataSet &films, const QList<qint64> &codes)
+{
+    static const Kind kind{"Titulo", filmLabelCode, "Não existe filme de código %1.",
+                           "Não existem filmes com os códigos %1.",
+                           "Não há filmes cadastrados para imprimir etiquetas."};
+    return entries(films, codes, kind);
+}
+
+std::vector<LabelEntry> memberEntries(store::DataSet &members, const QList<qint64> &codes)
+{
+    static const Kind kind{"Nome", memberLabelCode, "Não existe sócio de código %1.",
+                           "Não existem sócios com os códigos %1.",
+                           "Não há sócios cadastrados para imprimir cartões."};
+    return entries(members, codes, kind);
+}
+
+QString shopName(const QString &iniPath)
+{
+    if (!iniPath.isEmpty() && QFileInfo(iniPath).isReadable()) {
+        QSettings ini(iniPath, QSettings::IniFormat);
+        // A name with a comma comes back as a list: joined as it was written.
+        const QVariant v = ini.value(QStringLiteral("Loja/Nome"));
+        const QString name = (v.typeId() == QMetaType::QStringList
+                                  ? v.toStringList().join(QStringLiteral(", "))
+                                  : v.toString())
+                                 .trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return core::settings().firmName;
+}
