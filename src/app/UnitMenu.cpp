@@ -8,6 +8,7 @@
 #include "counter/CounterWindow.h"
 #include "core/Settings.h"
 #include "dashboard/UnitPainel.h"
+#include "labels/LabelWindow.h"
 #include "preview/ReportPreview.h"
 #include "queries/UnitConsultas.h"
 #include "registers/UnitFilme.h"
@@ -29,6 +30,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <tuple>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -118,6 +120,7 @@ void TFrmMenu::buildMenu()
 
     buildCashMenu();
     buildPanelItem();
+    buildLabelItems();
 
     Ajuda1 = bar->addMenu(QStringLiteral("Ajuda"));
     Ajuda1->setObjectName(QStringLiteral("Ajuda1"));
@@ -158,6 +161,19 @@ void TFrmMenu::CopiasPorFilme1Click()
                             : 0;
     if (m_copies->editFilm(film))
         m_copies->showModal();
+}
+
+// What the reader scans: labels on the films, cards for the members.
+void TFrmMenu::buildLabelItems()
+{
+    Caixa1->addSeparator();
+    for (auto [action, text, name, handler] :
+         {std::tuple{&Etiquetas1, "&Etiquetas...", "Etiquetas1", &TFrmMenu::Etiquetas1Click},
+          std::tuple{&Cartoes1, "Car&tões...", "Cartoes1", &TFrmMenu::Cartoes1Click}}) {
+        *action = Caixa1->addAction(QString::fromUtf8(text));
+        (*action)->setObjectName(QLatin1String(name));
+        connect(*action, &QAction::triggered, this, ui::guard(this, handler));
+    }
 }
 
 // "Caixa" > "Painel" (F3); the menu is made here when no other item made it first.
@@ -351,6 +367,20 @@ void TFrmMenu::Scio2Click()
 void TFrmMenu::Filme2Click()
 {
     printing::ReportPreview::of(*RltFilme).Preview();
+}
+
+void TFrmMenu::Etiquetas1Click()
+{
+    if (!m_filmLabels)
+        m_filmLabels = new labels::LabelWindow(labels::LabelKind::Films, this);
+    m_filmLabels->showModal();
+}
+
+void TFrmMenu::Cartoes1Click()
+{
+    if (!m_memberCards)
+        m_memberCards = new labels::LabelWindow(labels::LabelKind::Members, this);
+    m_memberCards->showModal();
 }
 
 void TFrmMenu::ToolButton7Click()

@@ -14,6 +14,9 @@ class TFrmPainel;
 }
 class QStatusBar;
 class QToolButton;
+namespace labels {
+class LabelWindow;
+}
 
 namespace counter {
 class CopiesWindow;
@@ -62,6 +65,8 @@ public:
     QAction *Balcao1 = nullptr;         // F2
     QAction *CopiasPorFilme1 = nullptr;
     QAction *Painel1 = nullptr;
+    QAction *Etiquetas1 = nullptr;
+    QAction *Cartoes1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -75,6 +80,8 @@ public:
     void Consultas1Click();
     void Scio2Click();
     void Filme2Click();
+    void Etiquetas1Click();
+    void Cartoes1Click();
     void ToolButton7Click();
     void ToolButton8Click();
     void Painel1Click();
@@ -100,12 +107,15 @@ private:
     void buildLabels(QWidget *client);
     void buildStatusBar();
     void buildCashMenu();
+    void buildLabelItems(); // after the other Caixa items
 
     // What the counter asks about money: a shop without prices until the
     // money windows are in.
     std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<counter::NoMoney>();
     counter::CounterWindow *m_counter = nullptr; // made when first opened
     counter::CopiesWindow *m_copies = nullptr;
+    labels::LabelWindow *m_filmLabels = nullptr;
+    labels::LabelWindow *m_memberCards = nullptr;
 };
 
 extern TFrmMenu *FrmMenu;

@@ -331,9 +331,13 @@ void PreviewWindow::savePages(const QString &path) const
 
 void PreviewWindow::loadPages(const QString &path)
 {
-    PageStore loaded = pagesfile::load(path); // the shown pages stay when this fails
+    showPages(pagesfile::load(path)); // the shown pages stay when this fails
+}
+
+void PreviewWindow::showPages(PageStore pages)
+{
     stopBuild();
-    m_doc = std::move(loaded);
+    m_doc = std::move(pages);
     m_loaded = true;
     showDocumentTitle();
     m_current = 0;

@@ -72,6 +72,9 @@ public:
     // Throw PrintError with the user's message.
     void savePages(const QString &path) const;
     void loadPages(const QString &path);
+    // Pages made beforehand (labels, cards): shown, printed and saved as they
+    // are, never built again.
+    void showPages(PageStore pages);
     void exportPdf(const QString &path) const;
     // The kinds of file "Exportar…" offers, PDF first; more can be added.
     void addExportType(ExportType type) { m_exportTypes.push_back(std::move(type)); }

@@ -6,6 +6,7 @@
 #include "store/Field.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 
@@ -80,6 +81,36 @@ std::vector<LabelEntry> memberEntries(store::DataSet &members, const QList<qint6
                            "Não existem sócios com os códigos %1.",
                            "Não há sócios cadastrados para imprimir cartões."};
     return entries(members, codes, kind);
+}
+
+std::optional<QList<qint64>> parseCodeList(const QString &text, QString *error)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    static const QRegularExpression item(QStringLiteral("^(\\d{1,12})(?:-(\\d{1,12}))?$"));
+    constexpr qint64 maxCodes = 10000;
+    QList<qint64> codes;
+    for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = item.match(part);
+        const qint64 from = m.captured(1).toLongLong();
+        const qint64 to = m.captured(2).isEmpty() ? from : m.captured(2).toLongLong();
+        if (!m.hasMatch() || from < 1 || to < from) {
+            *error = QStringLiteral("\"%1\" não é um código nem uma faixa de códigos (como 7 ou "
+                                    "12-15).")
+                         .arg(part);
+            return std::nullopt;
+        }
+        if (codes.size() + (to - from + 1) > maxCodes) {
+            *error = QStringLiteral("Códigos demais de uma vez (no máximo %1).").arg(maxCodes);
+            return std::nullopt;
+        }
+        for (qint64 c = from; c <= to; ++c)
+            codes << c;
+    }
+    if (codes.isEmpty()) {
+        *error = QStringLiteral("Digite os códigos, como 3, 7, 12-15.");
+        return std::nullopt;
+    }
+    return codes;
 }
 
 QString shopName(const QString &iniPath)

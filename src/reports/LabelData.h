@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -22,6 +23,11 @@ QString memberLabelCode(qint64 code);
 // does not exist, or when there is nothing to print.
 std::vector<LabelEntry> filmEntries(store::DataSet &films, const QList<qint64> &codes);
 std::vector<LabelEntry> memberEntries(store::DataSet &members, const QList<qint64> &codes);
+
+// The codes an operator types: "3, 7, 12-15" (commas or blanks between,
+// ranges with a hyphen), in that order. Nothing, with the problem in error,
+// when the text is not such a list (or a range is absurdly long).
+std::optional<QList<qint64>> parseCodeList(const QString &text, QString *error);
 
 // The name the cards print: [Loja] Nome of the ini, else the firm's name of
 // the settings in force.

@@ -572,7 +572,9 @@ void TestShell::mainWindowMenus_data()
     QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
                            << QStringList{QStringLiteral("&Balcão"),
                                           QStringLiteral("&Cópias por filme..."),
-                                          QStringLiteral("&Painel")};
+                                          QStringLiteral("&Painel"), QStringLiteral("-"),
+                                          QStringLiteral("&Etiquetas..."),
+                                          QStringLiteral("Car&tões...")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};
