@@ -186,6 +186,15 @@ int runLabelCommand(const QString &command, const QStringList &args)
     }
     try {
         return run(o);
+    } catch (...) {
+        return reportFailure();
+    }
+}
+
+int reportFailure()
+{
+    try {
+        throw;
     } catch (const printing::PrintError &e) {
         say(e.message());
     } catch (const store::DataError &e) {

@@ -199,13 +199,7 @@ int main(int argc, char **argv)
         return core::cli::usageError(help, problem);
     try {
         return run(options);
-    } catch (const printing::PrintError &e) {
-        say(e.message());
-    } catch (const store::DataError &e) {
-        say(QStringLiteral("Erro ao ler as tabelas: %1").arg(e.message()));
-    } catch (const std::exception &e) {
-        say(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return reportFailure();
     }
-    DTModulo = nullptr;
-    return 1;
 }
