@@ -58,7 +58,7 @@ LabelWindow::LabelWindow(LabelKind kind, QWidget *parent)
     const Texts &t = textsOf(kind);
     const bool films = kind == LabelKind::Films;
     setWindowTitle(QString::fromUtf8(t.caption));
-    setOuterSize(440, films ? 300 : 200);
+    setOuterSize(440, films ? 282 : 176);
 
     auto *which = new QGroupBox(QStringLiteral("Imprimir"), this);
     which->setGeometry(8, 8, 416, 100);
@@ -76,10 +76,14 @@ LabelWindow::LabelWindow(LabelKind kind, QWidget *parent)
     RadioTodos->setGeometry(10, 70, 396, 20);
     RadioAtual->setChecked(true);
     connect(EditCodigos, &QLineEdit::textEdited, RadioCodigos, [this] { RadioCodigos->setChecked(true); });
+    connect(RadioCodigos, &QRadioButton::toggled, EditCodigos, [this](bool on) {
+        if (on)
+            EditCodigos->setFocus();
+    });
 
     int top = 116;
     if (films) {
-        addLabel(QStringLiteral("&Folha:"), 8, top + 4)->setBuddy(ComboFolha = new QComboBox(this));
+        addLabel(QStringLiteral("Fol&ha:"), 8, top + 4)->setBuddy(ComboFolha = new QComboBox(this));
         ComboFolha->setGeometry(130, top, 294, 22);
         for (const SheetType &s : m_sheets.all())
             ComboFolha->addItem(s.name);
@@ -88,7 +92,7 @@ LabelWindow::LabelWindow(LabelKind kind, QWidget *parent)
         LabelFolha = addLabel(QString(), 130, top + 26, 294, 34);
         LabelFolha->setWordWrap(true);
         top += 66;
-        addLabel(QStringLiteral("&Começar na etiqueta:"), 8, top + 4)
+        addLabel(QStringLiteral("Começar na &etiqueta:"), 8, top + 4)
             ->setBuddy(SpinInicio = new QSpinBox(this));
         SpinInicio->setGeometry(130, top, 70, 22);
         connect(ComboFolha, &QComboBox::currentIndexChanged, this, &LabelWindow::sheetChanged);
