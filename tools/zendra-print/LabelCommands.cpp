@@ -3,6 +3,9 @@
 
 #include "LabelCommands.h"
 
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
+#include "core/FileModes.h"
 #include "core/Settings.h"
 #include "printing/PdfWriter.h"
 #include "printing/PrintError.h"
@@ -12,20 +15,10 @@
 #include "store/DatasetError.h"
 #include "store/UnitModulo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-
-const char labelUsage[] =
-    "     zendra-print etiquetas [--folha TIPO] [--inicio N] [--filme CODIGO]... "
-    "PASTA|--servidor CONEXAO SAIDA.pdf\n"
-    "Etiquetas com código de barras (\"F45\") e título dos filmes indicados por --filme (todos\n"
-    "quando nenhum é dado), numa folha de etiquetas: TIPO 6180 (Carta, 3 × 10, o padrão),\n"
-    "A4356, L7160 ou uma seção [Folha TIPO] do ZendraII.ini; --inicio é a primeira etiqueta\n"
-    "livre de uma folha já usada, contada de 1, da esquerda para a direita e de cima para baixo.\n"
-    "     zendra-print cartoes [--socio CODIGO]... PASTA|--servidor CONEXAO SAIDA.pdf\n"
-    "Cartões de sócio (85,6 × 54 mm, dez por folha A4, com marcas de corte): o nome da loja\n"
-    "([Loja] Nome do ZendraII.ini), o nome do sócio e o código de barras (\"S123\").\n";
 
 namespace {
 
@@ -53,14 +46,14 @@ QString parse(const QStringList &args, LabelOptions &o)
     QStringList plain;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
+        if (!core::cli::isOption(a)) {
             plain << a;
             continue;
         }
         const bool known = a == codeOption || a == QLatin1String("--servidor") ||
                            (!o.cards && (a == QLatin1String("--folha") || a == QLatin1String("--inicio")));
         if (!known)
-            return QStringLiteral("Opção desconhecida: \"%1\".").arg(a);
+            return core::cli::unknownOption(a);
         if (i + 1 >= args.size())
             return QStringLiteral("Falta o valor de %1.").arg(a);
         const QString value = args[++i];
@@ -85,7 +78,8 @@ QString parse(const QStringList &args, LabelOptions &o)
             o.server = value;
         }
     }
-    if (plain.size() != (o.server.isEmpty() ? 2 : 1))
+    // PASTA may be left out: the data folder's tables.
+    if (plain.size() != 1 && (plain.size() != 2 || !o.server.isEmpty()))
         return QStringLiteral("Número de argumentos errado.");
     o.output = plain.takeLast();
     o.directory = plain.value(0);
@@ -116,8 +110,13 @@ QString openTable(TDTModulo &module, store::DataSet &table, const LabelOptions &
              errors.isEmpty() ? QStringLiteral("erro desconhecido.") : errors.join(QLatin1Char(' ')));
 }
 
-int run(const LabelOptions &o)
+int run(LabelOptions o)
 {
+    if (!useDataFolder(o.directory, o.server))
+        return 1;
+    // Cards carry members' names: the file is made as private as the tables.
+    core::keepNewFilesPrivate(o.server.isEmpty() ? o.directory
+                                                 : QCoreApplication::applicationDirPath());
     const QString ini = core::Settings::defaultPath();
     core::setSettings(core::Settings::load(ini));
     // The sheet is checked before any table is opened.
@@ -171,19 +170,26 @@ bool isLabelCommand(const QString &command)
     return command == QLatin1String("etiquetas") || command == QLatin1String("cartoes");
 }
 
-int runLabelCommand(const QString &command, const QStringList &args)
+bool useDataFolder(QString &directory, const QString &server)
 {
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::fputs(labelUsage, stdout);
-        return 0;
+    if (!server.isEmpty() || !directory.isEmpty())
+        return true;
+    const core::DataFolder folder = core::dataFolder();
+    if (!folder.ok()) {
+        say(folder.problem);
+        return false;
     }
+    std::printf("%s\n", folder.describe().toUtf8().constData());
+    directory = folder.tables;
+    return true;
+}
+
+int runLabelCommand(const core::cli::Help &help, const QString &command, const QStringList &args)
+{
     LabelOptions o;
     o.cards = command == QLatin1String("cartoes");
-    if (const QString problem = parse(args, o); !problem.isEmpty()) {
-        say(problem);
-        std::fputs(labelUsage, stderr);
-        return 2;
-    }
+    if (const QString problem = parse(args, o); !problem.isEmpty())
+        return core::cli::usageError(help, problem);
     try {
         return run(o);
     } catch (...) {

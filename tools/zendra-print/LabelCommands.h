@@ -2,12 +2,18 @@
 
 #include <QStringList>
 
+namespace core::cli {
+struct Help;
+}
+
 // "etiquetas" and "cartoes": film labels and member cards into a PDF file.
 bool isLabelCommand(const QString &command);
-// The command's arguments after its name; the tool's exit status.
-int runLabelCommand(const QString &command, const QStringList &args);
+// The command's arguments after its name; the tool's exit status. A wrong
+// call answers with the tool's own usage.
+int runLabelCommand(const core::cli::Help &help, const QString &command, const QStringList &args);
+// Without PASTA or --servidor: the data folder's tables, said on standard
+// output; false, with the problem said, when there is none.
+bool useDataFolder(QString &directory, const QString &server);
 // Inside a catch handler: says what failed, as every command of the tool
 // does, and gives the exit status.
 int reportFailure();
-// The usage of both commands, for the tool's own.
-extern const char labelUsage[];

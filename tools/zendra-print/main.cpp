@@ -4,15 +4,12 @@
 
 #include "LabelCommands.h"
 #include "core/CommandLine.h"
-#include "core/DataFolder.h"
 #include "core/FileModes.h"
 #include "core/Settings.h"
-#include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
-#include "store/DatasetError.h"
 #include "store/UnitModulo.h"
 
 #include <QDir>
@@ -28,21 +25,45 @@ const core::cli::Help help = {
     "zendra-print",
     "gera um relatório do Zendra II em PDF ou em planilha CSV, sem abrir janelas",
     {"socio|filme|aluguel [--filtro FILTRO] [PASTA] SAIDA.pdf|SAIDA.csv",
-     "socio|filme|aluguel [--filtro FILTRO] --servidor CONEXAO SAIDA.pdf|SAIDA.csv"},
+     "socio|filme|aluguel [--filtro FILTRO] --servidor CONEXAO SAIDA.pdf|SAIDA.csv",
+     "etiquetas [--folha TIPO] [--inicio N] [--filme CODIGO]... [PASTA]|--servidor CONEXAO "
+     "SAIDA.pdf",
+     "cartoes [--socio CODIGO]... [PASTA]|--servidor CONEXAO SAIDA.pdf"},
     "Gera a relação de sócios (socio), a de filmes (filme) ou a consulta de aluguéis (aluguel) "
     "a partir das tabelas de PASTA, da pasta dos dados quando PASTA não é dada, ou do servidor "
     "PostgreSQL indicado por CONEXAO, e grava o relatório no arquivo PDF SAIDA.pdf. Quando o "
     "nome termina em .csv, grava as mesmas linhas numa planilha CSV (campos separados por ponto "
     "e vírgula, UTF-8 com BOM), que o LibreOffice Calc e o Excel abrem direto.\n\n"
+    "Com etiquetas, grava as etiquetas dos filmes indicados por --filme (de todos, quando "
+    "nenhum é dado): o código de barras do filme (Code 128, \"F45\" para o filme 45, o que o "
+    "leitor do balcão lê) e o título, cortado para caber, numa folha de etiquetas. Com cartoes, "
+    "grava os cartões dos sócios indicados por --socio (de todos, quando nenhum é dado), do "
+    "tamanho de um cartão de banco (85,6 × 54 mm), dez por folha A4 com marcas de corte: o "
+    "nome da loja ([Loja] Nome do ZendraII.ini, ou o nome da firma), o nome do sócio e o "
+    "código de barras do cartão (\"S123\").\n\n"
+    "As folhas conhecidas são 6180 (Carta, 3 × 10 etiquetas de 66,7 × 25,4 mm), A4356 (A4, "
+    "3 × 11 de 63,5 × 25,4 mm) e L7160 (A4, 3 × 7 de 63,5 × 38,1 mm). Uma loja acrescenta as "
+    "suas no ZendraII.ini, numa seção [Folha NOME] com Papel (Carta ou A4), Colunas, Linhas, "
+    "Largura, Altura, PassoHorizontal, PassoVertical, MargemSuperior e MargemEsquerda, em "
+    "milímetros.\n\n"
     "Roda sem tela: não precisa de um ambiente gráfico.",
     {{"--filtro FILTRO", "só para aluguel: todos (o padrão), devolvidos, pendentes ou atrasados"},
      {"--servidor CONEXAO", "lê as tabelas do servidor PostgreSQL (uma conexão do libpq, sem "
-                            "senha) no lugar de PASTA"}},
+                            "senha) no lugar de PASTA"},
+     {"--folha TIPO", "só para etiquetas: o tipo da folha de etiquetas (6180, o padrão)"},
+     {"--inicio N", "só para etiquetas: a primeira etiqueta livre de uma folha já usada, contada "
+                    "de 1, da esquerda para a direita e de cima para baixo"},
+     {"--filme CODIGO", "só para etiquetas: um filme a imprimir (repetível; duas vezes dá duas "
+                        "etiquetas)"},
+     {"--socio CODIGO", "só para cartoes: um sócio a imprimir (repetível)"}},
     {{"zendra-print socio socios.pdf", "a relação de sócios da pasta dos dados em socios.pdf"},
      {"zendra-print aluguel --filtro pendentes /srv/locadora pendentes.csv",
       "os aluguéis ainda não devolvidos das tabelas de /srv/locadora, como planilha"},
      {"zendra-print filme --servidor postgresql://zendra@servidor/locadora filmes.pdf",
-      "a relação de filmes a partir do servidor"}},
+      "a relação de filmes a partir do servidor"},
+     {"zendra-print etiquetas --inicio 17 --filme 45 --filme 46 etiquetas.pdf",
+      "as etiquetas dos filmes 45 e 46 nas etiquetas 17 e 18 de uma folha 6180 já usada"},
+     {"zendra-print cartoes --socio 123 cartao.pdf", "o cartão do sócio 123"}},
     true,
     {},
     {"ZendraII(1)", "zendra-tables(1)"},
@@ -109,15 +130,8 @@ QString parse(const QStringList &args, Options &o)
 
 int run(Options o)
 {
-    if (o.server.isEmpty() && o.directory.isEmpty()) {
-        const core::DataFolder folder = core::dataFolder();
-        if (!folder.ok()) {
-            say(folder.problem);
-            return 1;
-        }
-        std::printf("%s\n", folder.describe().toUtf8().constData());
-        o.directory = folder.tables;
-    }
+    if (!useDataFolder(o.directory, o.server))
+        return 1;
     const QFileInfo dir(o.directory);
     if (o.server.isEmpty() && !dir.isDir()) {
         say(QStringLiteral("A pasta \"%1\" não existe.").arg(o.directory));
