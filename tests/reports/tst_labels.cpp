@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -590,6 +591,12 @@ void TestLabels::toolCards()
     const Run r = run(tool.program, QStringList{QStringLiteral("cartoes")} << m_dir->toolLocation() << pdf);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(decodedCodes(pdf), sorted(codes(QStringLiteral("S"), 1, 12)));
+#ifdef Q_OS_UNIX
+    // Members' names: readable by the shop's account only, as the tables are.
+    QCOMPARE(QFileInfo(pdf).permissions() & (QFile::ReadGroup | QFile::WriteGroup |
+                                             QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+#endif
     const PdfContent content = readPdf(pdf, 297);
     // Bars inside the cards; the cut marks are lines, not filled boxes.
     QList<QString> shop;
