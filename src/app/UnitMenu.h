@@ -58,6 +58,10 @@ public:
     QMenu *Caixa1 = nullptr;
     QAction *Balcao1 = nullptr;         // F2
     QAction *CopiasPorFilme1 = nullptr;
+    QAction *Receber1 = nullptr;
+    QAction *Precos1 = nullptr;
+    QAction *Debitos1 = nullptr;
+    QAction *PagamentosDia1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -73,6 +77,10 @@ public:
     void Filme2Click();
     void ToolButton7Click();
     void ToolButton8Click();
+    void Receber1Click();
+    void Precos1Click();
+    void Debitos1Click();
+    void PagamentosDia1Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
     void Balcao1Click();

@@ -52,11 +52,14 @@ QString keyName(const TableDef &def)
 QString indexStatement(const TableDef &def, const IndexDef &index, const QString &guard)
 {
     // The key after the column: rows come in the data set's order from the index alone.
-    const QString key =
-        autoIncColumn(def.fields) >= 0 ? QStringLiteral(", ") + ident(keyName(def)) : QString();
-    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4%5)")
+    // A unique index holds its column alone, or it would not keep it unique.
+    const QString key = autoIncColumn(def.fields) >= 0 && !index.unique
+                            ? QStringLiteral(", ") + ident(keyName(def))
+                            : QString();
+    return QStringLiteral("CREATE %6INDEX %1%2 ON %3 (%4%5)")
         .arg(guard, ident(QString::fromLatin1(index.name)), ident(table(def)),
-             ident(QString::fromLatin1(index.column)), key);
+             ident(QString::fromLatin1(index.column)), key,
+             index.unique ? QStringLiteral("UNIQUE ") : QString());
 }
 
 // With ifNotExists, only what is missing is made (an upgrade step run again).
@@ -329,7 +332,7 @@ void copyFromFiles(Connection &connection, const QString &directory)
         makeTables(connection);
         for (const TableDef *def : copied) {
             const qint64 highest = copyTable(connection, files_.handle(), *def);
-            if (highest > 0)
+            if (highest > 0 && autoIncColumn(def->fields) >= 0)
                 connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3)"),
                                 {ident(table(*def)), keyName(*def), QVariant::fromValue(highest)});
         }

@@ -40,9 +40,10 @@ QString qualified(const TableDef &def, const char *name)
 
 QString indexSql(const TableDef &def, const IndexDef &index, const QString &ifNotExists)
 {
-    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+    return QStringLiteral("CREATE %5INDEX %1%2 ON %3 (%4)")
         .arg(ifNotExists, qualified(def, index.name), sqlite::ident(latin(def.tableName)),
-             sqlite::ident(latin(index.column)));
+             sqlite::ident(latin(index.column)),
+             index.unique ? QStringLiteral("UNIQUE ") : QString());
 }
 
 QStringList tableSql(const TableDef &def, bool ifNotExists)

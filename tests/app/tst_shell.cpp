@@ -571,7 +571,12 @@ void TestShell::mainWindowMenus_data()
                                 << QStringList{QStringLiteral("&Sócio"), QStringLiteral("&Filme")};
     QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
                            << QStringList{QStringLiteral("&Balcão"),
-                                          QStringLiteral("&Cópias por filme...")};
+                                          QStringLiteral("&Cópias por filme..."),
+                                          QStringLiteral("-"),
+                                          QStringLiteral("&Receber..."),
+                                          QStringLiteral("&Preços..."),
+                                          QStringLiteral("&Débitos em aberto"),
+                                          QStringLiteral("P&agamentos do dia")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};
