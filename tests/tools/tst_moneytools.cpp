@@ -41,6 +41,7 @@ private slots:
     void demoShopHasPricesPaymentsDebtsAndAReversal();
     void listsAsSpreadsheets();
     void managerCodeSetBesideTheOperators();
+    void copiedToTheServerOwesTheSame();
 };
 
 void TestMoneyTools::newShopHasNoPrice()
@@ -119,6 +120,30 @@ void TestMoneyTools::managerCodeSetBesideTheOperators()
     QVERIFY(!hash.contains(QLatin1String("GERENTE")));
     QVERIFY(core::operatorCode::matches(QStringLiteral("BALCAO"),
                                         settings.value(QStringLiteral("Zendra/OperatorCodeHash")).toString()));
+}
+
+void TestMoneyTools::copiedToTheServerOwesTheSame()
+{
+    if (ProgramDir::defaultEngine() != ProgramDir::Engine::Server)
+        QSKIP("about the server");
+    QTemporaryDir files;
+    QCOMPARE(run("zendra-tables", {QStringLiteral("--demo"), files.path()}), 0);
+    ProgramDir server(ProgramDir::Engine::Server, false);
+    QVERIFY(server.ok());
+    QByteArray out;
+    QCOMPARE(run("zendra-tables", {QStringLiteral("--copiar"), files.path(), QStringLiteral("--servidor"), server.server()}, {}, &out), 0);
+    auto there = server.ledger();
+    auto here = Ledger::forFiles(files.path() + QLatin1Char('/'));
+    const QDate today = store::today();
+    const auto a = here->debts(std::nullopt, 1000, today);
+    const auto b = there->debts(std::nullopt, 1000, today);
+    QCOMPARE(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        QCOMPARE(b[i].balance.owed, a[i].balance.owed);
+    QCOMPARE(there->paymentsOn(today).size(), here->paymentsOn(today).size());
+    // The payments' codes go on past the copied ones.
+    const Payment next = there->pay({a.front().controle, 1, QStringLiteral("Pix"), std::nullopt});
+    QCOMPARE(next.codigo, qint64(here->paymentsOn(today).size()) + 1);
 }
 
 QTEST_GUILESS_MAIN(TestMoneyTools)
