@@ -154,7 +154,9 @@ void TFrmReceber::offer(qint64 controle)
     if (!ledger.pricesSet())
         return;
     ledger.fixCharges(controle);
-    if (ledger.owedBy(controle, store::today()).owed <= 0)
+    // A film without a price is shown, never passed over as if it cost nothing.
+    const Balance b = ledger.owedBy(controle, store::today());
+    if (b.owed <= 0 && b.unpriced == 0)
         return;
     showFor(controle);
 }

@@ -34,7 +34,7 @@ public:
     // Shows the window modally on rental controle.
     void showFor(qint64 controle);
     // After the rental editor or the return window: only when prices are set
-    // and the rental owes something.
+    // and the rental owes something or has a film without a price.
     void offer(qint64 controle);
     // "Receber...": asks for the rental's Controle first.
     void askAndShow();

@@ -157,6 +157,7 @@ private slots:
     void shopWithoutPricesSeesNoMoneyStep();
     void rentalPaidInCashWithChange();
     void lateReturnPaysTheFeeByPix();
+    void filmWithoutPriceIsShown();
     void badAmountIsRefused();
     void secondCounterIsToldItIsPaid();
     void pricesNeedTheManagersCode();
@@ -267,6 +268,22 @@ void TestCashDesk::lateReturnPaysTheFeeByPix()
     QCOMPARE(rows.at(1).at(3).toLongLong(), 900);
     QCOMPARE(rows.at(1).at(5).toString(), QStringLiteral("Multa"));
     QVERIFY(rows.at(1).at(6).isNull() && rows.at(1).at(7).isNull());
+}
+
+void TestCashDesk::filmWithoutPriceIsShown()
+{
+    CashDesk desk;
+    desk.startWithRental({0}); // a code typed in the grid that names no film
+    bool shown = false;
+    whenShown(FrmReceber, [&] {
+        shown = true;
+        QCOMPARE(FrmReceber->GridLinhas->item(0, 1)->text(), QStringLiteral("(filme não cadastrado)"));
+        QCOMPARE(FrmReceber->GridLinhas->item(0, 2)->text(), QStringLiteral("sem preço"));
+        QVERIFY(!FrmReceber->BtnConfirmar->isEnabled()); // nothing to receive
+        click(FrmReceber->BtnDepois);
+    });
+    confirmRental();
+    QVERIFY(shown);
 }
 
 void TestCashDesk::badAmountIsRefused()
