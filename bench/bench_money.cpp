@@ -41,10 +41,10 @@ struct MoneyShop
         for (const store::TableDef *def :
              {&store::schema::alug(), &store::schema::alugFilme(), &store::schema::preco(),
               &store::schema::cobranca(), &store::schema::pagamento()}) {
-            const QByteArray sql = QStringLiteral("ATTACH '%1%2' AS %3")
-                                       .arg(dir, QLatin1String(def->fileName),
-                                            QLatin1String(def->tableName))
-                                       .toUtf8();
+            const QByteArray sql =
+                QStringLiteral("ATTACH '%1%2' AS %3")
+                    .arg(dir, QLatin1String(def->fileName), QLatin1String(def->tableName))
+                    .toUtf8();
             run(db, sql.constData());
         }
         run(db, "PRAGMA TblAlug.journal_mode=OFF; PRAGMA TblAlugFilme.journal_mode=OFF; "
@@ -104,8 +104,10 @@ struct BareSql
             "(SELECT COALESCE(SUM(c.Multa), 0) FROM TblAlugFilme f JOIN TblCobranca c "
             "ON c.Cont = f.Cont WHERE f.Controle = a.Controle) - "
             "(SELECT COALESCE(SUM(p.Valor), 0) FROM TblPagamento p WHERE p.Controle = a.Controle)";
-        sqlite3_prepare_v2(db, (QByteArray("SELECT ") + owed + " FROM TblAlug a WHERE a.Controle = ?2").constData(),
-                           -1, &one, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            (QByteArray("SELECT ") + owed + " FROM TblAlug a WHERE a.Controle = ?2").constData(),
+            -1, &one, nullptr);
         sqlite3_prepare_v2(db,
                            (QByteArray("SELECT * FROM (SELECT a.Controle, a.Socio, ") + owed +
                             " AS owed FROM TblAlug a ORDER BY a.Controle) WHERE owed > 0 LIMIT ?2")

@@ -65,9 +65,9 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 bool saveCsv(QWidget *parent, const QString &title, const QString &suggestedName,
              const QByteArray &csv)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        parent, title, QDir::home().filePath(suggestedName),
-        QStringLiteral("Planilha CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(parent, title, QDir::home().filePath(suggestedName),
+                                     QStringLiteral("Planilha CSV (*.csv)"));
     if (path.isEmpty())
         return false;
     QSaveFile file(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)

@@ -54,7 +54,8 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
     });
     connect(GridDebitos, &QTableView::doubleClicked, this,
             ui::guard(this, &TFrmDebitos::BtnReceberClick));
-    connect(BtnReceber, &QPushButton::clicked, this, ui::guard(this, &TFrmDebitos::BtnReceberClick));
+    connect(BtnReceber, &QPushButton::clicked, this,
+            ui::guard(this, &TFrmDebitos::BtnReceberClick));
     connect(BtnExportar, &QPushButton::clicked, this,
             ui::guard(this, &TFrmDebitos::BtnExportarClick));
     connect(BtnFechar, &QPushButton::clicked, this, &QWidget::close);

@@ -34,12 +34,12 @@ TFrmPagamentosDia::TFrmPagamentosDia(QWidget *parent) : ui::Form(parent)
     top->addWidget(EdtDia);
     top->addStretch();
     layout->addLayout(top);
-    GridPagamentos = money::makeTable(
-        this, "GridPagamentos",
-        {QStringLiteral("Código"), QStringLiteral("Controle"), QStringLiteral("Hora"),
-         QStringLiteral("Forma"), QStringLiteral("Refere"), QStringLiteral("Valor"),
-         QStringLiteral("Estorna")},
-        {50, 60, 60, 120, 60, 90, 60});
+    GridPagamentos =
+        money::makeTable(this, "GridPagamentos",
+                         {QStringLiteral("Código"), QStringLiteral("Controle"),
+                          QStringLiteral("Hora"), QStringLiteral("Forma"), QStringLiteral("Refere"),
+                          QStringLiteral("Valor"), QStringLiteral("Estorna")},
+                         {50, 60, 60, 120, 60, 90, 60});
     layout->addWidget(GridPagamentos, 3);
     GridTotais = money::makeTable(this, "GridTotais",
                                   {QStringLiteral("Forma"), QStringLiteral("Total")}, {160, 120});
@@ -92,7 +92,8 @@ void TFrmPagamentosDia::load()
     }
     GridTotais->setRowCount(0);
     for (int i = 0; i < int(methods().size()); ++i)
-        money::setRow(GridTotais, i, {methods().at(i), formatCurrency(totals[std::size_t(i)])}, {1});
+        money::setRow(GridTotais, i, {methods().at(i), formatCurrency(totals[std::size_t(i)])},
+                      {1});
     money::setRow(GridTotais, int(methods().size()),
                   {QStringLiteral("Total do dia"), formatCurrency(all)}, {1});
 }

@@ -104,15 +104,15 @@ TFrmReceber::TFrmReceber(QWidget *parent) : ui::Form(parent)
     layout->addLayout(buttons);
 
     // Made after the payment's controls, so that the focus starts at the method.
-    GridLinhas = money::makeTable(this, "GridLinhas",
-                                  {QStringLiteral("Filme"), QStringLiteral("Categoria"),
-                                   QStringLiteral("Valor")},
-                                  {250, 120, 100});
-    GridPagamentos = money::makeTable(
-        this, "GridPagamentos",
-        {QStringLiteral("Código"), QStringLiteral("Momento"), QStringLiteral("Forma"),
-         QStringLiteral("Valor"), QStringLiteral("Observação")},
-        {50, 110, 110, 90, 120});
+    GridLinhas = money::makeTable(
+        this, "GridLinhas",
+        {QStringLiteral("Filme"), QStringLiteral("Categoria"), QStringLiteral("Valor")},
+        {250, 120, 100});
+    GridPagamentos = money::makeTable(this, "GridPagamentos",
+                                      {QStringLiteral("Código"), QStringLiteral("Momento"),
+                                       QStringLiteral("Forma"), QStringLiteral("Valor"),
+                                       QStringLiteral("Observação")},
+                                      {50, 110, 110, 90, 120});
 
     layout->insertWidget(1, GridLinhas, 3);
     layout->insertWidget(2, new QLabel(QStringLiteral("Pagamentos"), this));
@@ -180,12 +180,12 @@ void TFrmReceber::load(bool keepTyped)
     GridLinhas->setRowCount(0);
     int row = 0;
     for (const Line &line : st.lines)
-        money::setRow(GridLinhas, row++,
-                      {QStringLiteral("%1 - %2").arg(line.codFil).arg(line.titulo),
-                       line.categoria.isEmpty() ? QStringLiteral("(filme não cadastrado)")
-                                                : line.categoria,
-                       line.valor ? formatCurrency(*line.valor) : QStringLiteral("sem preço")},
-                      {2});
+        money::setRow(
+            GridLinhas, row++,
+            {QStringLiteral("%1 - %2").arg(line.codFil).arg(line.titulo),
+             line.categoria.isEmpty() ? QStringLiteral("(filme não cadastrado)") : line.categoria,
+             line.valor ? formatCurrency(*line.valor) : QStringLiteral("sem preço")},
+            {2});
     if (b.lateDays > 0)
         money::setRow(GridLinhas, row++,
                       {QStringLiteral("Multa: %1 de atraso × %2")
@@ -203,7 +203,8 @@ void TFrmReceber::load(bool keepTyped)
 
     LabelTotal->setText(QStringLiteral("Total: %1").arg(formatCurrency(b.charge + b.fine)));
     LabelPago->setText(QStringLiteral("Pago: %1").arg(formatCurrency(b.paid)));
-    LabelDevido->setText(QStringLiteral("Devido: %1").arg(formatCurrency(std::max<Cents>(0, b.owed))));
+    LabelDevido->setText(
+        QStringLiteral("Devido: %1").arg(formatCurrency(std::max<Cents>(0, b.owed))));
     if (!keepTyped)
         EdtValor->setText(formatAmount(std::max<Cents>(0, b.owed)));
     BtnConfirmar->setEnabled(b.owed > 0);
@@ -256,10 +257,10 @@ void TFrmReceber::BtnConfirmarClick()
     }
     EdtRecebido->clear();
     load();
-    const QString change = stored.troco ? QStringLiteral("\rTroco: %1").arg(formatCurrency(*stored.troco))
-                                        : QString();
-    ui::informationBox(QStringLiteral("Pagamento de %1 registrado.").arg(formatCurrency(stored.valor)) +
-                       change);
+    const QString change =
+        stored.troco ? QStringLiteral("\rTroco: %1").arg(formatCurrency(*stored.troco)) : QString();
+    ui::informationBox(
+        QStringLiteral("Pagamento de %1 registrado.").arg(formatCurrency(stored.valor)) + change);
     if (m_statement.balance.owed <= 0)
         close();
 }
@@ -280,10 +281,12 @@ void TFrmReceber::BtnEstornarClick()
     if (!ManagerCodeDialog::confirm(this, QStringLiteral("Estorno")))
         return;
     bool ok = false;
-    const QString motivo = QInputDialog::getText(
-        this, QStringLiteral("Zendra II - Estorno"),
-        QStringLiteral("Motivo do estorno do pagamento %1 (%2):").arg(p.codigo).arg(formatCurrency(p.valor)),
-        QLineEdit::Normal, QString(), &ok);
+    const QString motivo =
+        QInputDialog::getText(this, QStringLiteral("Zendra II - Estorno"),
+                              QStringLiteral("Motivo do estorno do pagamento %1 (%2):")
+                                  .arg(p.codigo)
+                                  .arg(formatCurrency(p.valor)),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return;
     try {

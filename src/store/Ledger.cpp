@@ -35,8 +35,7 @@ int lateDays(const QDate &dataPrev, const QDate &dataDevol, const QDate &today)
     return int(std::max<qint64>(0, dataPrev.daysTo(end)));
 }
 
-Balance balance(const Sums &sums, const QDate &dataPrev, const QDate &dataDevol,
-                const QDate &today)
+Balance balance(const Sums &sums, const QDate &dataPrev, const QDate &dataDevol, const QDate &today)
 {
     Balance b;
     b.charge = sums.charge;
@@ -52,10 +51,9 @@ Balance balance(const Sums &sums, const QDate &dataPrev, const QDate &dataDevol,
 namespace {
 // The films of rentals with the charge each is (or would be) charged at: the
 // kept charge when there is one, the film's category's price of now otherwise.
-const char *const chargedFilms =
-    " FROM TblAlugFilme f LEFT JOIN TblCobranca c ON c.Cont = f.Cont"
-    " LEFT JOIN TblFilme m ON c.Cont IS NULL AND m.Codigo = f.CodFil"
-    " LEFT JOIN TblPreco p ON p.Categoria = m.Categoria";
+const char *const chargedFilms = " FROM TblAlugFilme f LEFT JOIN TblCobranca c ON c.Cont = f.Cont"
+                                 " LEFT JOIN TblFilme m ON c.Cont IS NULL AND m.Codigo = f.CodFil"
+                                 " LEFT JOIN TblPreco p ON p.Categoria = m.Categoria";
 
 QString momentText(const QDateTime &moment)
 {
@@ -157,9 +155,9 @@ void Ledger::setPrices(const std::vector<std::pair<Price, Price>> &changes)
                 stored.dias = now[0][1].isNull() ? 1 : int(now[0][1].toLongLong());
                 stored.multa = now[0][2].toLongLong();
             }
-            const bool same = stored.valor == before.valor &&
-                              (!stored.valor ||
-                               (stored.dias == before.dias && stored.multa == before.multa));
+            const bool same =
+                stored.valor == before.valor &&
+                (!stored.valor || (stored.dias == before.dias && stored.multa == before.multa));
             if (!same)
                 throw Refused(QStringLiteral("O preço de %1 foi alterado em outro terminal. "
                                              "Confira o valor atual e tente de novo. Nada foi "
@@ -200,8 +198,8 @@ std::vector<Ledger::Rental> Ledger::rentals(const QString &where, const QVariant
          select(QStringLiteral("SELECT Controle, Socio, Data, DataPrev, DataDevol FROM TblAlug ") +
                     where,
                 params, {Type::Int, Type::Text, Type::Date, Type::Date, Type::Date}))
-        list.push_back({r[0].toLongLong(), r[1].toString(), r[2].toDate(), r[3].toDate(),
-                        r[4].toDate()});
+        list.push_back(
+            {r[0].toLongLong(), r[1].toString(), r[2].toDate(), r[3].toDate(), r[4].toDate()});
     return list;
 }
 
@@ -223,18 +221,16 @@ std::unordered_map<qint64, Sums> Ledger::sumsBetween(qint64 first, qint64 last)
         s.unpriced = int(r[3].toLongLong());
         s.charged = int(r[4].toLongLong());
     }
-    for (const auto &r :
-         select(QStringLiteral("SELECT Controle, SUM(Valor) FROM TblPagamento "
-                               "WHERE Controle BETWEEN ? AND ? GROUP BY Controle"),
-                {first, last}, {Type::Int, Type::Int}))
+    for (const auto &r : select(QStringLiteral("SELECT Controle, SUM(Valor) FROM TblPagamento "
+                                               "WHERE Controle BETWEEN ? AND ? GROUP BY Controle"),
+                                {first, last}, {Type::Int, Type::Int}))
         sums[r[0].toLongLong()].paid = r[1].toLongLong();
     return sums;
 }
 
 Balance Ledger::owedBy(qint64 controle, const QDate &today)
 {
-    const std::vector<Rental> found =
-        rentals(QStringLiteral("WHERE Controle = ?"), {controle});
+    const std::vector<Rental> found = rentals(QStringLiteral("WHERE Controle = ?"), {controle});
     if (found.empty())
         return {};
     const auto sums = sumsBetween(controle, controle);
@@ -264,8 +260,10 @@ const char *const paymentColumns = "SELECT Codigo, Controle, Momento, Valor, For
 } // namespace
 
 #define PAYMENT_TYPES                                                                              \
-    {Type::Int, Type::Int, Type::Text, Type::Int, Type::Text, Type::Text, Type::Int, Type::Int,   \
-     Type::Int, Type::Text}
+    {                                                                                              \
+        Type::Int, Type::Int, Type::Text, Type::Int, Type::Text, Type::Text, Type::Int, Type::Int, \
+            Type::Int, Type::Text                                                                  \
+    }
 
 Statement Ledger::statement(qint64 controle, const QDate &today)
 {
@@ -280,15 +278,15 @@ Statement Ledger::statement(qint64 controle, const QDate &today)
     st.dataPrev = found[0].dataPrev;
     st.dataDevol = found[0].dataDevol;
     Sums sums;
-    for (const auto &r : select(QStringLiteral("SELECT f.Cont, f.CodFil, f.TituFil, c.Cont, "
-                                               "COALESCE(c.Categoria, m.Categoria), "
-                                               "COALESCE(c.Valor, p.Valor), "
-                                               "COALESCE(c.Multa, p.Multa)") +
-                                    QLatin1String(chargedFilms) +
-                                    QStringLiteral(" WHERE f.Controle = ? ORDER BY f.Cont"),
-                                {controle},
-                                {Type::Int, Type::Int, Type::Text, Type::Int, Type::Text,
-                                 Type::Int, Type::Int})) {
+    for (const auto &r :
+         select(QStringLiteral("SELECT f.Cont, f.CodFil, f.TituFil, c.Cont, "
+                               "COALESCE(c.Categoria, m.Categoria), "
+                               "COALESCE(c.Valor, p.Valor), "
+                               "COALESCE(c.Multa, p.Multa)") +
+                    QLatin1String(chargedFilms) +
+                    QStringLiteral(" WHERE f.Controle = ? ORDER BY f.Cont"),
+                {controle},
+                {Type::Int, Type::Int, Type::Text, Type::Int, Type::Text, Type::Int, Type::Int})) {
         Line line;
         line.cont = r[0].toLongLong();
         line.codFil = r[1].toLongLong();
@@ -329,9 +327,9 @@ Payment Ledger::pay(const NewPayment &payment)
             throw Refused(QStringLiteral("Digite o valor recebido em dinheiro"));
         checkAmount(*payment.recebido, QStringLiteral("O valor recebido"));
         if (*payment.recebido < payment.valor)
-            throw Refused(QStringLiteral("O valor recebido (%1) é menor que o valor a pagar (%2)")
-                              .arg(formatCurrency(*payment.recebido),
-                                   formatCurrency(payment.valor)));
+            throw Refused(
+                QStringLiteral("O valor recebido (%1) é menor que o valor a pagar (%2)")
+                    .arg(formatCurrency(*payment.recebido), formatCurrency(payment.valor)));
     }
     Payment stored;
     writing(payment.controle, [&] {
@@ -373,9 +371,8 @@ Payment Ledger::pay(const NewPayment &payment)
 
 Payment Ledger::payment(qint64 codigo)
 {
-    const Rows r =
-        select(QLatin1String(paymentColumns) + QStringLiteral("WHERE Codigo = ?"), {codigo},
-               PAYMENT_TYPES);
+    const Rows r = select(QLatin1String(paymentColumns) + QStringLiteral("WHERE Codigo = ?"),
+                          {codigo}, PAYMENT_TYPES);
     return r.empty() ? Payment{} : paymentOf(r[0]);
 }
 
@@ -397,8 +394,8 @@ Payment Ledger::reverse(qint64 codigo, const QString &motivo)
         if (!select(QStringLiteral("SELECT Codigo FROM TblPagamento WHERE Estorna = ?"), {codigo},
                     {Type::Int})
                  .empty())
-            throw Refused(QStringLiteral("O pagamento %1 já foi estornado. Nada foi gravado")
-                              .arg(codigo));
+            throw Refused(
+                QStringLiteral("O pagamento %1 já foi estornado. Nada foi gravado").arg(codigo));
         stored = original;
         stored.momento = momentText(now());
         stored.valor = -original.valor;
@@ -425,8 +422,8 @@ std::vector<Debt> Ledger::debts(std::optional<qint64> after, int limit, const QD
     // Read in growing blocks: the first screenful costs only a few rows.
     int block = std::clamp(limit * 4, 64, 4096);
     while (int(list.size()) < limit) {
-        const std::vector<Rental> found = rentals(
-            QStringLiteral("WHERE Controle > ? ORDER BY Controle LIMIT ?"), {from, block});
+        const std::vector<Rental> found =
+            rentals(QStringLiteral("WHERE Controle > ? ORDER BY Controle LIMIT ?"), {from, block});
         if (found.empty())
             break;
         const auto sums = sumsBetween(found.front().controle, found.back().controle);
@@ -454,10 +451,10 @@ std::vector<Payment> Ledger::paymentsOn(const QDate &day)
     std::vector<Payment> list;
     const QString from = day.toString(Qt::ISODate);
     const QString to = day.addDays(1).toString(Qt::ISODate);
-    for (const auto &r : select(QLatin1String(paymentColumns) +
-                                    QStringLiteral("WHERE Momento >= ? AND Momento < ? "
-                                                   "ORDER BY Codigo"),
-                                {from, to}, PAYMENT_TYPES))
+    for (const auto &r :
+         select(QLatin1String(paymentColumns) + QStringLiteral("WHERE Momento >= ? AND Momento < ? "
+                                                               "ORDER BY Codigo"),
+                {from, to}, PAYMENT_TYPES))
         list.push_back(paymentOf(r));
     return list;
 }
@@ -470,8 +467,8 @@ namespace {
 
 std::vector<const TableDef *> ledgerTables()
 {
-    return {&schema::alug(), &schema::alugFilme(), &schema::filme(), &schema::preco(),
-            &schema::cobranca(), &schema::pagamento()};
+    return {&schema::alug(),  &schema::alugFilme(), &schema::filme(),
+            &schema::preco(), &schema::cobranca(),  &schema::pagamento()};
 }
 
 class FileLedger : public Ledger
@@ -499,8 +496,9 @@ public:
             return 0;
         quint64 v = m_ownCommits;
         for (const TableDef *def : ledgerTables()) {
-            sqlite::Statement &st = statement(
-                QStringLiteral("PRAGMA %1.data_version").arg(sqlite::ident(QString::fromLatin1(def->tableName))));
+            sqlite::Statement &st =
+                statement(QStringLiteral("PRAGMA %1.data_version")
+                              .arg(sqlite::ident(QString::fromLatin1(def->tableName))));
             Database::WaitScope noWait(*m_database, Wait::Never);
             try {
                 st.reset();

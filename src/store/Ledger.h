@@ -23,7 +23,7 @@ class Connection;
 namespace money {
 
 // Payment methods and what a payment is for, exactly as stored.
-const QStringList &methods();   // "Dinheiro", "Pix", "Cartão de débito", "Cartão de crédito"
+const QStringList &methods(); // "Dinheiro", "Pix", "Cartão de débito", "Cartão de crédito"
 inline const char *const cash = "Dinheiro";
 inline const char *const forRental = "Aluguel";
 inline const char *const forFine = "Multa";

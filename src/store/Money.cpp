@@ -63,8 +63,8 @@ Parsed parseAmount(const QString &text)
     const QStringList groups = wholePart.split(QLatin1Char('.'));
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const QString &g = groups[i];
-        if (g.isEmpty() || (groups.size() > 1 && ((i == 0 && g.size() > 3) ||
-                                                  (i > 0 && g.size() != 3))))
+        if (g.isEmpty() ||
+            (groups.size() > 1 && ((i == 0 && g.size() > 3) || (i > 0 && g.size() != 3))))
             return {std::nullopt, badAmount(text)};
         for (QChar c : g)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -72,12 +72,14 @@ Parsed parseAmount(const QString &text)
     }
     const QString digits = groups.join(QString());
     if (digits.size() > 10)
-        return {std::nullopt, QStringLiteral("O valor máximo é %1").arg(formatCurrency(maximumAmount))};
+        return {std::nullopt,
+                QStringLiteral("O valor máximo é %1").arg(formatCurrency(maximumAmount))};
     Cents amount = digits.toLongLong() * 100;
     if (!fraction.isEmpty())
         amount += fraction.size() == 1 ? fraction.toInt() * 10 : fraction.toInt();
     if (amount > maximumAmount)
-        return {std::nullopt, QStringLiteral("O valor máximo é %1").arg(formatCurrency(maximumAmount))};
+        return {std::nullopt,
+                QStringLiteral("O valor máximo é %1").arg(formatCurrency(maximumAmount))};
     return {amount, QString()};
 }
 

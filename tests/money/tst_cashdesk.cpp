@@ -94,9 +94,10 @@ public:
     // Films 1..3 priced PROMOÇÃO 2,00 / COMUM 5,00 / LANÇAMENTO 8,50, fees 1,00 / 1,50 / 3,00.
     void pricedFilms()
     {
-        dir->exec(QStringLiteral("TblFilme"),
-                  QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria) VALUES "
-                                 "('BARATO', 'PROMOÇÃO'), ('MEDIO', 'COMUM'), ('NOVO', 'LANÇAMENTO')"));
+        dir->exec(
+            QStringLiteral("TblFilme"),
+            QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria) VALUES "
+                           "('BARATO', 'PROMOÇÃO'), ('MEDIO', 'COMUM'), ('NOVO', 'LANÇAMENTO')"));
         auto ledger = dir->ledger();
         ledger->setPrices({{price("PROMOÇÃO", {}), price("PROMOÇÃO", 200, 100)},
                            {price("COMUM", {}), price("COMUM", 500, 150)},
@@ -127,8 +128,8 @@ public:
     {
         pricedFilms();
         rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
-        static const QStringList titles{QString(), QStringLiteral("BARATO"), QStringLiteral("MEDIO"),
-                                        QStringLiteral("NOVO")};
+        static const QStringList titles{QString(), QStringLiteral("BARATO"),
+                                        QStringLiteral("MEDIO"), QStringLiteral("NOVO")};
         for (int film : films)
             rentalFilm(1, film, titles.value(film));
         startDesk();
@@ -242,7 +243,8 @@ void TestCashDesk::lateReturnPaysTheFeeByPix()
     {
         auto ledger = desk.dir->ledger();
         ledger->fixCharges(1);
-        ledger->pay({1, 850, QStringLiteral("Pix"), std::nullopt}); // the rental paid when it was made
+        ledger->pay(
+            {1, 850, QStringLiteral("Pix"), std::nullopt}); // the rental paid when it was made
     }
     bool shown = false;
     whenShown(FrmReceber, [&] {
@@ -277,7 +279,8 @@ void TestCashDesk::filmWithoutPriceIsShown()
     bool shown = false;
     whenShown(FrmReceber, [&] {
         shown = true;
-        QCOMPARE(FrmReceber->GridLinhas->item(0, 1)->text(), QStringLiteral("(filme não cadastrado)"));
+        QCOMPARE(FrmReceber->GridLinhas->item(0, 1)->text(),
+                 QStringLiteral("(filme não cadastrado)"));
         QCOMPARE(FrmReceber->GridLinhas->item(0, 2)->text(), QStringLiteral("sem preço"));
         QVERIFY(!FrmReceber->BtnConfirmar->isEnabled()); // nothing to receive
         click(FrmReceber->BtnDepois);
@@ -348,14 +351,16 @@ void TestCashDesk::pricesNeedTheManagersCode()
         click(FrmPrecos->BtnFechar);
     });
     FrmPrecos->showModal();
-    QVERIFY(desk.boxTexts().last().contains(QStringLiteral("zendra-operator-code --gerente PASTA")));
+    QVERIFY(
+        desk.boxTexts().last().contains(QStringLiteral("zendra-operator-code --gerente PASTA")));
     QCOMPARE(desk.rows(QStringLiteral("TblPreco")).size(), 0);
 
     desk.setManagerCode(QStringLiteral("GERENTE"));
     whenShown(FrmPrecos, [&] {
         typeManagerCode(QStringLiteral("ERRADO"));
         editPrice();
-        QCOMPARE(desk.boxTexts().last(), QStringLiteral("Código do gerente incorreto. Nada foi alterado."));
+        QCOMPARE(desk.boxTexts().last(),
+                 QStringLiteral("Código do gerente incorreto. Nada foi alterado."));
         typeManagerCode(QStringLiteral("GERENTE"));
         click(FrmPrecos->BtnGravar);
         click(FrmPrecos->BtnFechar);
@@ -465,7 +470,8 @@ void TestCashDesk::listsFollowAnotherCounter()
     whenShown(FrmDebitos, [&] {
         QCOMPARE(FrmDebitos->model()->index(0, 3).data().toString(), reais("13,50"));
         other->pay({1, 500, QStringLiteral("Pix"), std::nullopt});
-        QTRY_COMPARE_WITH_TIMEOUT(FrmDebitos->model()->index(0, 3).data().toString(), reais("8,50"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(FrmDebitos->model()->index(0, 3).data().toString(), reais("8,50"),
+                                  5000);
         click(FrmDebitos->BtnFechar);
     });
     FrmDebitos->showModal();

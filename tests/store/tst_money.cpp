@@ -32,7 +32,8 @@ void setPrices(Ledger &ledger)
 {
     ledger.setPrice(noPrice(QStringLiteral("PROMOÇÃO")), {QStringLiteral("PROMOÇÃO"), 200, 3, 100});
     ledger.setPrice(noPrice(QStringLiteral("COMUM")), {QStringLiteral("COMUM"), 500, 2, 150});
-    ledger.setPrice(noPrice(QStringLiteral("LANÇAMENTO")), {QStringLiteral("LANÇAMENTO"), 850, 1, 300});
+    ledger.setPrice(noPrice(QStringLiteral("LANÇAMENTO")),
+                    {QStringLiteral("LANÇAMENTO"), 850, 1, 300});
 }
 
 // Films 1..4: one of each priced category and one of a category with no price.
@@ -174,12 +175,21 @@ void TestMoney::amountsShown_data()
     QTest::addColumn<qint64>("cents");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("zero") << qint64(0) << QStringLiteral("R$") + nbsp + QStringLiteral("0,00") << "0,00";
-    QTest::newRow("centavos") << qint64(5) << QStringLiteral("R$") + nbsp + QStringLiteral("0,05") << "0,05";
-    QTest::newRow("twelve fifty") << qint64(1250) << QStringLiteral("R$") + nbsp + QStringLiteral("12,50") << "12,50";
-    QTest::newRow("thousands") << qint64(123456) << QStringLiteral("R$") + nbsp + QStringLiteral("1.234,56") << "1.234,56";
-    QTest::newRow("millions") << qint64(999999999) << QStringLiteral("R$") + nbsp + QStringLiteral("9.999.999,99") << "9.999.999,99";
-    QTest::newRow("reversal") << qint64(-150) << QStringLiteral("R$") + nbsp + QStringLiteral("-1,50") << "-1,50";
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("R$") + nbsp + QStringLiteral("0,00")
+                          << "0,00";
+    QTest::newRow("centavos") << qint64(5) << QStringLiteral("R$") + nbsp + QStringLiteral("0,05")
+                              << "0,05";
+    QTest::newRow("twelve fifty") << qint64(1250)
+                                  << QStringLiteral("R$") + nbsp + QStringLiteral("12,50")
+                                  << "12,50";
+    QTest::newRow("thousands") << qint64(123456)
+                               << QStringLiteral("R$") + nbsp + QStringLiteral("1.234,56")
+                               << "1.234,56";
+    QTest::newRow("millions") << qint64(999999999)
+                              << QStringLiteral("R$") + nbsp + QStringLiteral("9.999.999,99")
+                              << "9.999.999,99";
+    QTest::newRow("reversal") << qint64(-150)
+                              << QStringLiteral("R$") + nbsp + QStringLiteral("-1,50") << "-1,50";
 }
 
 void TestMoney::amountsShown()
@@ -191,8 +201,9 @@ void TestMoney::amountsShown()
     QCOMPARE(formatAmount(cents), amount);
     // Qt's own pt_BR currency text for whole reais: the same symbol and space.
     if (cents >= 0 && cents % 100 == 0)
-        QCOMPARE(formatCurrency(cents).chopped(3),
-                 QLocale(QLocale::Portuguese, QLocale::Brazil).toCurrencyString(qlonglong(cents / 100)));
+        QCOMPARE(
+            formatCurrency(cents).chopped(3),
+            QLocale(QLocale::Portuguese, QLocale::Brazil).toCurrencyString(qlonglong(cents / 100)));
 }
 
 void TestMoney::amountsTyped_data()
@@ -206,7 +217,9 @@ void TestMoney::amountsTyped_data()
     QTest::newRow("thousands") << "1.234,56" << std::optional<qint64>(123456);
     QTest::newRow("no grouping") << "1234,56" << std::optional<qint64>(123456);
     QTest::newRow("symbol") << "R$ 7,00" << std::optional<qint64>(700);
-    QTest::newRow("symbol, no-break space") << QStringLiteral("R$") + nbsp + QStringLiteral("1.000,00") << std::optional<qint64>(100000);
+    QTest::newRow("symbol, no-break space")
+        << QStringLiteral("R$") + nbsp + QStringLiteral("1.000,00")
+        << std::optional<qint64>(100000);
     QTest::newRow("as shown") << formatCurrency(4321) << std::optional<qint64>(4321);
     QTest::newRow("blank") << "  " << refused;
     QTest::newRow("letters") << "doze" << refused;
@@ -241,22 +254,42 @@ void TestMoney::charge_data()
     QTest::addColumn<int>("unpriced");
 
     const QDate prev(2028, 3, 5);
-    QTest::newRow("PROMOÇÃO on time") << QList<int>{1} << prev << prev << prev << qint64(200) << 0 << qint64(0) << 0;
-    QTest::newRow("COMUM on time") << QList<int>{2} << prev << prev << prev << qint64(500) << 0 << qint64(0) << 0;
-    QTest::newRow("LANÇAMENTO on time") << QList<int>{3} << prev << prev << prev << qint64(850) << 0 << qint64(0) << 0;
-    QTest::newRow("open, due today") << QList<int>{2} << prev << QDate() << prev << qint64(500) << 0 << qint64(0) << 0;
-    QTest::newRow("open, one day late") << QList<int>{2} << prev << QDate() << prev.addDays(1) << qint64(500) << 1 << qint64(150) << 0;
-    QTest::newRow("open, N days late, three films") << QList<int>{1, 2, 3} << prev << QDate() << prev.addDays(10) << qint64(1550) << 10 << qint64(5500) << 0;
-    QTest::newRow("returned late, counted to the return") << QList<int>{3} << prev << prev.addDays(2) << prev.addDays(30) << qint64(850) << 2 << qint64(600) << 0;
-    QTest::newRow("returned before DataPrev") << QList<int>{3} << prev << prev.addDays(-3) << prev << qint64(850) << 0 << qint64(0) << 0;
-    QTest::newRow("no DataPrev") << QList<int>{2} << QDate() << QDate() << prev.addDays(9) << qint64(500) << 0 << qint64(0) << 0;
-    QTest::newRow("month end (31/01 to 01/03, leap year)") << QList<int>{1} << QDate(2028, 1, 31) << QDate(2028, 3, 1) << prev << qint64(200) << 30 << qint64(3000) << 0;
-    QTest::newRow("over 29/02") << QList<int>{1} << QDate(2028, 2, 28) << QDate(2028, 3, 1) << prev << qint64(200) << 2 << qint64(200) << 0;
-    QTest::newRow("due on 29/02") << QList<int>{2} << QDate(2028, 2, 29) << QDate() << QDate(2028, 3, 1) << qint64(500) << 1 << qint64(150) << 0;
-    QTest::newRow("over 28/02, no leap day") << QList<int>{1} << QDate(2027, 2, 28) << QDate(2027, 3, 1) << prev << qint64(200) << 1 << qint64(100) << 0;
-    QTest::newRow("no films") << QList<int>{} << prev << QDate() << prev.addDays(4) << qint64(0) << 4 << qint64(0) << 0;
-    QTest::newRow("film without a price") << QList<int>{4, 2} << prev << QDate() << prev.addDays(1) << qint64(500) << 1 << qint64(150) << 1;
-    QTest::newRow("code that names no film") << QList<int>{0, 3} << prev << prev << prev << qint64(850) << 0 << qint64(0) << 1;
+    QTest::newRow("PROMOÇÃO on time")
+        << QList<int>{1} << prev << prev << prev << qint64(200) << 0 << qint64(0) << 0;
+    QTest::newRow("COMUM on time")
+        << QList<int>{2} << prev << prev << prev << qint64(500) << 0 << qint64(0) << 0;
+    QTest::newRow("LANÇAMENTO on time")
+        << QList<int>{3} << prev << prev << prev << qint64(850) << 0 << qint64(0) << 0;
+    QTest::newRow("open, due today")
+        << QList<int>{2} << prev << QDate() << prev << qint64(500) << 0 << qint64(0) << 0;
+    QTest::newRow("open, one day late") << QList<int>{2} << prev << QDate() << prev.addDays(1)
+                                        << qint64(500) << 1 << qint64(150) << 0;
+    QTest::newRow("open, N days late, three films")
+        << QList<int>{1, 2, 3} << prev << QDate() << prev.addDays(10) << qint64(1550) << 10
+        << qint64(5500) << 0;
+    QTest::newRow("returned late, counted to the return")
+        << QList<int>{3} << prev << prev.addDays(2) << prev.addDays(30) << qint64(850) << 2
+        << qint64(600) << 0;
+    QTest::newRow("returned before DataPrev")
+        << QList<int>{3} << prev << prev.addDays(-3) << prev << qint64(850) << 0 << qint64(0) << 0;
+    QTest::newRow("no DataPrev") << QList<int>{2} << QDate() << QDate() << prev.addDays(9)
+                                 << qint64(500) << 0 << qint64(0) << 0;
+    QTest::newRow("month end (31/01 to 01/03, leap year)")
+        << QList<int>{1} << QDate(2028, 1, 31) << QDate(2028, 3, 1) << prev << qint64(200) << 30
+        << qint64(3000) << 0;
+    QTest::newRow("over 29/02") << QList<int>{1} << QDate(2028, 2, 28) << QDate(2028, 3, 1) << prev
+                                << qint64(200) << 2 << qint64(200) << 0;
+    QTest::newRow("due on 29/02") << QList<int>{2} << QDate(2028, 2, 29) << QDate()
+                                  << QDate(2028, 3, 1) << qint64(500) << 1 << qint64(150) << 0;
+    QTest::newRow("over 28/02, no leap day")
+        << QList<int>{1} << QDate(2027, 2, 28) << QDate(2027, 3, 1) << prev << qint64(200) << 1
+        << qint64(100) << 0;
+    QTest::newRow("no films") << QList<int>{} << prev << QDate() << prev.addDays(4) << qint64(0)
+                              << 4 << qint64(0) << 0;
+    QTest::newRow("film without a price") << QList<int>{4, 2} << prev << QDate() << prev.addDays(1)
+                                          << qint64(500) << 1 << qint64(150) << 1;
+    QTest::newRow("code that names no film")
+        << QList<int>{0, 3} << prev << prev << prev << qint64(850) << 0 << qint64(0) << 1;
 }
 
 void TestMoney::charge()
@@ -297,8 +330,10 @@ void TestMoney::charge()
 void TestMoney::chargeKeptWhenPricesChange_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("price changed after the rental") << "UPDATE TblPreco SET Valor = 9900, Multa = 9900";
-    QTest::newRow("category changed after the rental") << "UPDATE TblFilme SET Categoria = 'LANÇAMENTO'";
+    QTest::newRow("price changed after the rental")
+        << "UPDATE TblPreco SET Valor = 9900, Multa = 9900";
+    QTest::newRow("category changed after the rental")
+        << "UPDATE TblFilme SET Categoria = 'LANÇAMENTO'";
     QTest::newRow("price removed after the rental") << "DELETE FROM TblPreco";
 }
 
@@ -322,14 +357,17 @@ void TestMoney::chargeKeptWhenPricesChange()
     QCOMPARE(st.balance.fine, 2 * 250);
     QCOMPARE(st.lines.at(0).categoria, QStringLiteral("PROMOÇÃO"));
     // A film added now is charged at the prices of now.
-    dir.exec(QStringLiteral("TblAlugFilme"),
-             QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES (%1, 3, 'N')")
-                 .arg(controle));
+    dir.exec(
+        QStringLiteral("TblAlugFilme"),
+        QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES (%1, 3, 'N')")
+            .arg(controle));
     ledger->fixCharges(controle);
     const Statement after = ledger->statement(controle, store::today());
     const bool removed = change.startsWith(QLatin1String("DELETE"));
     QCOMPARE(after.balance.unpriced, removed ? 1 : 0);
-    QCOMPARE(after.balance.charge, 700 + (removed ? 0 : change.contains(QLatin1String("Valor")) ? 9900 : 850));
+    QCOMPARE(after.balance.charge, 700 + (removed                                   ? 0
+                                          : change.contains(QLatin1String("Valor")) ? 9900
+                                                                                    : 850));
 }
 
 void TestMoney::paymentsAndReversals()
@@ -351,33 +389,41 @@ void TestMoney::paymentsAndReversals()
     const QString over = failureOf([&] {
         ledger->pay({controle, 1301, QStringLiteral("Pix"), std::nullopt});
     });
-    QCOMPARE(over, QStringLiteral("O valor R$") + nbsp + QStringLiteral("13,01 é maior que o devido (R$") +
-                       nbsp + QStringLiteral("13,00). Nada foi gravado"));
-    QVERIFY(failureOf([&] { ledger->pay({controle, 900, QStringLiteral("Dinheiro"), 800}); })
-                .contains(QLatin1String("menor que o valor a pagar")));
-    QVERIFY(failureOf([&] { ledger->pay({controle, 900, QStringLiteral("Cheque"), std::nullopt}); })
-                .contains(QLatin1String("forma de pagamento")));
+    QCOMPARE(over, QStringLiteral("O valor R$") + nbsp +
+                       QStringLiteral("13,01 é maior que o devido (R$") + nbsp +
+                       QStringLiteral("13,00). Nada foi gravado"));
+    QVERIFY(failureOf([&] {
+                ledger->pay({controle, 900, QStringLiteral("Dinheiro"), 800});
+            }).contains(QLatin1String("menor que o valor a pagar")));
+    QVERIFY(failureOf([&] {
+                ledger->pay({controle, 900, QStringLiteral("Cheque"), std::nullopt});
+            }).contains(QLatin1String("forma de pagamento")));
 
     const Payment cash = ledger->pay({controle, 850, QStringLiteral("Dinheiro"), 1000});
     QCOMPARE(cash.troco, std::optional<Cents>(150));
     QCOMPARE(cash.refere, QStringLiteral("Aluguel"));
-    const Payment fine = ledger->pay({controle, 450, QStringLiteral("Cartão de débito"), std::nullopt});
+    const Payment fine =
+        ledger->pay({controle, 450, QStringLiteral("Cartão de débito"), std::nullopt});
     QCOMPARE(fine.refere, QStringLiteral("Multa"));
     QCOMPARE(ledger->owedBy(controle, store::today()).owed, 0);
-    QCOMPARE(failureOf([&] { ledger->pay({controle, 100, QStringLiteral("Pix"), std::nullopt}); }),
+    QCOMPARE(failureOf([&] {
+                 ledger->pay({controle, 100, QStringLiteral("Pix"), std::nullopt});
+             }),
              QStringLiteral("O aluguel %1 já está pago. Nada foi cobrado").arg(controle));
 
     // A reversal undoes one payment, once, with a reason; a reversal is never reversed.
-    QVERIFY(failureOf([&] { ledger->reverse(cash.codigo, QStringLiteral("  ")); })
-                .contains(QLatin1String("motivo")));
+    QVERIFY(failureOf([&] {
+                ledger->reverse(cash.codigo, QStringLiteral("  "));
+            }).contains(QLatin1String("motivo")));
     const Payment undo = ledger->reverse(cash.codigo, QStringLiteral("TROCO ERRADO"));
     QCOMPARE(undo.valor, -850);
     QCOMPARE(undo.estorna, std::optional<qint64>(cash.codigo));
     QCOMPARE(ledger->owedBy(controle, store::today()).owed, 850);
     QCOMPARE(failureOf([&] { ledger->reverse(cash.codigo, QStringLiteral("DE NOVO")); }),
              QStringLiteral("O pagamento %1 já foi estornado. Nada foi gravado").arg(cash.codigo));
-    QCOMPARE(failureOf([&] { ledger->reverse(undo.codigo, QStringLiteral("X")); }),
-             QStringLiteral("O pagamento %1 já é um estorno e não pode ser estornado").arg(undo.codigo));
+    QCOMPARE(
+        failureOf([&] { ledger->reverse(undo.codigo, QStringLiteral("X")); }),
+        QStringLiteral("O pagamento %1 já é um estorno e não pode ser estornado").arg(undo.codigo));
 
     // Every row stays as stored: four rows, what is owed = charge + fine − payments.
     const auto rows = dir.rows(QStringLiteral("TblPagamento"));
@@ -409,11 +455,14 @@ void TestMoney::pricesCheckedAgainstOtherCounter()
     const Price read = list.at(1);
     there->setPrice(read, {QStringLiteral("COMUM"), 400, 2, 100});
     QVERIFY(here->pricesSet());
-    QVERIFY(failureOf([&] { here->setPrice(read, {QStringLiteral("COMUM"), 450, 2, 100}); })
-                .contains(QLatin1String("alterado em outro terminal")));
+    QVERIFY(failureOf([&] {
+                here->setPrice(read, {QStringLiteral("COMUM"), 450, 2, 100});
+            }).contains(QLatin1String("alterado em outro terminal")));
     QCOMPARE(here->prices().at(1).valor, std::optional<Cents>(400));
-    QVERIFY(failureOf([&] { here->setPrice({QStringLiteral("COMUM"), 400, 2, 100}, {QStringLiteral("COMUM"), 400, 0, 100}); })
-                .contains(QLatin1String("prazo")));
+    QVERIFY(failureOf([&] {
+                here->setPrice({QStringLiteral("COMUM"), 400, 2, 100},
+                               {QStringLiteral("COMUM"), 400, 0, 100});
+            }).contains(QLatin1String("prazo")));
     here->setPrice(here->prices().at(1), noPrice(QStringLiteral("COMUM")));
     QVERIFY(!there->pricesSet());
 }
@@ -429,10 +478,12 @@ void TestMoney::debtsInOrder()
     setPrices(*ledger);
     QList<qint64> owing;
     for (int i = 0; i < 30; ++i) {
-        const qint64 c = addRental(dir, QDate(2028, 3, 9), QDate(2028, 3, 10), QDate(), {1 + i % 3});
+        const qint64 c =
+            addRental(dir, QDate(2028, 3, 9), QDate(2028, 3, 10), QDate(), {1 + i % 3});
         ledger->fixCharges(c);
         if (i % 4 == 0)
-            ledger->pay({c, ledger->owedBy(c, store::today()).owed, QStringLiteral("Pix"), std::nullopt});
+            ledger->pay(
+                {c, ledger->owedBy(c, store::today()).owed, QStringLiteral("Pix"), std::nullopt});
         else
             owing << c;
     }
@@ -475,8 +526,9 @@ void TestMoney::twoCountersPayOneRental()
     }
     std::sort(answers.begin(), answers.end());
     QCOMPARE(answers.at(0), QByteArray("paid"));
-    QCOMPARE(answers.at(1),
-             QStringLiteral("refused O aluguel %1 já está pago. Nada foi cobrado").arg(controle).toUtf8());
+    QCOMPARE(answers.at(1), QStringLiteral("refused O aluguel %1 já está pago. Nada foi cobrado")
+                                .arg(controle)
+                                .toUtf8());
     QCOMPARE(dir.rows(QStringLiteral("TblPagamento")).size(), 1);
     QCOMPARE(ledger->owedBy(controle, store::today()).owed, 0);
 }

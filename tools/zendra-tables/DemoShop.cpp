@@ -11,7 +11,8 @@ namespace {
 void fillDemoMoney(store::money::Ledger &ledger, int rentals)
 {
     using store::money::Price;
-    const auto price = [](const char *categoria, std::optional<qint64> valor, int dias, qint64 multa) {
+    const auto price = [](const char *categoria, std::optional<qint64> valor, int dias,
+                          qint64 multa) {
         Price p;
         p.categoria = QString::fromUtf8(categoria);
         p.valor = valor;
