@@ -474,9 +474,11 @@ std::vector<const TableDef *> ledgerTables()
 class FileLedger : public Ledger
 {
 public:
-    explicit FileLedger(const QString &directory)
+    FileLedger(const QString &directory, bool readOnly)
         : m_database(std::make_shared<Database>(directory))
     {
+        if (readOnly)
+            m_database->setReadOnly();
     }
 
     bool available() override
@@ -666,9 +668,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Ledger> Ledger::forFiles(const QString &directory)
+std::unique_ptr<Ledger> Ledger::forFiles(const QString &directory, bool readOnly)
 {
-    return std::make_unique<FileLedger>(directory);
+    return std::make_unique<FileLedger>(directory, readOnly);
 }
 
 std::unique_ptr<Ledger> Ledger::forServer(std::shared_ptr<pg::Connection> connection)

@@ -142,8 +142,9 @@ public:
 class Ledger
 {
 public:
-    // The files of directory (trailing separator), on a connection of its own.
-    static std::unique_ptr<Ledger> forFiles(const QString &directory);
+    // The files of directory (trailing separator), on a connection of its own;
+    // readOnly for a store of a newer program, which this one only reads.
+    static std::unique_ptr<Ledger> forFiles(const QString &directory, bool readOnly = false);
     // The tables of a server, on that connection.
     static std::unique_ptr<Ledger> forServer(std::shared_ptr<pg::Connection> connection);
     virtual ~Ledger() = default;

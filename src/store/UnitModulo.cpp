@@ -70,8 +70,8 @@ store::money::Ledger &TDTModulo::ledger()
         if (m_connection)
             m_ledger = store::money::Ledger::forServer(m_connection);
         else
-            m_ledger = store::money::Ledger::forFiles(m_directory.isEmpty() ? programDirectory()
-                                                                             : m_directory);
+            m_ledger = store::money::Ledger::forFiles(
+                m_directory.isEmpty() ? programDirectory() : m_directory, m_newerStore);
     }
     return *m_ledger;
 }

@@ -7,6 +7,7 @@
 #include "store/Clock.h"
 #include "store/Ledger.h"
 #include "store/Money.h"
+#include "store/Schema.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -166,6 +167,7 @@ private slots:
     void paymentsAndReversals();
     void pricesCheckedAgainstOtherCounter();
     void debtsInOrder();
+    void newerStoreIsOnlyRead();
     void twoCountersPayOneRental();
     void killedWhilePaying();
 };
@@ -498,6 +500,25 @@ void TestMoney::debtsInOrder()
         }
     QCOMPARE(listed, owing);
     QVERIFY(!listed.contains(old));
+}
+
+void TestMoney::newerStoreIsOnlyRead()
+{
+    PricedShop shop;
+    const qint64 controle = addRental(shop.dir, QDate(2028, 3, 9), QDate(2028, 3, 10), QDate(), {2});
+    shop.ledger->fixCharges(controle);
+    shop.ledger.reset();
+    shop.dir.exec(QStringLiteral("TblVersao"),
+                  QStringLiteral("UPDATE TblVersao SET Versao = %1")
+                      .arg(store::schema::latestVersion() + 1));
+    TDTModulo &module = shop.dir.openModuleAllowingErrors();
+    QVERIFY(module.newerStore());
+    // What is owed is still read; nothing is written.
+    QCOMPARE(module.ledger().owedBy(controle, store::today()).owed, 500);
+    QVERIFY(failureOf([&] {
+                module.ledger().pay({controle, 500, QStringLiteral("Pix"), std::nullopt});
+            }) != QStringLiteral("<no failure>"));
+    QCOMPARE(shop.dir.rows(QStringLiteral("TblPagamento")).size(), 0);
 }
 
 void TestMoney::twoCountersPayOneRental()
