@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LedgerMoney.h"
 #include "counter/CounterMoney.h"
 
 #include <QMainWindow>
@@ -104,7 +105,8 @@ private:
 
     // What the counter asks about money: a shop without prices until the
     // money windows are in.
-    std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<counter::NoMoney>();
+    // The shop's ledger; it answers as a shop without prices until prices are set.
+    std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<LedgerMoney>();
     counter::CounterWindow *m_counter = nullptr; // made when first opened
     counter::CopiesWindow *m_copies = nullptr;
 };

@@ -239,6 +239,19 @@ Balance Ledger::owedBy(qint64 controle, const QDate &today)
                    today);
 }
 
+Cents Ledger::owedByMember(const QString &socio, const QDate &today)
+{
+    Cents owed = 0;
+    for (const Rental &r : rentals(QStringLiteral("WHERE Socio = ? ORDER BY Controle"), {socio})) {
+        const auto sums = sumsBetween(r.controle, r.controle);
+        const auto it = sums.find(r.controle);
+        if (it == sums.end() || it->second.charged == 0)
+            continue; // never charged, as in the debts list
+        owed += std::max<Cents>(0, balance(it->second, r.dataPrev, r.dataDevol, today).owed);
+    }
+    return owed;
+}
+
 namespace {
 Payment paymentOf(const std::vector<QVariant> &r)
 {

@@ -170,6 +170,8 @@ public:
     Statement statement(qint64 controle, const QDate &today);
     // What the rental owes today (fixed or not), without the lines.
     Balance owedBy(qint64 controle, const QDate &today);
+    // What a member (named as rentals name them) owes over every rental charged once.
+    Cents owedByMember(const QString &socio, const QDate &today);
 
     // Stores one payment after checking, in the same transaction, what is
     // owed at that moment: refused when nothing is owed ("já está pago"),
