@@ -572,7 +572,12 @@ void TestShell::mainWindowMenus_data()
     QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
                            << QStringList{QStringLiteral("&Balcão"),
                                           QStringLiteral("&Cópias por filme..."),
-                                          QStringLiteral("&Painel")};
+                                          QStringLiteral("&Painel"),
+                                          QStringLiteral("-"),
+                                          QStringLiteral("&Receber..."),
+                                          QStringLiteral("Pr&eços..."),
+                                          QStringLiteral("&Débitos em aberto"),
+                                          QStringLiteral("P&agamentos do dia")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};
