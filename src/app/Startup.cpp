@@ -8,6 +8,10 @@
 #include "UnitSobre.h"
 #include "core/DataFolder.h"
 #include "core/Settings.h"
+#include "money/UnitDebitos.h"
+#include "money/UnitPagamentosDia.h"
+#include "money/UnitPrecos.h"
+#include "money/UnitReceber.h"
 #include "printing/Notice.h"
 #include "queries/UnitConsultas.h"
 #include "registers/UnitCstFilme.h"
@@ -142,6 +146,16 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     created.add(RltFilme, new TRltFilme);
     created.add(FrmQryConsult, new TFrmQryConsult);
     created.add(RltConsAlug, new TRltConsAlug);
+    // The counter's money windows, after every window of the rentals' own.
+    created.add(FrmReceber, new TFrmReceber);
+    created.add(FrmPrecos, new TFrmPrecos);
+    created.add(FrmDebitos, new TFrmDebitos);
+    created.add(FrmPagamentosDia, new TFrmPagamentosDia);
+    // Once prices are set, receiving follows a confirmed rental and a return.
+    QObject::connect(FrmAluguel, &TFrmAluguel::confirmed, FrmReceber,
+                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
+    QObject::connect(FrmDevoluc, &TFrmDevoluc::returned, FrmReceber,
+                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
 
     // 4. The splash goes.
     FrmSobre->hide();

@@ -9,6 +9,10 @@
 #include "core/Settings.h"
 #include "dashboard/UnitPainel.h"
 #include "labels/LabelWindow.h"
+#include "money/UnitDebitos.h"
+#include "money/UnitPagamentosDia.h"
+#include "money/UnitPrecos.h"
+#include "money/UnitReceber.h"
 #include "preview/ReportPreview.h"
 #include "queries/UnitConsultas.h"
 #include "registers/UnitFilme.h"
@@ -119,7 +123,6 @@ void TFrmMenu::buildMenu()
     Filme2 = item(Relatrios1, "Filme2", QStringLiteral("&Filme"), &TFrmMenu::Filme2Click);
 
     buildCashMenu();
-    buildPanelItem();
     buildLabelItems();
 
     Ajuda1 = bar->addMenu(QStringLiteral("Ajuda"));
@@ -129,8 +132,8 @@ void TFrmMenu::buildMenu()
                            &TFrmMenu::SobreoZendraII1Click);
 }
 
-// The shop's day beyond the register and rental windows: the counter and
-// its copies per film.
+// The shop's day beyond the register and rental windows: the counter, its
+// copies per film, the panel and the money.
 void TFrmMenu::buildCashMenu()
 {
     Caixa1 = menuBar()->addMenu(QStringLiteral("Cai&xa"));
@@ -143,6 +146,20 @@ void TFrmMenu::buildCashMenu()
     CopiasPorFilme1->setObjectName(QStringLiteral("CopiasPorFilme1"));
     connect(CopiasPorFilme1, &QAction::triggered, this,
             ui::guard(this, &TFrmMenu::CopiasPorFilme1Click));
+    buildPanelItem();
+    // The money: its windows appear only once prices are set.
+    Caixa1->addSeparator();
+    const auto item = [this](const char *name, const QString &text, void (TFrmMenu::*handler)()) {
+        QAction *action = Caixa1->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, ui::guard(this, handler));
+        return action;
+    };
+    Receber1 = item("Receber1", QStringLiteral("&Receber..."), &TFrmMenu::Receber1Click);
+    Precos1 = item("Precos1", QStringLiteral("Pr&eços..."), &TFrmMenu::Precos1Click);
+    Debitos1 = item("Debitos1", QStringLiteral("&Débitos em aberto"), &TFrmMenu::Debitos1Click);
+    PagamentosDia1 =
+        item("PagamentosDia1", QStringLiteral("P&agamentos do dia"), &TFrmMenu::PagamentosDia1Click);
 }
 
 void TFrmMenu::Balcao1Click()
@@ -168,7 +185,7 @@ void TFrmMenu::buildLabelItems()
 {
     Caixa1->addSeparator();
     for (auto [action, text, name, handler] :
-         {std::tuple{&Etiquetas1, "&Etiquetas...", "Etiquetas1", &TFrmMenu::Etiquetas1Click},
+         {std::tuple{&Etiquetas1, "Eti&quetas...", "Etiquetas1", &TFrmMenu::Etiquetas1Click},
           std::tuple{&Cartoes1, "Car&tões...", "Cartoes1", &TFrmMenu::Cartoes1Click}}) {
         *action = Caixa1->addAction(QString::fromUtf8(text));
         (*action)->setObjectName(QLatin1String(name));
@@ -391,6 +408,26 @@ void TFrmMenu::ToolButton7Click()
 void TFrmMenu::ToolButton8Click()
 {
     FrmCalend->showModal();
+}
+
+void TFrmMenu::Receber1Click()
+{
+    FrmReceber->askAndShow();
+}
+
+void TFrmMenu::Precos1Click()
+{
+    FrmPrecos->showModal();
+}
+
+void TFrmMenu::Debitos1Click()
+{
+    FrmDebitos->showModal();
+}
+
+void TFrmMenu::PagamentosDia1Click()
+{
+    FrmPagamentosDia->showModal();
 }
 
 void TFrmMenu::Ajuda2Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LedgerMoney.h"
 #include "counter/CounterMoney.h"
 
 #include <QMainWindow>
@@ -65,6 +66,10 @@ public:
     QAction *Balcao1 = nullptr;         // F2
     QAction *CopiasPorFilme1 = nullptr;
     QAction *Painel1 = nullptr;
+    QAction *Receber1 = nullptr;
+    QAction *Precos1 = nullptr;
+    QAction *Debitos1 = nullptr;
+    QAction *PagamentosDia1 = nullptr;
     QAction *Etiquetas1 = nullptr;
     QAction *Cartoes1 = nullptr;
     QMenu *Ajuda1 = nullptr;
@@ -85,6 +90,10 @@ public:
     void ToolButton7Click();
     void ToolButton8Click();
     void Painel1Click();
+    void Receber1Click();
+    void Precos1Click();
+    void Debitos1Click();
+    void PagamentosDia1Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
     void Balcao1Click();
@@ -111,7 +120,8 @@ private:
 
     // What the counter asks about money: a shop without prices until the
     // money windows are in.
-    std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<counter::NoMoney>();
+    // The shop's ledger; it answers as a shop without prices until prices are set.
+    std::shared_ptr<counter::CounterMoney> m_money = std::make_shared<LedgerMoney>();
     counter::CounterWindow *m_counter = nullptr; // made when first opened
     counter::CopiesWindow *m_copies = nullptr;
     labels::LabelWindow *m_filmLabels = nullptr;

@@ -157,4 +157,5 @@ void TFrmAluguel::BitBtn4Click()
     ui::informationBox(QStringLiteral(
         "Operação Realizada com Sucesso!!!\rEntregue a fita e agradeça a preferencia."));
     close();
+    emit confirmed(rentals.fieldByName(QStringLiteral("Controle")).asInteger());
 }

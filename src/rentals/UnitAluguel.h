@@ -40,6 +40,11 @@ public:
     void BitBtn3Click();
     void BitBtn4Click();
 
+signals:
+    // "&Confirmar" posted the rental and closed the window: the steps that
+    // follow the rental (receiving its payment) start here.
+    void confirmed(qint64 controle);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };

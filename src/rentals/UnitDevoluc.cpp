@@ -123,6 +123,7 @@ void TFrmDevoluc::BitBtn1Click()
     rentals.post();
     ui::informationBox(
         QStringLiteral("Operação Realizada com Sucess!!!\rReceba as fitas e agradeça."));
+    emit returned(rentals.fieldByName(QStringLiteral("Controle")).asInteger());
 }
 
 void TFrmDevoluc::BitBtn2Click()

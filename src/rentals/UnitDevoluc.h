@@ -36,6 +36,10 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
+signals:
+    // "Confirmar" stored the return and its message was dismissed.
+    void returned(qint64 controle);
+
 protected:
     void showEvent(QShowEvent *event) override;
 };

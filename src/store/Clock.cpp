@@ -11,6 +11,12 @@ QDate today()
     return pinnedToday.isValid() ? pinnedToday : QDate::currentDate();
 }
 
+QDateTime now()
+{
+    const QDateTime clock = QDateTime::currentDateTime();
+    return pinnedToday.isValid() ? QDateTime(pinnedToday, clock.time()) : clock;
+}
+
 void setToday(const QDate &date)
 {
     pinnedToday = date;

@@ -110,10 +110,13 @@ std::vector<OpenRental> rentals(const SqlLink::Rows &rows)
     return out;
 }
 
+// The files the counter's statements read and write, and no more: a
+// connection attaches at most ten.
 QStringList counterFiles()
 {
     QStringList files;
-    for (const TableDef *def : schema::storeTables())
+    for (const TableDef *def : {&schema::socio(), &schema::filme(), &schema::alug(),
+                                &schema::alugFilme(), &schema::copias(), &schema::contato()})
         files << QString::fromLatin1(def->fileName);
     return files;
 }

@@ -52,12 +52,15 @@ QString keyName(const TableDef &def)
 QString indexStatement(const TableDef &def, const IndexDef &index, const QString &guard)
 {
     // The key after the column: rows come in the data set's order from the index alone.
-    const QString key =
-        autoIncColumn(def.fields) >= 0 ? QStringLiteral(", ") + ident(keyName(def)) : QString();
+    // A unique index holds its column alone, or it would not keep it unique.
+    const QString key = autoIncColumn(def.fields) >= 0 && !index.unique
+                            ? QStringLiteral(", ") + ident(keyName(def))
+                            : QString();
     const QString collate = index.bytewise ? QStringLiteral(" COLLATE \"C\"") : QString();
-    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4%5%6)")
+    return QStringLiteral("CREATE %7INDEX %1%2 ON %3 (%4%5%6)")
         .arg(guard, ident(QString::fromLatin1(index.name)), ident(table(def)),
-             ident(QString::fromLatin1(index.column)), collate, key);
+             ident(QString::fromLatin1(index.column)), collate, key,
+             index.unique ? QStringLiteral("UNIQUE ") : QString());
 }
 
 // With ifNotExists, only what is missing is made (an upgrade step run again).
@@ -311,24 +314,37 @@ void copyFromFiles(Connection &connection, const QString &directory)
     if (version > schema::latestVersion())
         throw DataError(upgrade::newerStoreMessage(version) + QStringLiteral(" Nada foi copiado."));
     // The newer tables that are there go too; the server gets its own version row.
+    // Each file is attached while its table is read, and detached after: a
+    // connection attaches at most ten files.
     Database files_(directory);
+    const auto attachTable = [&](const TableDef &def) {
+        files_.attach(QString::fromLatin1(def.fileName), table(def));
+        sqlite::Statement holds(files_.handle(),
+                                QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?")
+                                    .arg(sqlite::ident(table(def))));
+        holds.bind(1, table(def));
+        return schema::isFirstFour(def) || holds.step();
+    };
     std::vector<const TableDef *> copied;
     for (const TableDef *def : schema::storeTables()) {
         if (def == &schema::versao() ||
             (!schema::isFirstFour(*def) &&
              !QFileInfo::exists(directory + QString::fromLatin1(def->fileName))))
             continue;
-        files_.attach(QString::fromLatin1(def->fileName), table(*def));
-        sqlite::Statement holds(files_.handle(),
-                                QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?")
-                                    .arg(sqlite::ident(table(*def))));
-        holds.bind(1, table(*def));
-        if (schema::isFirstFour(*def) || holds.step())
+        if (attachTable(*def))
             copied.push_back(def);
+        files_.detach(table(*def));
     }
     connection.transaction([&] {
         makeTables(connection);
         for (const TableDef *def : copied) {
+            attachTable(*def);
+            const struct Detach
+            {
+                Database &files;
+                QString schema;
+                ~Detach() { files.detach(schema); }
+            } detach{files_, table(*def)};
             const qint64 highest = copyTable(connection, files_.handle(), *def);
             if (highest > 0)
                 connection.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3)"),

@@ -78,6 +78,63 @@ const std::vector<const TableDef *> &all()
     return tables;
 }
 
+const TableDef &preco()
+{
+    static const TableDef def{"TblPreco",
+                              "TblPreco.db",
+                              {{"Categoria", FieldType::Text, 30},
+                               {"Valor", FieldType::Integer},
+                               {"Dias", FieldType::Integer},
+                               {"Multa", FieldType::Integer}},
+                              "Categoria",
+                              {{"PrecoCategoria", "Categoria", false, false, true}}};
+    return def;
+}
+
+const TableDef &cobranca()
+{
+    static const TableDef def{"TblCobranca",
+                              "TblCobranca.db",
+                              {{"Cont", FieldType::Integer},
+                               {"Controle", FieldType::Integer},
+                               {"Categoria", FieldType::Text, 30},
+                               {"Valor", FieldType::Integer},
+                               {"Multa", FieldType::Integer}},
+                              "Cont",
+                              // One charge per rental-film row, found by rental.
+                              {{"CobrancaCont", "Cont", false, false, true},
+                               {"CobrancaControle", "Controle", false}}};
+    return def;
+}
+
+const TableDef &pagamento()
+{
+    static const TableDef def{"TblPagamento",
+                              "TblPagamento.db",
+                              {{"Codigo", FieldType::AutoInc},
+                               {"Controle", FieldType::Integer},
+                               {"Momento", FieldType::Text, 19},
+                               {"Valor", FieldType::Integer},
+                               {"Forma", FieldType::Text, 20},
+                               {"Refere", FieldType::Text, 10},
+                               {"Recebido", FieldType::Integer},
+                               {"Troco", FieldType::Integer},
+                               {"Estorna", FieldType::Integer},
+                               {"Motivo", FieldType::Text, 60}},
+                              "Codigo",
+                              {{"PagamentoControle", "Controle", false},
+                               {"PagamentoMomento", "Momento", false},
+                               // A payment is reversed at most once.
+                               {"PagamentoEstorna", "Estorna", false, false, true}}};
+    return def;
+}
+
+const std::vector<const TableDef *> &money()
+{
+    static const std::vector<const TableDef *> tables{&preco(), &cobranca(), &pagamento()};
+    return tables;
+}
+
 const char *const rentalQuerySql = "select *from TblAlug";
 
 const std::vector<FieldDef> &rentalQueryFields()
@@ -161,6 +218,9 @@ const std::vector<Step> &steps()
         {&socio(), &socioCpf},            // 7: members by CPF
         {&busca()},                       // 8: folded keys of the name searches
         {&alug(), &alugData},             // 9: rentals by date
+        {&preco()},                       // 10: prices per category
+        {&cobranca()},                    // 11: the charge kept for each rental-film row
+        {&pagamento()},                   // 12: payments and reversals
     };
     return list;
 }

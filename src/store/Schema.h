@@ -14,6 +14,7 @@ struct IndexDef
     const char *column;
     bool required; // the table must carry it to open; otherwise made only with new files
     bool bytewise = false; // compared by character codes on every engine, whatever the locale
+    bool unique = false;   // one row per value
 };
 
 struct TableDef
@@ -72,6 +73,13 @@ int latestVersion();
 const std::vector<const TableDef *> &storeTables();
 // True for the four tables (a store lacking one cannot open).
 bool isFirstFour(const TableDef &def);
+
+// The counter's money: prices per category, the charge kept for each
+// rental-film row, the payments. Tables of their own, never the four above.
+const TableDef &preco();
+const TableDef &cobranca();
+const TableDef &pagamento();
+const std::vector<const TableDef *> &money();
 
 // The rental query's SQL text and its result fields.
 extern const char *const rentalQuerySql;

@@ -3,6 +3,7 @@
 #include "DataWatch.h"
 #include "DatasetError.h"
 #include "Integrity.h"
+#include "Ledger.h"
 #include "LiveWait.h"
 #include "LockWait.h"
 #include "PgSchema.h"
@@ -51,6 +52,7 @@ TDTModulo::TDTModulo()
 TDTModulo::~TDTModulo()
 {
     stopQuickCheck();
+    m_ledger.reset();
     m_watch.reset();
     // Closing neither posts nor abandons: a pending change is lost.
     for (auto it = m_extras.rbegin(); it != m_extras.rend(); ++it)
@@ -60,6 +62,18 @@ TDTModulo::~TDTModulo()
     TblAlug1.close();
     TblFilme1.close();
     TblSocio1.close();
+}
+
+store::money::Ledger &TDTModulo::ledger()
+{
+    if (!m_ledger) {
+        if (m_connection)
+            m_ledger = store::money::Ledger::forServer(m_connection);
+        else
+            m_ledger = store::money::Ledger::forFiles(
+                m_directory.isEmpty() ? programDirectory() : m_directory, m_newerStore);
+    }
+    return *m_ledger;
 }
 
 void TDTModulo::setServer(const QString &connection)

@@ -14,7 +14,10 @@
 
 namespace store {
 class DataWatch;
+namespace money {
+class Ledger;
 }
+} // namespace store
 
 // The data module: the four tables, the rental query and their data sources,
 // shared by every window. Built complete (but closed) on construction so that
@@ -85,6 +88,9 @@ public:
 
     const QString &directory() const { return m_directory; }
 
+    // The counter's money on the same files or server, made on first use.
+    store::money::Ledger &ledger();
+
     // Puts the data on a PostgreSQL server (a libpq connection string or URI)
     // instead of the directory's files. Without it, [Banco] Servidor in the
     // directory's ZendraII.ini (or the one set below) decides; empty or
@@ -118,6 +124,7 @@ private:
     store::pg::ConnectionPtr m_connection;
     std::shared_ptr<store::Database> m_database; // the files, when no server is used
     std::unique_ptr<store::DataWatch> m_watch;
+    std::unique_ptr<store::money::Ledger> m_ledger;
     std::thread m_check;
     std::atomic<bool> m_checkRunning{false};
     std::shared_ptr<std::atomic<bool>> m_checkCancel;

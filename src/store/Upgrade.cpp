@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 namespace store {
 
@@ -40,9 +41,10 @@ QString qualified(const TableDef &def, const char *name)
 
 QString indexSql(const TableDef &def, const IndexDef &index, const QString &ifNotExists)
 {
-    return QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
+    return QStringLiteral("CREATE %5INDEX %1%2 ON %3 (%4)")
         .arg(ifNotExists, qualified(def, index.name), sqlite::ident(latin(def.tableName)),
-             sqlite::ident(latin(index.column)));
+             sqlite::ident(latin(index.column)),
+             index.unique ? QStringLiteral("UNIQUE ") : QString());
 }
 
 QStringList tableSql(const TableDef &def, bool ifNotExists)
@@ -108,27 +110,23 @@ sqlite3 *openScratch(const QString &directory)
     return db;
 }
 
-enum class Attach
-{
-    Version, // only the version table's file, when it is there
-    Present, // every store file that is there
-    Every    // every store file, the missing ones made
-};
-
-// One connection with store files of a directory attached under their tables' names.
+// One connection with some store files of a directory attached under their
+// tables' names. SQLite attaches at most ten files to a connection, so each
+// connection takes only the files its work needs.
 class StoreFiles
 {
 public:
-    StoreFiles(const QString &directory, Attach which)
-        : m_db(which == Attach::Every ? openScratch(directory) : openMemory()),
-          m_scratch(which == Attach::Every ? QDir(directory).filePath(QLatin1String(upgradeScratch))
-                                           : QString())
+    // With make, the connection's main database is the directory's scratch
+    // file and the missing files are made; otherwise it is in memory and a
+    // missing file is passed over.
+    StoreFiles(const QString &directory, const std::vector<const TableDef *> &tables, bool make)
+        : m_db(make ? openScratch(directory) : openMemory()),
+          m_scratch(make ? QDir(directory).filePath(QLatin1String(upgradeScratch)) : QString())
     {
         const QDir dir(directory);
-        for (const TableDef *def : schema::storeTables()) {
+        for (const TableDef *def : tables) {
             const QFileInfo file(dir.filePath(latin(def->fileName)));
-            if ((!file.exists() && which != Attach::Every) ||
-                (which == Attach::Version && def != &schema::versao()))
+            if (!file.exists() && !make)
                 continue;
             QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
             url.setQuery(!file.exists()   ? QStringLiteral("mode=rwc")
@@ -188,6 +186,40 @@ private:
     QStringList m_attached;
 };
 
+// The steps a store of version from lacks, grouped by the table file they
+// write, the files in the order of their first step, each file's steps in
+// their own order.
+struct FileSteps
+{
+    const TableDef *table;
+    std::vector<const schema::Step *> steps;
+};
+
+std::vector<FileSteps> missingSteps(int from)
+{
+    std::vector<FileSteps> files;
+    const std::vector<schema::Step> &steps = schema::steps();
+    for (std::size_t i = std::size_t(std::max(from, 1) - 1); i < steps.size(); ++i) {
+        const schema::Step &step = steps[i];
+        auto it = std::find_if(files.begin(), files.end(), [&](const FileSteps &f) {
+            return qstrcmp(f.table->fileName, step.table->fileName) == 0;
+        });
+        if (it == files.end())
+            it = files.insert(files.end(), FileSteps{step.table, {}});
+        it->steps.push_back(&step);
+    }
+    return files;
+}
+
+void runStep(sqlite3 *db, const schema::Step &step)
+{
+    const QStringList sql =
+        step.index ? QStringList{indexSql(*step.table, *step.index, QStringLiteral("IF NOT EXISTS "))}
+                   : tableSql(*step.table, true);
+    for (const QString &statement : sql)
+        sqlite::exec(db, statement);
+}
+
 void createOne(const QString &path, const TableDef &def)
 {
     sqlite3 *db = openMemory();
@@ -240,42 +272,58 @@ QString newerStoreMessage(int version, bool openedReadOnly)
 
 int filesVersion(const QString &directory)
 {
-    return StoreFiles(directory, Attach::Version).version();
+    return StoreFiles(directory, {&schema::versao()}, false).version();
 }
 
 void settleFiles(const QString &directory)
 {
-    StoreFiles(directory, Attach::Present);
+    // One file at a time: each hot journal is rolled back on its own.
+    for (const TableDef *def : schema::storeTables())
+        StoreFiles(directory, {def}, false);
 }
 
 Outcome upgradeFiles(const QString &directory)
 {
-    StoreFiles files(directory, Attach::Every);
     Outcome outcome;
-    sqlite::Transaction t(files.db());
-    // Read again under the write lock: another counter may have just done it.
-    outcome.from = outcome.to = files.version();
+    outcome.from = outcome.to = filesVersion(directory);
     const int latest = schema::latestVersion();
     if (outcome.from >= latest)
         return outcome;
-    const std::vector<schema::Step> &steps = schema::steps();
-    for (std::size_t i = std::size_t(outcome.from - 1); i < steps.size(); ++i) {
-        const schema::Step &step = steps[i];
-        const QStringList sql =
-            step.index
-                ? QStringList{indexSql(*step.table, *step.index, QStringLiteral("IF NOT EXISTS "))}
-                : tableSql(*step.table, true);
-        for (const QString &statement : sql)
-            sqlite::exec(files.db(), statement);
-        outcome.done << stepText(step);
-    }
+    // One transaction per file, the version raised in the last one. Every
+    // step can run again, so a cut between two files leaves the old version
+    // and the next opening runs them all once more.
     const TableDef &versao = schema::versao();
-    const QString table = qualified(versao, versao.tableName);
-    sqlite::exec(files.db(), QStringLiteral("DELETE FROM ") + table);
-    sqlite::exec(files.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table, sqlite::ident(latin(versao.fields[0].name)))
-                                 .arg(latest));
-    t.commit();
+    const std::vector<FileSteps> files = missingSteps(outcome.from);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const bool last = f + 1 == files.size();
+        std::vector<const TableDef *> attached{files[f].table};
+        if (last && files[f].table != &versao)
+            attached.push_back(&versao);
+        StoreFiles store(directory, attached, true);
+        sqlite::Transaction t(store.db());
+        if (last) {
+            // Read again under the write lock: another counter may have just done it.
+            if (const int now = store.version(); now >= latest) {
+                outcome = Outcome{};
+                outcome.from = outcome.to = now;
+                return outcome;
+            }
+        }
+        for (const schema::Step *step : files[f].steps) {
+            runStep(store.db(), *step);
+            outcome.done << stepText(*step);
+        }
+        if (last) {
+            for (const QString &sql : tableSql(versao, true))
+                sqlite::exec(store.db(), sql);
+            const QString table = qualified(versao, versao.tableName);
+            sqlite::exec(store.db(), QStringLiteral("DELETE FROM ") + table);
+            sqlite::exec(store.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(table, sqlite::ident(latin(versao.fields[0].name)))
+                                         .arg(latest));
+        }
+        t.commit();
+    }
     outcome.to = latest;
     return outcome;
 }

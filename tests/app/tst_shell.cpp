@@ -572,8 +572,14 @@ void TestShell::mainWindowMenus_data()
     QTest::newRow("Caixa") << QStringLiteral("Caixa1") << QStringLiteral("Cai&xa")
                            << QStringList{QStringLiteral("&Balcão"),
                                           QStringLiteral("&Cópias por filme..."),
-                                          QStringLiteral("&Painel"), QStringLiteral("-"),
-                                          QStringLiteral("&Etiquetas..."),
+                                          QStringLiteral("&Painel"),
+                                          QStringLiteral("-"),
+                                          QStringLiteral("&Receber..."),
+                                          QStringLiteral("Pr&eços..."),
+                                          QStringLiteral("&Débitos em aberto"),
+                                          QStringLiteral("P&agamentos do dia"),
+                                          QStringLiteral("-"),
+                                          QStringLiteral("Eti&quetas..."),
                                           QStringLiteral("Car&tões...")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),

@@ -294,6 +294,13 @@ void ProgramDir::exec(const QString &table, const QString &sql) const
     sqlite3_close(db);
 }
 
+std::unique_ptr<store::money::Ledger> ProgramDir::ledger() const
+{
+    if (onServer())
+        return store::money::Ledger::forServer(std::make_shared<store::pg::Connection>(m_server));
+    return store::money::Ledger::forFiles(path());
+}
+
 void ProgramDir::dropTable(const QString &table) const
 {
     if (onServer())

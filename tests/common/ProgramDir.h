@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Ledger.h"
 #include "store/PgConnection.h"
 #include "store/UnitModulo.h"
 
@@ -70,6 +71,8 @@ public:
     // Runs SQL on one table (fixtures); fails the test on error. On the
     // server the program's names in it are quoted first.
     void exec(const QString &table, const QString &sql) const;
+    // The money of these tables on a connection of its own (another counter each time).
+    std::unique_ptr<store::money::Ledger> ledger() const;
     // Removes one table: its file, or the server's table.
     void dropTable(const QString &table) const;
 

@@ -212,8 +212,13 @@ private slots:
                 int(store::schema::storeTables().size() - store::schema::all().size());
             QVERIFY2(version == 1 || version == store::schema::latestVersion(),
                      qPrintable(QString::number(version)));
-            // Never between: the old version has none of the new tables, the new one all.
-            QCOMPARE(newer, version == 1 ? 0 : added);
+            // Never the new version with a table missing. The server's upgrade is one
+            // transaction: its old version has none of them. The files commit one by
+            // one, the version with the last: at the old version some may be made.
+            if (version != 1)
+                QCOMPARE(newer, added);
+            else if (dir.onServer())
+                QCOMPARE(newer, 0);
             QCOMPARE(rowsOfTheFour(dir), before);
             cut += version == 1 ? 1 : 0;
 

@@ -1,10 +1,12 @@
-// zendra-operator-code [DIR]: sets the operator code of the program in DIR
-// (or of the data folder). The code is read twice without echo from a
-// terminal, or once from standard input otherwise, and only its salted hash
-// is written to ZendraII.ini.
+// zendra-operator-code [--gerente] [DIR]: sets the operator code (or, with
+// --gerente, the manager's code) of the program in DIR (or of the data
+// folder). The code is read twice without echo from a terminal, or once from
+// standard input otherwise, and only its salted hash is written to
+// ZendraII.ini.
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
 #include "core/FileModes.h"
+#include "core/ManagerCode.h"
 #include "core/OperatorCode.h"
 
 #include <QCoreApplication>
@@ -27,14 +29,17 @@ namespace {
 
 const core::cli::Help help = {
     "zendra-operator-code",
-    "define um novo código do operador do Zendra II",
-    {"[PASTA]"},
+    "define um novo código do operador (ou do gerente) do Zendra II",
+    {"[--gerente] [PASTA]"},
     "Define o código do operador que o Zendra II pede ao iniciar, no ZendraII.ini de PASTA (a "
     "pasta de um programa que roda de uma pasta própria) ou, sem PASTA, no ZendraII.ini da "
     "pasta dos dados. Num terminal, o novo código é pedido duas vezes, sem eco; fora dele, é "
     "lido da primeira linha da entrada padrão. Só um hash PBKDF2 com sal do código é gravado; "
-    "o resto do arquivo fica como estava.",
-    {},
+    "o resto do arquivo fica como estava.\n\n"
+    "Com --gerente, define do mesmo modo o código do gerente, pedido antes de mudar um preço "
+    "e antes de estornar um pagamento (Caixa); enquanto não houver um, essas duas ações não "
+    "fazem nada.",
+    {{"--gerente", "define o código do gerente em vez do código do operador"}},
     {{"zendra-operator-code", "troca o código do programa instalado, para este usuário"},
      {"printf '%s\\n' NOVOCODIGO | zendra-operator-code /opt/zendra",
       "troca o código do programa em /opt/zendra, lido da entrada padrão"}},
@@ -124,7 +129,10 @@ int main(int argc, char **argv)
     if (const auto done = core::cli::standardOptions(help, argc, argv))
         return *done;
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool manager = !args.isEmpty() && args[0] == QLatin1String("--gerente");
+    if (manager)
+        args.removeFirst();
     if (!args.isEmpty() && core::cli::isOption(args[0]))
         return core::cli::usageError(help, core::cli::unknownOption(args[0]));
     if (args.size() > 1)
@@ -151,7 +159,7 @@ int main(int argc, char **argv)
     std::string code;
     if (isatty(fileno(stdin))) {
         std::string again;
-        if (!askQuietly("Novo código do operador: ", code) ||
+        if (!askQuietly(manager ? "Novo código do gerente: " : "Novo código do operador: ", code) ||
             !askQuietly("Repita o código: ", again)) {
             say("zendra-operator-code: nenhum código foi lido.\n");
             return 1;
@@ -181,10 +189,11 @@ int main(int argc, char **argv)
                      core::operatorCode::maximumLength);
         return 1;
     }
-    if (!core::operatorCode::store(ini, core::operatorCode::hash(text))) {
+    const QString hash = core::operatorCode::hash(text);
+    if (!(manager ? core::managerCode::store(ini, hash) : core::operatorCode::store(ini, hash))) {
         say("zendra-operator-code: não foi possível gravar ZendraII.ini.\n");
         return 1;
     }
-    say("Código do operador alterado.\n");
+    say(manager ? "Código do gerente alterado.\n" : "Código do operador alterado.\n");
     return 0;
 }

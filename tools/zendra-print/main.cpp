@@ -6,15 +6,20 @@
 #include "core/CommandLine.h"
 #include "core/FileModes.h"
 #include "core/Settings.h"
+#include "printing/MoneyCsv.h"
+#include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
+#include "store/Clock.h"
+#include "store/DatasetError.h"
 #include "store/UnitModulo.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -28,7 +33,9 @@ const core::cli::Help help = {
      "socio|filme|aluguel [--filtro FILTRO] --servidor CONEXAO SAIDA.pdf|SAIDA.csv",
      "etiquetas [--folha TIPO] [--inicio N] [--filme CODIGO]... [PASTA]|--servidor CONEXAO "
      "SAIDA.pdf",
-     "cartoes [--socio CODIGO]... [PASTA]|--servidor CONEXAO SAIDA.pdf"},
+     "cartoes [--socio CODIGO]... [PASTA]|--servidor CONEXAO SAIDA.pdf",
+     "debitos|pagamentos [--dia DD/MM/AAAA] [PASTA] SAIDA.csv",
+     "debitos|pagamentos [--dia DD/MM/AAAA] --servidor CONEXAO SAIDA.csv"},
     "Gera a relação de sócios (socio), a de filmes (filme) ou a consulta de aluguéis (aluguel) "
     "a partir das tabelas de PASTA, da pasta dos dados quando PASTA não é dada, ou do servidor "
     "PostgreSQL indicado por CONEXAO, e grava o relatório no arquivo PDF SAIDA.pdf. Quando o "
@@ -46,8 +53,12 @@ const core::cli::Help help = {
     "suas no ZendraII.ini, numa seção [Folha NOME] com Papel (Carta ou A4), Colunas, Linhas, "
     "Largura, Altura, PassoHorizontal, PassoVertical, MargemSuperior e MargemEsquerda, em "
     "milímetros.\n\n"
+    "Com debitos, grava numa planilha CSV os débitos em aberto do caixa (cada aluguel que "
+    "deve, com os dias de atraso e o valor devido hoje); com pagamentos, os pagamentos de um "
+    "dia (hoje, ou o de --dia), estornos incluídos.\n\n"
     "Roda sem tela: não precisa de um ambiente gráfico.",
     {{"--filtro FILTRO", "só para aluguel: todos (o padrão), devolvidos, pendentes ou atrasados"},
+     {"--dia DD/MM/AAAA", "só para pagamentos: o dia (hoje, quando não é dado)"},
      {"--servidor CONEXAO", "lê as tabelas do servidor PostgreSQL (uma conexão do libpq, sem "
                             "senha) no lugar de PASTA"},
      {"--folha TIPO", "só para etiquetas: o tipo da folha de etiquetas (6180, o padrão)"},
@@ -80,6 +91,7 @@ struct Options
     QString kind;
     RentalFilter filter = RentalFilter::All;
     bool filterGiven = false;
+    QDate day;
     QString directory;
     QString server;
     QString output;
@@ -104,6 +116,12 @@ QString parse(const QStringList &args, Options &o)
                 return QStringLiteral("Filtro desconhecido: \"%1\".").arg(value);
             o.filter = *f;
             o.filterGiven = true;
+        } else if (a == QLatin1String("--dia")) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("Falta o valor de --dia.");
+            o.day = QDate::fromString(args[++i], QStringLiteral("dd/MM/yyyy"));
+            if (!o.day.isValid())
+                return QStringLiteral("Data inválida em --dia: \"%1\" (use DD/MM/AAAA).").arg(args[i]);
         } else if (a == QLatin1String("--servidor")) {
             if (i + 1 >= args.size() || !o.server.isEmpty())
                 return QStringLiteral("Falta o valor de --servidor.");
@@ -120,12 +138,42 @@ QString parse(const QStringList &args, Options &o)
     o.kind = plain.takeFirst();
     o.output = plain.takeLast();
     o.directory = plain.value(0);
+    const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
     if (o.kind != QLatin1String("socio") && o.kind != QLatin1String("filme") &&
-        o.kind != QLatin1String("aluguel"))
+        o.kind != QLatin1String("aluguel") && !money)
         return QStringLiteral("Relatório desconhecido: \"%1\".").arg(o.kind);
+    if (money && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return QStringLiteral("Os débitos e os pagamentos saem só em planilha: SAIDA.csv.");
+    if (o.day.isValid() && o.kind != QLatin1String("pagamentos"))
+        return QStringLiteral("A opção --dia só vale para \"pagamentos\".");
     if (o.filterGiven && o.kind != QLatin1String("aluguel"))
         return QStringLiteral("A opção --filtro só vale para o relatório \"aluguel\".");
     return QString();
+}
+
+// The debts or one day's payments as a spreadsheet; the rows written, or -1.
+int writeMoneyCsv(const Options &o, store::money::Ledger &ledger)
+{
+    int rows = 0;
+    QByteArray csv;
+    if (o.kind == QLatin1String("debitos")) {
+        csv = printing::debtsCsv(ledger, store::today(), &rows);
+    } else {
+        const auto payments = ledger.paymentsOn(o.day.isValid() ? o.day : store::today());
+        rows = int(payments.size());
+        csv = printing::paymentsCsv(payments);
+    }
+    QSaveFile file(o.output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        say(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(o.output, file.errorString()));
+        return -1;
+    }
+    std::printf("%s\n", QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
+                            .arg(o.output)
+                            .arg(rows)
+                            .toUtf8()
+                            .constData());
+    return rows;
 }
 
 int run(Options o)
@@ -147,7 +195,11 @@ int run(Options o)
     module.onError = [&errors](const QString &message) { errors << message; };
     std::unique_ptr<printing::Report> report;
     store::DataSet *data = nullptr;
-    if (o.kind == QLatin1String("socio")) {
+    const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
+    if (money) {
+        data = &module.TblAlug1;
+        module.openOnly({data});
+    } else if (o.kind == QLatin1String("socio")) {
         report = std::make_unique<TRltSocio>();
         data = &module.TblSocio1;
         module.openOnly({data});
@@ -174,6 +226,11 @@ int run(Options o)
                                       : errors.join(QLatin1Char(' '))));
         DTModulo = nullptr;
         return 1;
+    }
+    if (money) {
+        const int written = writeMoneyCsv(o, module.ledger());
+        DTModulo = nullptr;
+        return written < 0 ? 1 : 0;
     }
     if (o.kind == QLatin1String("aluguel"))
         applyRentalFilter(module.QryAluguel, o.filter);

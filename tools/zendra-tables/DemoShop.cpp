@@ -2,9 +2,45 @@
 
 #include "store/Clock.h"
 #include "store/DatasetError.h"
+#include "store/Ledger.h"
 #include "store/UnitModulo.h"
 
 namespace {
+
+// Prices, and the rentals paid, left owing, late, and one payment reversed.
+void fillDemoMoney(store::money::Ledger &ledger, int rentals)
+{
+    using store::money::Price;
+    const auto price = [](const char *categoria, std::optional<qint64> valor, int dias,
+                          qint64 multa) {
+        Price p;
+        p.categoria = QString::fromUtf8(categoria);
+        p.valor = valor;
+        p.dias = dias;
+        p.multa = multa;
+        return p;
+    };
+    ledger.setPrices({{price("PROMOÇÃO", {}, 1, 0), price("PROMOÇÃO", 250, 2, 100)},
+                      {price("COMUM", {}, 1, 0), price("COMUM", 400, 2, 150)},
+                      {price("LANÇAMENTO", {}, 1, 0), price("LANÇAMENTO", 690, 1, 300)}});
+    const QDate today = store::today();
+    for (qint64 controle = 1; controle <= rentals; ++controle) {
+        ledger.fixCharges(controle);
+        const store::money::Balance b = ledger.owedBy(controle, today);
+        if (controle % 3 == 0 || b.owed <= 0)
+            continue; // left owing
+        if (controle % 2 == 0)
+            ledger.pay({controle, b.owed, QStringLiteral("Pix"), std::nullopt});
+        else
+            ledger.pay({controle, b.owed, QStringLiteral("Dinheiro"), (b.owed / 1000 + 1) * 1000});
+    }
+    // A payment taken in the wrong method: reversed, then taken again.
+    for (const store::money::Payment &p : ledger.statement(1, today).payments) {
+        ledger.reverse(p.codigo, QStringLiteral("FORMA DE PAGAMENTO ERRADA"));
+        ledger.pay({1, p.valor, QStringLiteral("Cartão de débito"), std::nullopt});
+        break;
+    }
+}
 
 struct Member
 {
@@ -170,4 +206,5 @@ void fillDemoShop(const QString &directory, const QString &server)
             module.TblAlugFilm1.post();
         }
     }
+    fillDemoMoney(module.ledger(), 18);
 }
