@@ -218,6 +218,7 @@ private slots:
         LoopWatch loop;
         QElapsedTimer clock;
         m_server->freeze();
+        loop.restart(); // freeze() itself reads all of /proc in this thread
         // Rows scrolled into view that were never read.
         clock.start();
         QCOMPARE(socio.prefetch(100, 130), 0);
