@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <sqlite3.h>
 #include <vector>
 
@@ -21,6 +22,13 @@ namespace {
 
 // Another program holding this lock is copying into the same folder.
 constexpr const char *copyLockName = "copia.lock";
+
+// How long a source's lock is waited for, as the program's own connections do.
+constexpr int sourceLockWaitMs = 5000;
+// A source's lock taken while others are held, before all are let go.
+constexpr int laterLockWaitMs = 20;
+// How long the last take goes on taking the locks of all the sources together.
+constexpr int underLocksWaitMs = 30000;
 
 QString describe(int rc, const QString &detail)
 {
@@ -51,7 +59,7 @@ public:
         const int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
                                        flags, nullptr);
         if (rc == SQLITE_OK)
-            sqlite3_busy_timeout(db, 5000);
+            sqlite3_busy_timeout(db, sourceLockWaitMs);
         if (rc == SQLITE_OK && made)
             core::giveNewFileItsMode(path);
         return rc;
@@ -172,8 +180,15 @@ QString takeUnderReadLocks(std::vector<Source> &sources, const QString &work,
     auto endAll = [&begun] {
         for (Source *s : begun)
             sqlite3_exec(s->connection.db, "COMMIT", nullptr, nullptr, nullptr);
+        begun.clear();
     };
-    for (Source &s : sources) {
+    // A counter's commit over several files locks them one by one and waits
+    // for the rest with the first ones held; waiting on a file with others
+    // held could deadlock with it until both gave up. So only the first lock
+    // is waited for at length: a later one busy lets go of all and starts again.
+    const QDeadlineTimer deadline{std::chrono::milliseconds(underLocksWaitMs)};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        Source &s = sources[i];
         // The read that takes the file's shared lock; waits out a commit in progress.
         if (sqlite3_exec(s.connection.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
             endAll();
@@ -181,11 +196,20 @@ QString takeUnderReadLocks(std::vector<Source> &sources, const QString &work,
                                                 s.connection.error());
         }
         begun.push_back(&s);
-        if (s.connection.scalar("SELECT count(*) FROM sqlite_master") < 0) {
-            const QString why = s.connection.error();
-            endAll();
-            return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName), why);
+        sqlite3_busy_timeout(s.connection.db, i == 0 ? sourceLockWaitMs : laterLockWaitMs);
+        const qint64 tables = s.connection.scalar("SELECT count(*) FROM sqlite_master");
+        const int rc = sqlite3_errcode(s.connection.db) & 0xff;
+        sqlite3_busy_timeout(s.connection.db, sourceLockWaitMs);
+        if (tables >= 0)
+            continue;
+        const QString why = s.connection.error();
+        endAll();
+        if (i > 0 && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired()) {
+            QThread::usleep(options.pauseMicroseconds > 0 ? options.pauseMicroseconds : 1000);
+            i = std::size_t(-1); // from the first file again
+            continue;
         }
+        return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName), why);
     }
     QString problem;
     bool contended = false;

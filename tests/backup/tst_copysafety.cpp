@@ -9,6 +9,7 @@
 #include "backup/Restore.h"
 #include "backup/TakeCopy.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -322,7 +323,10 @@ void TestCopySafety::copyEndsUnderAPostEvery20ms()
         qInfo("%d members, a post every 20 ms: copy done in %lld ms, %d takes, %d posts",
               trialRows, clock.elapsed(), r.takes, int(posted));
     const int postedDuring = posted;
-    QThread::msleep(100);
+    // The counter goes on posting after the copy: wait for its next post, not a fixed time.
+    const QDeadlineTimer nextPost(10000);
+    while (posted <= postedDuring && !nextPost.hasExpired())
+        QThread::msleep(5);
     stop = true;
     counter.join();
     QVERIFY2(r.ok(), qPrintable(r.message));

@@ -212,14 +212,18 @@ private slots:
         QVERIFY(!socio.cachedDisplayText(100, 1)); // a row not read yet
         CountedWait shown;
         store::setLockWait(&shown);
+        // Waiting on the frozen server in the event loop's thread would stop it for the
+        // whole deadline; a quarter of it leaves room for a loaded machine's scheduling.
+        const qint64 stuckMs = deadline.count() / 4;
         LoopWatch loop;
         QElapsedTimer clock;
         m_server->freeze();
+        loop.restart(); // freeze() itself reads all of /proc in this thread
         // Rows scrolled into view that were never read.
         clock.start();
         QCOMPARE(socio.prefetch(100, 130), 0);
         QVERIFY2(clock.elapsed() < deadline.count() + 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(loop.longestMs() < 100, qPrintable(QString::number(loop.longestMs())));
+        QVERIFY2(loop.longestMs() < stuckMs, qPrintable(QString::number(loop.longestMs())));
         // The link dropped at the deadline: made again, and the server frozen once more.
         m_server->thaw();
         a.m.connection()->ensureOpen();
@@ -241,7 +245,7 @@ private slots:
         QVERIFY2(failure.contains(QStringLiteral("não respondeu em 1,5 s")), qPrintable(failure));
         QVERIFY(socio.isEditing());
         QCOMPARE(a.field("Cidade").asString(), QStringLiteral("VINHEDO"));
-        QVERIFY2(loop.longestMs() < 100, qPrintable(QString::number(loop.longestMs())));
+        QVERIFY2(loop.longestMs() < stuckMs, qPrintable(QString::number(loop.longestMs())));
         store::setLockWait(nullptr);
         QCOMPARE(shown.begun, 3); // each long wait shown as the program shows a wait, and ended
         QCOMPARE(shown.ended, shown.begun);
