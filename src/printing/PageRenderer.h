@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointF>
+#include <QRectF>
 #include <QRawFont>
 #include <QString>
 #include <memory>
@@ -39,6 +40,7 @@ private:
     };
     Metrics &metrics(quint16 index);
     void drawText(const PageItem &item, QPointF at);
+    void drawQrCode(const QString &text, const QRectF &square);
 
     QPainter &m_painter;
     const PreparedPages &m_doc;

@@ -18,6 +18,7 @@ enum Flags : quint8
     newFont = 8,
     newColour = 16,
     withEnd = 32, // x2, y2 and line width follow
+    qrItem = 64,
 };
 
 void putVarint(QByteArray &out, quint32 v)
@@ -185,12 +186,14 @@ void PageStore::append(const PreparedPage &page)
         quint8 flags = quint8(int(item.anchor) << anchorShift);
         if (item.kind == ItemKind::Line)
             flags |= lineItem;
+        else if (item.kind == ItemKind::QrCode)
+            flags |= qrItem;
         if (item.font != font)
             flags |= newFont;
         if (item.color != colour)
             flags |= newColour;
         // Texts carry no line end; kept exactly should one have one.
-        if (item.kind == ItemKind::Line || item.x2 != 0 || item.y2 != 0 || item.lineWidth != 0)
+        if (item.kind != ItemKind::Text || item.x2 != 0 || item.y2 != 0 || item.lineWidth != 0)
             flags |= withEnd;
         raw.append(char(flags));
         if (flags & newFont)
@@ -246,7 +249,9 @@ PreparedPage PageStore::page(int index) const
     QRgb colour = 0xff000000;
     for (PageItem &item : page.items) {
         const quint8 flags = in.raw<quint8>();
-        item.kind = (flags & lineItem) ? ItemKind::Line : ItemKind::Text;
+        item.kind = (flags & lineItem) ? ItemKind::Line
+                    : (flags & qrItem) ? ItemKind::QrCode
+                                       : ItemKind::Text;
         item.anchor = Anchor((flags >> anchorShift) & 3);
         if (flags & newFont)
             font = in.raw<quint16>();

@@ -405,7 +405,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
         for (PageItem &item : page.items) {
             const quint8 kind = r.u8();
             const quint8 anchor = r.u8();
-            if (kind > quint8(ItemKind::Line) || anchor > quint8(Anchor::Right))
+            if (kind > quint8(ItemKind::QrCode) || anchor > quint8(Anchor::Right))
                 r.fail();
             item.kind = ItemKind(kind);
             item.anchor = Anchor(anchor);

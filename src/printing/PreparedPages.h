@@ -23,7 +23,8 @@ struct FontSpec
 enum class ItemKind : quint8
 {
     Text,
-    Line
+    Line,
+    QrCode // the QR code of text, in the square from (x, y) to (x2, y2), quiet zone included
 };
 
 // Where a text's x lies: its left edge, its centre or its right edge.

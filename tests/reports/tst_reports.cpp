@@ -869,6 +869,11 @@ QString displayList(const PreparedPages &doc)
                   << mm(item.y2) << " width " << mm(item.lineWidth) << '\n';
                 continue;
             }
+            if (item.kind == ItemKind::QrCode) {
+                t << "  qrcode " << mm(item.x) << ' ' << mm(item.y) << ' ' << mm(item.x2) << ' '
+                  << mm(item.y2) << " \"" << item.text << "\"\n";
+                continue;
+            }
             const printing::FontSpec &f = doc.fonts.at(item.font);
             t << "  text " << mm(item.x) << ' ' << mm(item.y) << " anchor " << int(item.anchor)
               << " font " << f.family << ' ' << f.pointSize << (f.bold ? " bold" : "")
