@@ -41,7 +41,7 @@ QString withoutAccents(const QString &text)
 
 QString brCodePayload(const PixCharge &charge)
 {
-    if (charge.centavos <= 0 || charge.key.value.isEmpty())
+    if (charge.centavos < 0 || charge.key.value.isEmpty())
         return QString();
     QString txid;
     for (const QChar c : charge.transactionId)
@@ -56,11 +56,11 @@ QString brCodePayload(const PixCharge &charge)
     const QString city = withoutAccents(charge.merchantCity).trimmed().left(15).trimmed();
 
     QString p = field("00", QStringLiteral("01"));
-    p += field("01", QStringLiteral("11")); // static: may be paid more than once
     p += field("26", field("00", QStringLiteral("br.gov.bcb.pix")) + field("01", charge.key.value));
     p += field("52", QStringLiteral("0000"));
     p += field("53", QStringLiteral("986"));
-    p += field("54", brCodeAmount(charge.centavos));
+    if (charge.centavos > 0)
+        p += field("54", brCodeAmount(charge.centavos));
     p += field("58", QStringLiteral("BR"));
     p += field("59", name.isEmpty() ? QStringLiteral("LOJA") : name);
     p += field("60", city.isEmpty() ? QStringLiteral("BRASIL") : city);

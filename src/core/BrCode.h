@@ -12,7 +12,7 @@ namespace core {
 struct PixCharge
 {
     PixKey key;
-    qint64 centavos = 0; // above zero
+    qint64 centavos = 0; // 0: the payer types the amount
     QString merchantName; // cut to 25 characters, accents dropped
     QString merchantCity; // cut to 15 characters, accents dropped
     QString transactionId; // letters and digits only, at most 25; "***" when empty
@@ -30,7 +30,7 @@ QString withoutAccents(const QString &text);
 
 // The whole payload, its CRC (four upper-case hexadecimal digits over
 // everything before them, "6304" included) at the end: the "Pix Copia e
-// Cola" text. Empty when the amount is not above zero.
+// Cola" text. Empty for a negative amount or no key.
 QString brCodePayload(const PixCharge &charge);
 
 // The transaction id naming a rental: "ALUG123".
