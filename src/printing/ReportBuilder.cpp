@@ -64,7 +64,7 @@ std::vector<ReportBuilder::ResolvedControl> ReportBuilder::resolve(const Band &b
     out.reserve(band.controls.size());
     for (const ReportControl &c : band.controls) {
         store::Field *field = nullptr;
-        if (c.kind == ControlKind::FieldText && withFields)
+        if (c.kind == ControlKind::FieldText && withFields && m_dataSet)
             field = &m_dataSet->fieldByName(c.field);
         out.push_back({&c, m_doc.fontIndex(c.font), field, QString()});
     }
@@ -109,12 +109,16 @@ void ReportBuilder::start()
 {
     if (m_started)
         return;
-    if (!m_dataSet)
-        throw PrintError(
-            QCoreApplication::translate("printing", "Os dados do relatório não estão abertos."));
-    // Settles a pending change before anything is printed.
-    m_dataSet->first();
-    m_pause.emplace(*m_dataSet);
+    if (m_layout.needData) {
+        m_more = m_layout.needData(0);
+    } else {
+        if (!m_dataSet)
+            throw PrintError(QCoreApplication::translate(
+                "printing", "Os dados do relatório não estão abertos."));
+        // Settles a pending change before anything is printed.
+        m_dataSet->first();
+        m_pause.emplace(*m_dataSet);
+    }
     m_title = resolve(m_layout.title, false);
     m_header = resolve(m_layout.columnHeader, false);
     m_detail = resolve(m_layout.detail, true);
@@ -124,7 +128,7 @@ void ReportBuilder::start()
 
     print(m_title, m_pagination.place(evaluate(m_title, m_layout.title.height)));
     // An empty report has no column header: the blank detail goes under the title.
-    if (!m_dataSet->eof())
+    if (!atEnd())
         print(m_header, m_pagination.place(evaluate(m_header, m_layout.columnHeader.height)));
 }
 
@@ -136,12 +140,12 @@ bool ReportBuilder::step()
         return false;
     // Closed under the walk (the walk yields between records): a cut-short
     // report must not pass for a whole one.
-    if (!m_dataSet->active()) {
+    if (!m_layout.needData && !m_dataSet->active()) {
         m_pause.reset();
         throw store::DatasetError(m_dataSet->name(), QLatin1String(store::msg::closedDataset));
     }
-    const bool empty = m_recordsDone == 0 && m_dataSet->eof();
-    if (m_dataSet->eof() && !empty) {
+    const bool empty = m_recordsDone == 0 && atEnd();
+    if (atEnd() && !empty) {
         finish();
         return false;
     }
@@ -151,8 +155,16 @@ bool ReportBuilder::step()
         return false;
     }
     ++m_recordsDone;
-    m_dataSet->next();
+    if (m_layout.needData)
+        m_more = m_layout.needData(m_recordsDone);
+    else
+        m_dataSet->next();
     return true;
+}
+
+bool ReportBuilder::atEnd() const
+{
+    return m_layout.needData ? !m_more : m_dataSet->eof();
 }
 
 void ReportBuilder::run()
@@ -164,7 +176,9 @@ void ReportBuilder::run()
 
 int ReportBuilder::recordCount() const
 {
-    if (m_recordCount < 0 && m_dataSet)
+    if (m_recordCount < 0 && m_layout.rowCount)
+        m_recordCount = m_layout.rowCount();
+    else if (m_recordCount < 0 && m_dataSet && !m_layout.needData)
         m_recordCount = m_dataSet->recordCount();
     return std::max(m_recordCount, 0);
 }

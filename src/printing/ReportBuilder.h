@@ -78,6 +78,7 @@ private:
     // Evaluates the band and prints it where it fits, on a new page if need be.
     void printFitting(std::vector<ResolvedControl> &band, double height, bool blankFields = false);
     void finish();
+    bool atEnd() const;
     void endPage();
     void beginNextPage();
 
@@ -87,6 +88,7 @@ private:
     PreparedPages m_doc;
     Pagination m_pagination;
     std::vector<ResolvedControl> m_title, m_header, m_detail, m_footer, m_summary;
+    bool m_more = false; // needData's last answer
     double m_contentEnd = 0; // where the last page's bands end, above its footer
     PreparedPage m_page;
     bool m_started = false;

@@ -66,7 +66,12 @@ struct ReportLayout
     Band detail;
     Band pageFooter;
     Band summary; // once, after the last record, above the last page's footer
-    QString caption; // preview caption and print job name; empty for none
+    QString caption;
+    // A report of rows worked out by the program rather than read from a data
+    // set: the detail prints once for each row, from 0, for which needData
+    // answers true, after it has made ready what the computed texts read.
+    std::function<bool(int row)> needData;
+    std::function<int()> rowCount; // for the progress; none: counted as it goes // preview caption and print job name; empty for none
 };
 
 // Handy constructors for the report modules.
