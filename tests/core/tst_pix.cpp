@@ -7,11 +7,13 @@
 #include "core/QrCode.h"
 #include "core/ShopSettings.h"
 #include "core/TaxId.h"
+#include "printing/PageRenderer.h"
 #include "printing/PdfWriter.h"
 #include "ui/QrCodeView.h"
 
 #include <QApplication>
 #include <QMap>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -103,6 +105,24 @@ private slots:
     void qrReadBackFromWidget();
     void qrReadBackFromPdf();
 };
+
+namespace {
+// A page of 80 x 80 mm with one QR code of payload, 40 mm square.
+printing::PreparedPages qrPage(const QString &payload)
+{
+    printing::PreparedPages doc;
+    doc.paper = QSizeF(80, 80);
+    printing::PageItem qr;
+    qr.kind = printing::ItemKind::QrCode;
+    qr.x = 20;
+    qr.y = 20;
+    qr.x2 = 60;
+    qr.y2 = 60;
+    qr.text = payload;
+    doc.pages.push_back({{qr}});
+    return doc;
+}
+} // namespace
 
 void TestPix::taxIdCheckDigits_data()
 {
@@ -308,16 +328,7 @@ void TestPix::qrReadBackFromPdf()
     const QString payload = core::brCodePayload(
         charge(QStringLiteral("11.222.333/0001-81"), 1250, QStringLiteral("Vídeo Estação"),
                QStringLiteral("Goiânia"), QStringLiteral("ALUG9")));
-    printing::PreparedPages doc;
-    doc.paper = QSizeF(80, 80);
-    printing::PageItem qr;
-    qr.kind = printing::ItemKind::QrCode;
-    qr.x = 20;
-    qr.y = 20;
-    qr.x2 = 60;
-    qr.y2 = 60;
-    qr.text = payload;
-    doc.pages.push_back({{qr}});
+    const printing::PreparedPages doc = qrPage(payload);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("qr.pdf"));
     printing::writePdf(doc, pdf);
@@ -327,6 +338,17 @@ void TestPix::qrReadBackFromPdf()
                                               pdf, dir.filePath(QStringLiteral("page"))});
     QVERIFY(render.waitForFinished());
     QCOMPARE(zbarRead(dir.filePath(QStringLiteral("page.png"))), payload);
+
+    // The same page as the preview and the printer draw it.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        printing::PageRenderer(painter, doc, 5).drawPage(doc.pages[0]);
+    }
+    const QString png = dir.filePath(QStringLiteral("drawn.png"));
+    QVERIFY(image.save(png));
+    QCOMPARE(zbarRead(png), payload);
 }
 
 QTEST_MAIN(TestPix)
