@@ -248,8 +248,9 @@ void ReportBuilder::print(const std::vector<ResolvedControl> &band, double top, 
             item.x = m_layout.paper.width() - m_layout.rightMargin;
             break;
         case ControlKind::Computed:
-            if (blankFields)
-                break;
+            // Nothing to draw: no item, so that alternative texts cost nothing.
+            if (blankFields || rc.computed.isEmpty())
+                continue;
             if (c.lineHeight > 0 && rc.computed.contains(QLatin1Char('\n'))) {
                 const QStringList lines = rc.computed.split(QLatin1Char('\n'));
                 for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

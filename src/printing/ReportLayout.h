@@ -15,7 +15,7 @@ enum class ControlKind
     FieldText,  // the display text of a field of the current record
     PageNumber, // text followed by the page's number, right-aligned on the right margin
     Computed,   // the text a function gives when the band prints (a total, a count, a
-                // text from other tables); each '\n' starts a line lineHeight below
+                // text from other tables), nothing when empty; each '\n' starts a line lineHeight below
     QrCode,     // a QR code of the text a function gives, boxWidth square, its
                 // top-left corner at x and top; nothing for an empty text
 };
