@@ -67,6 +67,7 @@ public:
     QAction *Precos1 = nullptr;
     QAction *Debitos1 = nullptr;
     QAction *PagamentosDia1 = nullptr;
+    QAction *Fechamento1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -87,6 +88,7 @@ public:
     void Precos1Click();
     void Debitos1Click();
     void PagamentosDia1Click();
+    void Fechamento1Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
     void Balcao1Click();

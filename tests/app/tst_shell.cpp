@@ -577,7 +577,8 @@ void TestShell::mainWindowMenus_data()
                                           QStringLiteral("&Receber..."),
                                           QStringLiteral("Pr&eços..."),
                                           QStringLiteral("&Débitos em aberto"),
-                                          QStringLiteral("P&agamentos do dia")};
+                                          QStringLiteral("P&agamentos do dia"),
+                                          QStringLiteral("&Fechamento do caixa...")};
     QTest::newRow("Ajuda") << QStringLiteral("Ajuda1") << QStringLiteral("Ajuda")
                            << QStringList{QStringLiteral("&Ajuda..."),
                                           QStringLiteral("Sobre o Zendra II")};

@@ -898,8 +898,11 @@ void TestReports::receiptToolPdf()
     // The same receipt built here gives the paper.
     m_dir->openModule();
     auto ledger = m_dir->ledger();
+    // The folder's settings; on the server, those beside the tool.
     const core::ShopSettings shop = core::ShopSettings::load(
-        QFINDTESTDATA("golden/caixa-a4/loja.ini"));
+        m_dir->onServer()
+            ? qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/ZendraII.ini")
+            : QFINDTESTDATA("golden/caixa-a4/loja.ini"));
     TRltRecibo::Options o;
     o.controle = args.last().toLongLong();
     o.paper = args.contains(QLatin1String("--papel=A4")) ? core::ReceiptPaper::A4
