@@ -12,9 +12,9 @@ namespace core {
 struct PixCharge
 {
     PixKey key;
-    qint64 centavos = 0; // 0: the payer types the amount
-    QString merchantName; // cut to 25 characters, accents dropped
-    QString merchantCity; // cut to 15 characters, accents dropped
+    qint64 centavos = 0;   // 0: the payer types the amount
+    QString merchantName;  // cut to 25 characters, accents dropped
+    QString merchantCity;  // cut to 15 characters, accents dropped
     QString transactionId; // letters and digits only, at most 25; "***" when empty
 };
 

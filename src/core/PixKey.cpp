@@ -8,10 +8,10 @@ namespace core {
 
 namespace {
 
-const QString forms = QStringLiteral(
-    "use um CPF (11 dígitos), um CNPJ (14 dígitos), um e-mail, um telefone na forma "
-    "+55 com DDD (por exemplo +5511987654321) ou uma chave aleatória (por exemplo "
-    "123e4567-e89b-12d3-a456-426614174000)");
+const QString forms =
+    QStringLiteral("use um CPF (11 dígitos), um CNPJ (14 dígitos), um e-mail, um telefone na forma "
+                   "+55 com DDD (por exemplo +5511987654321) ou uma chave aleatória (por exemplo "
+                   "123e4567-e89b-12d3-a456-426614174000)");
 
 std::optional<PixKey> refuse(QString *error, const QString &message)
 {

@@ -16,7 +16,7 @@ public:
     explicit QrCode(const QString &text);
 
     bool isNull() const { return m_size == 0; } // empty text, or too long for any version
-    int size() const { return m_size; }          // modules per side, without the border
+    int size() const { return m_size; }         // modules per side, without the border
     bool dark(int x, int y) const { return m_dark[size_t(y) * size_t(m_size) + size_t(x)]; }
 
 private:

@@ -56,8 +56,8 @@ ShopSettings ShopSettings::load(const QString &iniPath)
         if (const auto p = receiptPaperFromName(paper))
             s.receipt = *p;
         else
-            s.problems << QStringLiteral("Recibo=%1 não é um papel conhecido: use 80mm ou A4.")
-                              .arg(paper);
+            s.problems
+                << QStringLiteral("Recibo=%1 não é um papel conhecido: use 80mm ou A4.").arg(paper);
     }
     return s;
 }

@@ -21,13 +21,13 @@ std::optional<ReceiptPaper> receiptPaperFromName(const QString &name);
 // receipts print and where its Pix payments go.
 struct ShopSettings
 {
-    QString name;      // Nome
-    QString cnpj;      // CNPJ, as typed
-    QString address;   // Endereco
-    QString city;      // Cidade
-    QString phone;     // Telefone
-    QString pixKeyText; // ChavePix, as typed
-    std::optional<PixKey> pixKey; // none when absent or refused
+    QString name;                                  // Nome
+    QString cnpj;                                  // CNPJ, as typed
+    QString address;                               // Endereco
+    QString city;                                  // Cidade
+    QString phone;                                 // Telefone
+    QString pixKeyText;                            // ChavePix, as typed
+    std::optional<PixKey> pixKey;                  // none when absent or refused
     ReceiptPaper receipt = ReceiptPaper::Roll80mm; // Recibo
     // What was refused, one clear message each (a bad key, a bad CNPJ, an
     // unknown paper); the rest of the group still holds.

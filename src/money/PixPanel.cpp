@@ -35,9 +35,8 @@ PixPanel::PixPanel(QWidget *parent) : QWidget(parent)
     layout->addWidget(EdtCopiaCola, 2, 1);
     layout->addWidget(BtnCopiar, 2, 2);
     layout->setRowStretch(3, 1);
-    connect(BtnCopiar, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(EdtCopiaCola->text());
-    });
+    connect(BtnCopiar, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(EdtCopiaCola->text()); });
 }
 
 void PixPanel::showCharge(qint64 centavos, qint64 controle)

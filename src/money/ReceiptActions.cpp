@@ -21,8 +21,8 @@ namespace money {
 
 core::ShopSettings shopSettings()
 {
-    const QString folder = DTModulo && !DTModulo->directory().isEmpty() ? DTModulo->directory()
-                                                                         : programDirectory();
+    const QString folder =
+        DTModulo && !DTModulo->directory().isEmpty() ? DTModulo->directory() : programDirectory();
     return core::ShopSettings::load(QDir(folder).filePath(QStringLiteral("ZendraII.ini")));
 }
 
@@ -68,11 +68,11 @@ void askAndPreviewClosing(QWidget *parent)
     });
     if (ask.exec() != QDialog::Accepted)
         return;
-    TRltCaixa report(ledger(), shop,
-                     {day->date(), *store::money::parseAmount(openingFloat->text()).amount,
-                      paper->currentIndex() == 1 ? core::ReceiptPaper::A4
-                                                 : core::ReceiptPaper::Roll80mm,
-                      QDateTime()});
+    TRltCaixa report(
+        ledger(), shop,
+        {day->date(), *store::money::parseAmount(openingFloat->text()).amount,
+         paper->currentIndex() == 1 ? core::ReceiptPaper::A4 : core::ReceiptPaper::Roll80mm,
+         QDateTime()});
     printing::ReportPreview::of(report).Preview();
 }
 

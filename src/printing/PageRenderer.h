@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPointF>
-#include <QRectF>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>

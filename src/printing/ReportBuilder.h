@@ -88,7 +88,7 @@ private:
     PreparedPages m_doc;
     Pagination m_pagination;
     std::vector<ResolvedControl> m_title, m_header, m_detail, m_footer, m_summary;
-    bool m_more = false; // needData's last answer
+    bool m_more = false;     // needData's last answer
     double m_contentEnd = 0; // where the last page's bands end, above its footer
     PreparedPage m_page;
     bool m_started = false;

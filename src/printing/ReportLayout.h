@@ -14,8 +14,9 @@ enum class ControlKind
     Label,      // fixed text
     FieldText,  // the display text of a field of the current record
     PageNumber, // text followed by the page's number, right-aligned on the right margin
-    Computed,   // the text a function gives when the band prints (a total, a count, a
-                // text from other tables), nothing when empty; each '\n' starts a line lineHeight below
+    Computed,   // the text a function gives when the band prints (a total, a count,
+                // a text from other tables), nothing when empty; each '\n' starts
+                // a line lineHeight below
     QrCode,     // a QR code of the text a function gives, boxWidth square, its
                 // top-left corner at x and top; nothing for an empty text
 };
@@ -71,7 +72,8 @@ struct ReportLayout
     // set: the detail prints once for each row, from 0, for which needData
     // answers true, after it has made ready what the computed texts read.
     std::function<bool(int row)> needData;
-    std::function<int()> rowCount; // for the progress; none: counted as it goes // preview caption and print job name; empty for none
+    std::function<int()> rowCount; // for the progress; none: counted as it goes // preview caption
+                                   // and print job name; empty for none
 };
 
 // Handy constructors for the report modules.

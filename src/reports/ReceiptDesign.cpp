@@ -95,9 +95,9 @@ printing::ReportLayout ReceiptDesign::layout(std::shared_ptr<const ReceiptDesign
     if (design->paper() == core::ReceiptPaper::A4) {
         l.paper = QSizeF(210, 297);
         l.pageFooter.height = 6;
-        l.pageFooter.controls.push_back(printing::pageNumber(
-            QStringLiteral("Página "), 1, FontSpec{QStringLiteral("Arial"), 8, false, false},
-            black));
+        l.pageFooter.controls.push_back(
+            printing::pageNumber(QStringLiteral("Página "), 1,
+                                 FontSpec{QStringLiteral("Arial"), 8, false, false}, black));
     } else {
         l.paper = QSizeF(80, 0);
         l.lengthFromContent = true;
@@ -122,15 +122,15 @@ printing::ReportLayout ReceiptDesign::layout(std::shared_ptr<const ReceiptDesign
     l.detail.height = p.lineHeight;
     auto &d = l.detail.controls;
     d.push_back(printing::computedText(text(Style::Plain, false), left, 0, plain, black));
-    d.push_back(printing::computedText(text(Style::Plain, true), right, 0, plain, black,
-                                       Anchor::Right));
+    d.push_back(
+        printing::computedText(text(Style::Plain, true), right, 0, plain, black, Anchor::Right));
     d.push_back(printing::computedText(text(Style::Bold, false), left, 0, strong, black));
-    d.push_back(printing::computedText(text(Style::Bold, true), right, 0, strong, black,
-                                       Anchor::Right));
+    d.push_back(
+        printing::computedText(text(Style::Bold, true), right, 0, strong, black, Anchor::Right));
     d.push_back(printing::computedText(text(Style::Centred, false), centre, 0, plain, black,
                                        Anchor::Centre));
-    d.push_back(printing::computedText(text(Style::CentredBold, false), centre, 0, heading,
-                                       black, Anchor::Centre));
+    d.push_back(printing::computedText(text(Style::CentredBold, false), centre, 0, heading, black,
+                                       Anchor::Centre));
 
     // The QR code and its text, then the closing lines.
     double top = p.lineHeight / 2;
@@ -142,8 +142,8 @@ printing::ReportLayout ReceiptDesign::layout(std::shared_ptr<const ReceiptDesign
         l.summary.controls.push_back(
             printing::qrCode([payload] { return payload; }, centre - p.qrSide / 2, top, p.qrSide));
         top += p.qrSide + p.lineHeight / 2;
-        l.summary.controls.push_back(printing::label(QStringLiteral("Pix Copia e Cola:"), left,
-                                                     top, plain, black));
+        l.summary.controls.push_back(
+            printing::label(QStringLiteral("Pix Copia e Cola:"), left, top, plain, black));
         top += p.lineHeight;
         // Monospaced, cut where the line is full: read back as one text.
         const int perLine = design->paper() == core::ReceiptPaper::A4 ? 100 : 50;
@@ -151,14 +151,14 @@ printing::ReportLayout ReceiptDesign::layout(std::shared_ptr<const ReceiptDesign
         for (qsizetype i = 0; i < payload.size(); i += perLine)
             lines << payload.mid(i, perLine);
         const double codeLine = p.lineHeight * 0.8;
-        l.summary.controls.push_back(printing::computedText(
-            [lines] { return lines.join(QLatin1Char('\n')); }, left, top, code, black,
-            Anchor::Left, codeLine));
+        l.summary.controls.push_back(
+            printing::computedText([lines] { return lines.join(QLatin1Char('\n')); }, left, top,
+                                   code, black, Anchor::Left, codeLine));
         top += codeLine * double(lines.size()) + p.lineHeight / 2;
     }
     for (const QString &line : design->closingLines) {
-        l.summary.controls.push_back(printing::label(line, centre, top, plain, black,
-                                                     Anchor::Centre));
+        l.summary.controls.push_back(
+            printing::label(line, centre, top, plain, black, Anchor::Centre));
         top += p.lineHeight;
     }
     l.summary.height = top;

@@ -56,7 +56,8 @@ TRltCaixa::Day TRltCaixa::read() const
                          store::schema::rentalQueryFields(), QStringLiteral("Controle"));
     rentals.setDatabase(DTModulo->TblAlug1.database());
     rentals.setServer(DTModulo->connection());
-    rentals.setCondition(QStringLiteral("Data = ? OR DataDevol = ?"), {QVariant(day), QVariant(day)});
+    rentals.setCondition(QStringLiteral("Data = ? OR DataDevol = ?"),
+                         {QVariant(day), QVariant(day)});
     rentals.open();
     store::Field &controle = rentals.fieldByName(QStringLiteral("Controle"));
     store::Field &data = rentals.fieldByName(QStringLiteral("Data"));
@@ -93,8 +94,9 @@ QString timeOf(const Payment &p)
 // number and its rental (on the roll a line below).
 void addPayment(ReceiptDesign &d, const Payment &p)
 {
-    const QString what = p.estorna ? QStringLiteral("%1 Estorno do nº %2").arg(timeOf(p)).arg(*p.estorna)
-                                   : timeOf(p) + QLatin1Char(' ') + p.forma;
+    const QString what = p.estorna
+                             ? QStringLiteral("%1 Estorno do nº %2").arg(timeOf(p)).arg(*p.estorna)
+                             : timeOf(p) + QLatin1Char(' ') + p.forma;
     const QString detail = QStringLiteral("nº %1, aluguel %2, %3")
                                .arg(p.codigo)
                                .arg(p.controle)
@@ -169,11 +171,11 @@ int TRltCaixa::exportCsv(const QString &path)
     for (const Payment &p : day.payments) {
         const QDateTime at =
             QDateTime::fromString(p.momento, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        csv += printing::csvLine(
-            {QString::number(p.codigo), at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-             QString::number(p.controle), p.forma, p.refere, formatAmount(p.valor),
-             amount(p.recebido), amount(p.troco),
-             p.estorna ? QString::number(*p.estorna) : QString(), p.motivo});
+        csv += printing::csvLine({QString::number(p.codigo),
+                                  at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                  QString::number(p.controle), p.forma, p.refere,
+                                  formatAmount(p.valor), amount(p.recebido), amount(p.troco),
+                                  p.estorna ? QString::number(*p.estorna) : QString(), p.motivo});
     }
     QString error;
     if (!printing::writeCsvFile(path, csv, &error))

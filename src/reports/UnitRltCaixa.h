@@ -34,9 +34,9 @@ public:
     struct Totals
     {
         std::vector<std::pair<QString, store::money::Cents>> perMethod; // every method
-        store::money::Cents day = 0;            // every payment and reversal
-        store::money::Cents cashIn = 0;         // cash payments
-        store::money::Cents cashOut = 0;        // cash reversals, as a positive amount
+        store::money::Cents day = 0;              // every payment and reversal
+        store::money::Cents cashIn = 0;           // cash payments
+        store::money::Cents cashOut = 0;          // cash reversals, as a positive amount
         store::money::Cents expectedInDrawer = 0; // float + cashIn - cashOut
         int rentals = 0;
         int returns = 0;

@@ -22,10 +22,9 @@ void addPayment(ReceiptDesign &d, const Payment &p)
 {
     const QString what = p.estorna ? QStringLiteral("Estorno do nº %1").arg(*p.estorna)
                                    : p.forma + QStringLiteral(" - ") + p.refere;
-    const QString detail = p.estorna ? QStringLiteral("nº %1, %2, %3")
-                                           .arg(p.codigo)
-                                           .arg(p.forma, momentText(p))
-                                     : QStringLiteral("nº %1, %2").arg(p.codigo).arg(momentText(p));
+    const QString detail =
+        p.estorna ? QStringLiteral("nº %1, %2, %3").arg(p.codigo).arg(p.forma, momentText(p))
+                  : QStringLiteral("nº %1, %2").arg(p.codigo).arg(momentText(p));
     if (d.wide()) {
         d.add(what + QStringLiteral(" (") + detail + QLatin1Char(')'), formatCurrency(p.valor));
     } else {
@@ -83,9 +82,8 @@ printing::ReportLayout TRltRecibo::layout() const
         d->blank();
         d->bold(QStringLiteral("Filmes"));
         for (const Line &line : st.lines) {
-            const QString title = line.titulo.isEmpty()
-                                      ? QStringLiteral("(filme %1)").arg(line.codFil)
-                                      : line.titulo;
+            const QString title =
+                line.titulo.isEmpty() ? QStringLiteral("(filme %1)").arg(line.codFil) : line.titulo;
             const QString category =
                 line.categoria.isEmpty() ? QStringLiteral("-") : line.categoria;
             const QString value =

@@ -156,13 +156,12 @@ void TestPix::taxIdCheckDigits()
 void TestPix::pixKeys_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("kind"); // -1: refused
+    QTest::addColumn<int>("kind");      // -1: refused
     QTest::addColumn<QString>("value"); // or a piece of the message
     const int refused = -1;
     QTest::newRow("cpf") << "529.982.247-25" << int(PixKey::Kind::Cpf) << "52998224725";
     QTest::newRow("cnpj") << "11.222.333/0001-81" << int(PixKey::Kind::Cnpj) << "11222333000181";
-    QTest::newRow("phone") << "+55 (11) 98765-4321" << int(PixKey::Kind::Phone)
-                           << "+5511987654321";
+    QTest::newRow("phone") << "+55 (11) 98765-4321" << int(PixKey::Kind::Phone) << "+5511987654321";
     QTest::newRow("landline") << "+551133334444" << int(PixKey::Kind::Phone) << "+551133334444";
     QTest::newRow("e-mail") << "  Caixa@Locadora.com.br " << int(PixKey::Kind::Email)
                             << "caixa@locadora.com.br";
@@ -206,8 +205,8 @@ void TestPix::crcOfTheStandardCheck()
 void TestPix::payloadOfThePublishedExample()
 {
     QCOMPARE(core::brCodePayload(charge(QStringLiteral("123e4567-e12b-12d1-a456-426655440000"), 0,
-                                        QStringLiteral("Fulano de Tal"),
-                                        QStringLiteral("BRASILIA"), QString())),
+                                        QStringLiteral("Fulano de Tal"), QStringLiteral("BRASILIA"),
+                                        QString())),
              QStringLiteral("00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-42665544000"
                             "05204000053039865802BR5913Fulano de Tal6008BRASILIA62070503***6304"
                             "1D3D"));
@@ -225,23 +224,48 @@ void TestPix::payloads_data()
     QTest::addColumn<QString>("nameField");
     QTest::addColumn<QString>("cityField");
     QTest::addColumn<QString>("txidField");
-    QTest::newRow("cpf, one centavo")
-        << "529.982.247-25" << qint64(1) << "Locadora Sol" << "Recife" << "ALUG1"
-        << "52998224725" << "0.01" << "Locadora Sol" << "Recife" << "ALUG1";
-    QTest::newRow("cnpj, 12,50")
-        << "11.222.333/0001-81" << qint64(1250) << "Vídeo Estação" << "São Paulo" << "ALUG123"
-        << "11222333000181" << "12.50" << "Video Estacao" << "Sao Paulo" << "ALUG123";
-    QTest::newRow("phone, 1.234,56")
-        << "+55 11 98765-4321" << qint64(123456) << "Locadora" << "Goiânia" << "ALUG77"
-        << "+5511987654321" << "1234.56" << "Locadora" << "Goiania" << "ALUG77";
+    QTest::newRow("cpf, one centavo") << "529.982.247-25" << qint64(1) << "Locadora Sol"
+                                      << "Recife"
+                                      << "ALUG1"
+                                      << "52998224725"
+                                      << "0.01"
+                                      << "Locadora Sol"
+                                      << "Recife"
+                                      << "ALUG1";
+    QTest::newRow("cnpj, 12,50") << "11.222.333/0001-81" << qint64(1250) << "Vídeo Estação"
+                                 << "São Paulo"
+                                 << "ALUG123"
+                                 << "11222333000181"
+                                 << "12.50"
+                                 << "Video Estacao"
+                                 << "Sao Paulo"
+                                 << "ALUG123";
+    QTest::newRow("phone, 1.234,56") << "+55 11 98765-4321" << qint64(123456) << "Locadora"
+                                     << "Goiânia"
+                                     << "ALUG77"
+                                     << "+5511987654321"
+                                     << "1234.56"
+                                     << "Locadora"
+                                     << "Goiania"
+                                     << "ALUG77";
     QTest::newRow("e-mail, long name and city cut")
         << "caixa@locadora.com.br" << qint64(999) << "Locadora de Vídeos Três Corações Ltda"
-        << "São José dos Campos" << "ALUG4" << "caixa@locadora.com.br" << "9.99"
-        << "Locadora de Videos Tres C" << "Sao Jose dos Ca" << "ALUG4";
+        << "São José dos Campos"
+        << "ALUG4"
+        << "caixa@locadora.com.br"
+        << "9.99"
+        << "Locadora de Videos Tres C"
+        << "Sao Jose dos Ca"
+        << "ALUG4";
     QTest::newRow("random key, id with symbols")
-        << "123e4567-e89b-12d3-a456-426614174000" << qint64(100000) << "Çà Ñoño" << "Itú"
-        << "ALUG-12/3" << "123e4567-e89b-12d3-a456-426614174000" << "1000.00" << "Ca Nono"
-        << "Itu" << "ALUG123";
+        << "123e4567-e89b-12d3-a456-426614174000" << qint64(100000) << "Çà Ñoño"
+        << "Itú"
+        << "ALUG-12/3"
+        << "123e4567-e89b-12d3-a456-426614174000"
+        << "1000.00"
+        << "Ca Nono"
+        << "Itu"
+        << "ALUG123";
 }
 
 void TestPix::payloads()
@@ -310,10 +334,10 @@ void TestPix::shopSettingsFromIni()
 
 void TestPix::qrReadBackFromWidget()
 {
-    const QString payload = core::brCodePayload(
-        charge(QStringLiteral("caixa@locadora.com.br"), 123456,
-               QStringLiteral("Locadora de Vídeos Três Corações"), QStringLiteral("São Paulo"),
-               QStringLiteral("ALUG123")));
+    const QString payload =
+        core::brCodePayload(charge(QStringLiteral("caixa@locadora.com.br"), 123456,
+                                   QStringLiteral("Locadora de Vídeos Três Corações"),
+                                   QStringLiteral("São Paulo"), QStringLiteral("ALUG123")));
     ui::QrCodeView view;
     view.resize(240, 240);
     view.setText(payload);
@@ -333,9 +357,9 @@ void TestPix::qrReadBackFromPdf()
     const QString pdf = dir.filePath(QStringLiteral("qr.pdf"));
     printing::writePdf(doc, pdf);
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"),
-                                              QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                              pdf, dir.filePath(QStringLiteral("page"))});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
     QVERIFY(render.waitForFinished());
     QCOMPARE(zbarRead(dir.filePath(QStringLiteral("page.png"))), payload);
 

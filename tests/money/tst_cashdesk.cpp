@@ -2,33 +2,33 @@
 // a rental and after a late return, the prices and the manager's code, the
 // debts list, a reversal, and a shop without prices that sees none of it.
 #include "Fixture.h"
+#include "core/BrCode.h"
 #include "core/ManagerCode.h"
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "money/DebtsModel.h"
 #include "money/ManagerCodeDialog.h"
+#include "money/PixPanel.h"
 #include "money/UnitDebitos.h"
 #include "money/UnitPagamentosDia.h"
 #include "money/UnitPrecos.h"
 #include "money/UnitReceber.h"
+#include "preview/PreviewWindow.h"
 #include "store/Ledger.h"
 #include "store/Schema.h"
-#include "core/BrCode.h"
-#include "core/ShopSettings.h"
-#include "money/PixPanel.h"
-#include "preview/PreviewWindow.h"
 #include "ui/QrCodeView.h"
 
 #include "ui/Guarded.h"
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QProcess>
-#include <QSettings>
 #include <QDateEdit>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
 

@@ -99,8 +99,8 @@ ReportLayout rowsLayout(int rows, double paperLength, int detailLines = 1)
         return row < rows;
     };
     l.title.height = 10;
-    l.title.controls.push_back(label(QStringLiteral("TÍTULO"), 40, 0, font, 0xff000000,
-                                     Anchor::Centre));
+    l.title.controls.push_back(
+        label(QStringLiteral("TÍTULO"), 40, 0, font, 0xff000000, Anchor::Centre));
     l.detail.height = 5;
     l.detail.controls.push_back(computedText(
         [current, detailLines] {
@@ -111,9 +111,9 @@ ReportLayout rowsLayout(int rows, double paperLength, int detailLines = 1)
         },
         4, 0, font, 0xff000000, Anchor::Left, 5));
     l.summary.height = 8;
-    l.summary.controls.push_back(computedText(
-        [current] { return QStringLiteral("Total: %1").arg(*current); }, 76, 0, font,
-        0xff000000, Anchor::Right));
+    l.summary.controls.push_back(
+        computedText([current] { return QStringLiteral("Total: %1").arg(*current); }, 76, 0, font,
+                     0xff000000, Anchor::Right));
     l.pageFooter.height = 6;
     l.pageFooter.controls.push_back(pageNumber(QStringLiteral("Página "), 0, font, 0xff000000));
     return l;

@@ -3,19 +3,19 @@
 
 #include "FullDisk.h"
 #include "ProgramDir.h"
+#include "core/BrCode.h"
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
 #include "printing/PagesFile.h"
 #include "printing/ReportBuilder.h"
 #include "queries/UnitConsultas.h"
 #include "reports/RentalFilter.h"
-#include "reports/UnitRltCaixa.h"
-#include "reports/UnitRltRecibo.h"
-#include "core/BrCode.h"
-#include "core/ShopSettings.h"
 #include "reports/UnitQR_ConsAlug.h"
+#include "reports/UnitRltCaixa.h"
 #include "reports/UnitRltFilme.h"
+#include "reports/UnitRltRecibo.h"
 #include "reports/UnitRltSocio.h"
 #include "store/Clock.h"
 #include "ui/MessageBoxes.h"
@@ -174,10 +174,9 @@ std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
         return std::make_unique<TRltRecibo>(
             ledger, shop, TRltRecibo::Options{words[2].toLongLong(), payment, paper, printedAt});
     }
-    return std::make_unique<TRltCaixa>(
-        ledger, shop,
-        TRltCaixa::Options{QDate::fromString(words[2], Qt::ISODate), words[3].toLongLong(), paper,
-                           printedAt});
+    return std::make_unique<TRltCaixa>(ledger, shop,
+                                       TRltCaixa::Options{QDate::fromString(words[2], Qt::ISODate),
+                                                          words[3].toLongLong(), paper, printedAt});
 }
 
 // The shop of the golden receipts: films, prices, three rentals and the
@@ -868,11 +867,11 @@ void TestReports::receiptToolPdf_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("amounts");
     QTest::addColumn<bool>("withQr");
-    QTest::newRow("80 mm roll")
-        << QStringList{"recibo", "--papel", "80mm", "1"}
-        << QStringList{"8,50", "5,00", "13,50", "9,00", "22,50", "10,00", "20,00", "4,00",
-                       "1.234,56", "-1.234,56", "14,00"}
-        << true;
+    QTest::newRow("80 mm roll") << QStringList{"recibo", "--papel", "80mm", "1"}
+                                << QStringList{"8,50",     "5,00",      "13,50", "9,00",
+                                               "22,50",    "10,00",     "20,00", "4,00",
+                                               "1.234,56", "-1.234,56", "14,00"}
+                                << true;
     QTest::newRow("A4") << QStringList{"recibo", "--papel=A4", "1"}
                         << QStringList{"8,50", "22,50", "1.234,56", "14,00"} << true;
     QTest::newRow("one payment, paper of the settings")
@@ -900,9 +899,8 @@ void TestReports::receiptToolPdf()
     auto ledger = m_dir->ledger();
     // The folder's settings; on the server, those beside the tool.
     const core::ShopSettings shop = core::ShopSettings::load(
-        m_dir->onServer()
-            ? qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/ZendraII.ini")
-            : QFINDTESTDATA("golden/caixa-a4/loja.ini"));
+        m_dir->onServer() ? qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/ZendraII.ini")
+                          : QFINDTESTDATA("golden/caixa-a4/loja.ini"));
     TRltRecibo::Options o;
     o.controle = args.last().toLongLong();
     o.paper = args.contains(QLatin1String("--papel=A4")) ? core::ReceiptPaper::A4
@@ -944,10 +942,10 @@ void TestReports::receiptToolPdf()
                  {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
                   QStringLiteral("-singlefile"), pdf, out.filePath(QStringLiteral("page"))});
     QVERIFY(render.waitForFinished());
-    const QString read = runOutput(QStringLiteral("zbarimg"),
-                                   {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                    out.filePath(QStringLiteral("page.png"))})
-                             .trimmed();
+    const QString read =
+        runOutput(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
+                                              out.filePath(QStringLiteral("page.png"))})
+            .trimmed();
     if (!withQr) {
         QVERIFY2(read.isEmpty(), qPrintable(read));
         return;
@@ -1192,19 +1190,18 @@ void TestReports::toolRefusesBadInput_data()
     QTest::newRow("closing from a folder without tables")
         << QStringList{"caixa", "2026-03-15", "@EMPTY", "@OUT"} << 1
         << "Não foi possível abrir as tabelas";
-    QTest::newRow("closing of no such day")
-        << QStringList{"caixa", "2026-02-30", "@MONEY", "@OUT"} << 2 << "Data inválida: \"2026-02-30\"";
+    QTest::newRow("closing of no such day") << QStringList{"caixa", "2026-02-30", "@MONEY", "@OUT"}
+                                            << 2 << "Data inválida: \"2026-02-30\"";
     QTest::newRow("closing of a day typed dd/mm")
         << QStringList{"caixa", "15/03/2026", "@MONEY", "@OUT"} << 2 << "use AAAA-MM-DD";
     QTest::newRow("receipt of a rental not a number")
         << QStringList{"recibo", "1a", "@MONEY", "@OUT"} << 2 << "Número de aluguel inválido";
     QTest::newRow("receipt without its rental")
         << QStringList{"recibo", "@MONEY", "@OUT"} << 2 << "Número de argumentos errado";
-    QTest::newRow("unknown paper")
-        << QStringList{"recibo", "--papel", "A5", "1", "@MONEY", "@OUT"} << 2
-        << "Papel desconhecido: \"A5\"";
-    QTest::newRow("paper without value")
-        << QStringList{"recibo", "1", "@MONEY", "@OUT", "--papel"} << 2 << "Falta o valor de --papel";
+    QTest::newRow("unknown paper") << QStringList{"recibo", "--papel", "A5", "1", "@MONEY", "@OUT"}
+                                   << 2 << "Papel desconhecido: \"A5\"";
+    QTest::newRow("paper without value") << QStringList{"recibo", "1", "@MONEY", "@OUT", "--papel"}
+                                         << 2 << "Falta o valor de --papel";
     QTest::newRow("float on a receipt")
         << QStringList{"recibo", "--fundo", "10,00", "1", "@MONEY", "@OUT"} << 2
         << "só vale para \"caixa\"";
