@@ -184,7 +184,6 @@ std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
 // settings as the folder's ZendraII.ini.
 void addMoneyShop(ProgramDir &dir)
 {
-    dir.addMoneyTables();
     const QDir golden(QFINDTESTDATA("golden/caixa-a4"));
     for (const QString &sql : golden.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files)) {
         QFile f(golden.filePath(sql));
@@ -1124,8 +1123,6 @@ void TestReports::goldenCases()
     };
     const QStringList report = read(QStringLiteral("report")).trimmed().split(QLatin1Char(' '));
     const bool money = moneyKinds.contains(report[0]);
-    if (money)
-        m_dir->addMoneyTables();
     for (const QString &sql : dir.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files))
         m_dir->exec(QFileInfo(sql).baseName(), read(sql));
     m_dir->openModule();
@@ -1184,9 +1181,6 @@ void TestReports::toolRefusesBadInput_data()
         << "O pagamento nº 3 não é do aluguel nº 1";
     QTest::newRow("receipt from a folder without tables")
         << QStringList{"recibo", "1", "@EMPTY", "@OUT"} << 1 << "Não foi possível abrir as tabelas";
-    QTest::newRow("closing of a shop without payments")
-        << QStringList{"caixa", "2026-03-15", "@DIR", "@OUT"} << 1
-        << "Não há tabelas de pagamentos";
     QTest::newRow("closing from a folder without tables")
         << QStringList{"caixa", "2026-03-15", "@EMPTY", "@OUT"} << 1
         << "Não foi possível abrir as tabelas";
