@@ -19,7 +19,7 @@ PixPanel::PixPanel(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     CodigoQR = new ui::QrCodeView(this);
     CodigoQR->setObjectName(QStringLiteral("CodigoQR"));
-    CodigoQR->setFixedSize(150, 150);
+    CodigoQR->setFixedSize(180, 180); // three pixels a module: a phone reads it off the screen
     LabelPix = new QLabel(this);
     LabelPix->setObjectName(QStringLiteral("LabelPix"));
     LabelPix->setWordWrap(true);
