@@ -1,6 +1,7 @@
 #include "ReceiptActions.h"
 
 #include "MoneyParts.h"
+#include "core/Settings.h"
 #include "preview/ReportPreview.h"
 #include "reports/UnitRltCaixa.h"
 #include "reports/UnitRltRecibo.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 
@@ -21,9 +23,14 @@ namespace money {
 
 core::ShopSettings shopSettings()
 {
-    const QString folder =
-        DTModulo && !DTModulo->directory().isEmpty() ? DTModulo->directory() : programDirectory();
-    return core::ShopSettings::load(QDir(folder).filePath(QStringLiteral("ZendraII.ini")));
+    // Those beside the tables, else the settings in force.
+    const QString beside =
+        DTModulo && !DTModulo->directory().isEmpty()
+            ? QDir(DTModulo->directory()).filePath(QStringLiteral("ZendraII.ini"))
+            : QString();
+    return core::ShopSettings::load(!beside.isEmpty() && QFileInfo::exists(beside)
+                                        ? beside
+                                        : core::Settings::defaultPath());
 }
 
 void previewReceipt(qint64 controle, std::optional<qint64> payment)

@@ -1190,8 +1190,8 @@ void TestReports::toolRefusesBadInput_data()
         << QStringList{"caixa", "15/03/2026", "@MONEY", "@OUT"} << 2 << "use AAAA-MM-DD";
     QTest::newRow("receipt of a rental not a number")
         << QStringList{"recibo", "1a", "@MONEY", "@OUT"} << 2 << "Número de aluguel inválido";
-    QTest::newRow("receipt without its rental")
-        << QStringList{"recibo", "@MONEY", "@OUT"} << 2 << "Número de argumentos errado";
+    QTest::newRow("receipt without its rental nor folder")
+        << QStringList{"recibo", "@OUT"} << 2 << "Número de argumentos errado";
     QTest::newRow("unknown paper") << QStringList{"recibo", "--papel", "A5", "1", "@MONEY", "@OUT"}
                                    << 2 << "Papel desconhecido: \"A5\"";
     QTest::newRow("paper without value") << QStringList{"recibo", "1", "@MONEY", "@OUT", "--papel"}
