@@ -16,7 +16,9 @@ bool readsAsFormula(const QString &field)
 {
     if (field.isEmpty())
         return false;
-    static const QRegularExpression negativeNumber(QStringLiteral("^-\\d+([.,]\\d+)?$"));
+    // Thousands grouped as amounts are written here too: "-1.234,56".
+    static const QRegularExpression negativeNumber(
+        QStringLiteral("^-(\\d+|\\d{1,3}(\\.\\d{3})+)([.,]\\d+)?$"));
     switch (field.front().unicode()) {
     case '-':
         return !negativeNumber.match(field).hasMatch();

@@ -1325,6 +1325,7 @@ void TestReports::csvKeepsAwkwardFieldsExactly_data()
     same("blank around", QStringLiteral("  ANA  "));
     same("plain negative number", QStringLiteral("-12"));
     same("negative with decimals", QStringLiteral("-12,50"));
+    same("negative amount with thousands", QStringLiteral("-1.234,56"));
     same("hyphen inside", QStringLiteral("ANA-MARIA"));
     // A field a spreadsheet would run as a formula is written as text.
     auto text = [](const char *tag, const QString &name) {
@@ -1334,6 +1335,7 @@ void TestReports::csvKeepsAwkwardFieldsExactly_data()
     text("command with plus", QStringLiteral("+cmd|' /C calc'!A0"));
     text("at sign", QStringLiteral("@SUM(1+1)"));
     text("minus formula", QStringLiteral("-2+3+cmd|' /C calc'!A0"));
+    text("minus and dots not in threes", QStringLiteral("-1.23.4"));
     text("leading tab", QStringLiteral("\t=1+1"));
     text("leading carriage return", QStringLiteral("\r=1+1"));
 }
