@@ -1,5 +1,7 @@
 #include "TaxId.h"
 
+#include "Cpf.h"
+
 namespace core {
 
 QString taxIdDigits(const QString &text)
@@ -48,12 +50,8 @@ int checkDigit(const QString &s, qsizetype count, const int *weights)
 
 bool isValidCpf(const QString &digits)
 {
-    if (!allDigits(digits, 11))
-        return false;
-    static constexpr int first[] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    static constexpr int second[] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
-    return checkDigit(digits, 9, first) == digit(digits, 9) &&
-           checkDigit(digits, 10, second) == digit(digits, 10);
+    // One rule for a CPF in the program: the counter's.
+    return allDigits(digits, 11) && cpf::valid(digits);
 }
 
 bool isValidCnpj(const QString &digits)

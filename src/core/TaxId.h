@@ -4,8 +4,8 @@
 
 namespace core {
 
-// Brazilian tax numbers: a person's CPF (11 digits) and a firm's CNPJ
-// (14 digits), each ending in two check digits.
+// Brazilian tax numbers: a person's CPF (11 digits; the rule of Cpf.h) and a
+// firm's CNPJ (14 digits), each ending in two check digits.
 
 // The digits of text, dots, dashes, slashes and blanks dropped; empty when
 // anything else is in it.
