@@ -11,7 +11,7 @@ PACKAGES=(
   postgresql libpq-dev
   libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  zlib1g-dev libargon2-dev
+  zlib1g-dev libargon2-dev libqrencode-dev
   libzint-dev zbar-tools
   xvfb xauth poppler-utils qpdf
   dpkg-dev lintian desktop-file-utils appstream man-db xdotool

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "dashboard/UnitPainel.h"
 #include "labels/LabelWindow.h"
+#include "money/ReceiptActions.h"
 #include "money/UnitDebitos.h"
 #include "money/UnitPagamentosDia.h"
 #include "money/UnitPrecos.h"
@@ -160,6 +161,8 @@ void TFrmMenu::buildCashMenu()
     Debitos1 = item("Debitos1", QStringLiteral("&Débitos em aberto"), &TFrmMenu::Debitos1Click);
     PagamentosDia1 =
         item("PagamentosDia1", QStringLiteral("P&agamentos do dia"), &TFrmMenu::PagamentosDia1Click);
+    Fechamento1 =
+        item("Fechamento1", QStringLiteral("&Fechamento do caixa..."), &TFrmMenu::Fechamento1Click);
 }
 
 void TFrmMenu::Balcao1Click()
@@ -428,6 +431,11 @@ void TFrmMenu::Debitos1Click()
 void TFrmMenu::PagamentosDia1Click()
 {
     FrmPagamentosDia->showModal();
+}
+
+void TFrmMenu::Fechamento1Click()
+{
+    money::askAndPreviewClosing(this);
 }
 
 void TFrmMenu::Ajuda2Click()

@@ -72,6 +72,7 @@ public:
     QAction *PagamentosDia1 = nullptr;
     QAction *Etiquetas1 = nullptr;
     QAction *Cartoes1 = nullptr;
+    QAction *Fechamento1 = nullptr;
     QMenu *Ajuda1 = nullptr;
     QAction *Ajuda2 = nullptr;
     QAction *SobreoZendraII1 = nullptr;
@@ -94,6 +95,7 @@ public:
     void Precos1Click();
     void Debitos1Click();
     void PagamentosDia1Click();
+    void Fechamento1Click();
     void Ajuda2Click();
     void SobreoZendraII1Click();
     void Balcao1Click();

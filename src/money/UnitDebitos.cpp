@@ -2,6 +2,7 @@
 
 #include "DebtsModel.h"
 #include "MoneyParts.h"
+#include "ReceiptActions.h"
 #include "UnitReceber.h"
 #include "printing/MoneyCsv.h"
 #include "store/Clock.h"
@@ -40,9 +41,11 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
     auto *buttons = new QHBoxLayout;
     BtnReceber = money::makeButton(this, "BtnReceber", QStringLiteral("&Receber"));
     BtnExportar = money::makeButton(this, "BtnExportar", QStringLiteral("&Exportar..."));
+    BtnRecibo = money::makeButton(this, "BtnRecibo", QStringLiteral("&Imprimir recibo"));
     BtnFechar = money::makeButton(this, "BtnFechar", QStringLiteral("&Fechar"));
     buttons->addWidget(BtnReceber);
     buttons->addWidget(BtnExportar);
+    buttons->addWidget(BtnRecibo);
     buttons->addStretch();
     buttons->addWidget(BtnFechar);
     layout->addLayout(buttons);
@@ -58,6 +61,7 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
             ui::guard(this, &TFrmDebitos::BtnReceberClick));
     connect(BtnExportar, &QPushButton::clicked, this,
             ui::guard(this, &TFrmDebitos::BtnExportarClick));
+    connect(BtnRecibo, &QPushButton::clicked, this, ui::guard(this, &TFrmDebitos::BtnReciboClick));
     connect(BtnFechar, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -99,6 +103,14 @@ void TFrmDebitos::BtnReceberClick()
     const int rows = m_model->rowCount();
     if (rows > 0)
         GridDebitos->selectRow(std::min(current.row(), rows - 1));
+}
+
+// The receipt of the chosen rental, with the code of what it still owes.
+void TFrmDebitos::BtnReciboClick()
+{
+    const QModelIndex current = GridDebitos->currentIndex();
+    if (current.isValid())
+        money::previewReceipt(m_model->debt(current.row()).controle);
 }
 
 void TFrmDebitos::BtnExportarClick()

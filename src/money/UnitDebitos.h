@@ -17,12 +17,14 @@ public:
     QTableView *GridDebitos;
     QPushButton *BtnReceber;
     QPushButton *BtnExportar;
+    QPushButton *BtnRecibo;
     QPushButton *BtnFechar;
     DebtsModel *model() const { return m_model; }
 
     void FormShow();
     void BtnReceberClick();
     void BtnExportarClick();
+    void BtnReciboClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,7 @@
 #include "UnitPagamentosDia.h"
 
 #include "MoneyParts.h"
+#include "ReceiptActions.h"
 #include "printing/MoneyCsv.h"
 #include "store/Clock.h"
 #include "ui/Guarded.h"
@@ -46,8 +47,10 @@ TFrmPagamentosDia::TFrmPagamentosDia(QWidget *parent) : ui::Form(parent)
     layout->addWidget(GridTotais, 2);
     auto *buttons = new QHBoxLayout;
     BtnExportar = money::makeButton(this, "BtnExportar", QStringLiteral("&Exportar..."));
+    BtnRecibo = money::makeButton(this, "BtnRecibo", QStringLiteral("&Imprimir recibo"));
     BtnFechar = money::makeButton(this, "BtnFechar", QStringLiteral("&Fechar"));
     buttons->addWidget(BtnExportar);
+    buttons->addWidget(BtnRecibo);
     buttons->addStretch();
     buttons->addWidget(BtnFechar);
     layout->addLayout(buttons);
@@ -55,6 +58,8 @@ TFrmPagamentosDia::TFrmPagamentosDia(QWidget *parent) : ui::Form(parent)
     connect(EdtDia, &QDateEdit::dateChanged, this, [this] { ui::guarded([this] { load(); }); });
     connect(BtnExportar, &QPushButton::clicked, this,
             ui::guard(this, &TFrmPagamentosDia::BtnExportarClick));
+    connect(BtnRecibo, &QPushButton::clicked, this,
+            ui::guard(this, &TFrmPagamentosDia::BtnReciboClick));
     connect(BtnFechar, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -96,6 +101,16 @@ void TFrmPagamentosDia::load()
                       {1});
     money::setRow(GridTotais, int(methods().size()),
                   {QStringLiteral("Total do dia"), formatCurrency(all)}, {1});
+}
+
+// The receipt of the chosen payment.
+void TFrmPagamentosDia::BtnReciboClick()
+{
+    const int row = GridPagamentos->currentRow();
+    if (row < 0 || row >= int(m_payments.size()))
+        return;
+    const Payment &p = m_payments[std::size_t(row)];
+    money::previewReceipt(p.controle, p.codigo);
 }
 
 void TFrmPagamentosDia::BtnExportarClick()

@@ -22,11 +22,13 @@ public:
     QTableWidget *GridPagamentos;
     QTableWidget *GridTotais;
     QPushButton *BtnExportar;
+    QPushButton *BtnRecibo;
     QPushButton *BtnFechar;
 
     void FormShow();
     void load();
     void BtnExportarClick();
+    void BtnReciboClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,6 +2,8 @@
 
 #include "ManagerCodeDialog.h"
 #include "MoneyParts.h"
+#include "PixPanel.h"
+#include "ReceiptActions.h"
 #include "store/Clock.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
@@ -46,7 +48,7 @@ TFrmReceber::TFrmReceber(QWidget *parent) : ui::Form(parent)
     setObjectName(QStringLiteral("FrmReceber"));
     setWindowTitle(caption);
     setBorderIcons(BorderIcons::CloseOnly);
-    setFixedSize(520, 470);
+    setFixedSize(520, 630);
 
     auto *layout = new QVBoxLayout(this);
     LabelAluguel = new QLabel(this);
@@ -92,12 +94,18 @@ TFrmReceber::TFrmReceber(QWidget *parent) : ui::Form(parent)
     form->addWidget(new QLabel(QStringLiteral("Troco"), this), 1, 2);
     form->addWidget(LabelTroco, 1, 3);
     layout->addLayout(form);
+    // By Pix: the code of the amount, shown only while "Pix" is chosen.
+    PainelPix = new PixPanel(this);
+    PainelPix->hide();
+    layout->addWidget(PainelPix);
 
     auto *buttons = new QHBoxLayout;
     BtnEstornar = money::makeButton(this, "BtnEstornar", QStringLiteral("&Estornar..."));
+    BtnRecibo = money::makeButton(this, "BtnRecibo", QStringLiteral("&Imprimir recibo"));
     BtnConfirmar = money::makeButton(this, "BtnConfirmar", QStringLiteral("&Confirmar"));
     BtnDepois = money::makeButton(this, "BtnDepois", QStringLiteral("&Depois"));
     buttons->addWidget(BtnEstornar);
+    buttons->addWidget(BtnRecibo);
     buttons->addStretch();
     buttons->addWidget(BtnConfirmar);
     buttons->addWidget(BtnDepois);
@@ -134,6 +142,7 @@ TFrmReceber::TFrmReceber(QWidget *parent) : ui::Form(parent)
     connect(BtnDepois, &QPushButton::clicked, this, ui::guard(this, &TFrmReceber::BtnDepoisClick));
     connect(BtnEstornar, &QPushButton::clicked, this,
             ui::guard(this, &TFrmReceber::BtnEstornarClick));
+    connect(BtnRecibo, &QPushButton::clicked, this, ui::guard(this, &TFrmReceber::BtnReciboClick));
 }
 
 void TFrmReceber::showFor(qint64 controle)
@@ -208,6 +217,7 @@ void TFrmReceber::load(bool keepTyped)
     if (!keepTyped)
         EdtValor->setText(formatAmount(std::max<Cents>(0, b.owed)));
     BtnConfirmar->setEnabled(b.owed > 0);
+    BtnRecibo->setEnabled(!st.payments.empty());
     showChange();
 }
 
@@ -218,6 +228,10 @@ void TFrmReceber::showChange()
     EdtRecebido->setEnabled(inCash);
     const auto valor = parseAmount(EdtValor->text()).amount;
     const auto recebido = parseAmount(EdtRecebido->text()).amount;
+    const bool byPix = CboForma->currentText() == QLatin1String("Pix");
+    if (byPix)
+        PainelPix->showCharge(valor.value_or(0), m_controle);
+    PainelPix->setVisible(byPix);
     if (!inCash || !valor || !recebido)
         LabelTroco->clear();
     else if (*recebido < *valor)
@@ -261,8 +275,19 @@ void TFrmReceber::BtnConfirmarClick()
         stored.troco ? QStringLiteral("\rTroco: %1").arg(formatCurrency(*stored.troco)) : QString();
     ui::informationBox(
         QStringLiteral("Pagamento de %1 registrado.").arg(formatCurrency(stored.valor)) + change);
+    // A shop that prints receipts (its name set in [Loja]) keeps the window
+    // for "Imprimir recibo"; "Depois" closes it.
+    if (m_statement.balance.owed <= 0 && !money::shopSettings().name.isEmpty()) {
+        BtnRecibo->setFocus();
+        return;
+    }
     if (m_statement.balance.owed <= 0)
         close();
+}
+
+void TFrmReceber::BtnReciboClick()
+{
+    money::previewReceipt(m_controle);
 }
 
 void TFrmReceber::BtnDepoisClick()

@@ -3,6 +3,7 @@
 #include "store/Ledger.h"
 #include "ui/Form.h"
 
+class PixPanel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,8 @@ public:
     QPushButton *BtnConfirmar;
     QPushButton *BtnDepois;
     QPushButton *BtnEstornar;
+    QPushButton *BtnRecibo;
+    PixPanel *PainelPix;
 
     // Shows the window modally on rental controle.
     void showFor(qint64 controle);
@@ -42,6 +45,7 @@ public:
     void BtnConfirmarClick();
     void BtnDepoisClick();
     void BtnEstornarClick();
+    void BtnReciboClick();
     void showChange();
 
 private:

@@ -16,7 +16,9 @@ bool readsAsFormula(const QString &field)
 {
     if (field.isEmpty())
         return false;
-    static const QRegularExpression negativeNumber(QStringLiteral("^-\\d+([.,]\\d+)?$"));
+    // Thousands grouped as amounts are written here too: "-1.234,56".
+    static const QRegularExpression negativeNumber(
+        QStringLiteral("^-(\\d+|\\d{1,3}(\\.\\d{3})+)([.,]\\d+)?$"));
     switch (field.front().unicode()) {
     case '-':
         return !negativeNumber.match(field).hasMatch();
@@ -78,19 +80,24 @@ QByteArray reportCsv(const ReportLayout &layout, store::DataSet &data, int *rows
     return out;
 }
 
-int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,
-                   QString *error)
+bool writeCsvFile(const QString &path, const QByteArray &csv, QString *error)
 {
-    int rows = 0;
-    const QByteArray csv = reportCsv(layout, data, &rows);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
         if (error)
             *error =
                 QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, file.errorString());
-        return -1;
+        return false;
     }
-    return rows;
+    return true;
+}
+
+int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,
+                   QString *error)
+{
+    int rows = 0;
+    const QByteArray csv = reportCsv(layout, data, &rows);
+    return writeCsvFile(path, csv, error) ? rows : -1;
 }
 
 } // namespace printing

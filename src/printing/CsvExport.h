@@ -26,6 +26,9 @@ inline constexpr char csvByteOrderMark[] = "\xEF\xBB\xBF";
 // from its first record to its end as printing does.
 QByteArray reportCsv(const ReportLayout &layout, store::DataSet &data, int *rows = nullptr);
 
+// Writes csv into path whole, or leaves it as it was: false with error set.
+bool writeCsvFile(const QString &path, const QByteArray &csv, QString *error);
+
 // Writes reportCsv into path; returns the number of rows, or -1 with error
 // set (Portuguese).
 int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,

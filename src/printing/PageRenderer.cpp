@@ -2,6 +2,7 @@
 
 #include "ReportFonts.h"
 #include "core/BarCode.h"
+#include "core/QrCode.h"
 
 #include <QCoreApplication>
 #include <QGlyphRun>
@@ -74,6 +75,10 @@ void PageRenderer::drawPage(const PreparedPage &page)
             drawBarCode(item.text, QRectF(at, m_origin + QPointF(item.x2, item.y2) * m_scale));
             continue;
         }
+        if (item.kind == ItemKind::QrCode) {
+            drawQrCode(item.text, QRectF(at, m_origin + QPointF(item.x2, item.y2) * m_scale));
+            continue;
+        }
         if (item.text.isEmpty())
             continue;
         drawText(item, at);
@@ -94,6 +99,25 @@ void PageRenderer::drawBarCode(const QString &text, const QRectF &box)
         m_painter.fillRect(QRectF(box.left() + bar.start * module, box.top(), bar.width * module,
                                   box.height()),
                            Qt::black);
+    m_painter.restore();
+}
+
+void PageRenderer::drawQrCode(const QString &text, const QRectF &square)
+{
+    const core::QrCode code(text);
+    if (code.isNull())
+        return;
+    m_painter.save();
+    // Sharp module edges: a reader needs them more than smooth ones.
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.fillRect(square, Qt::white);
+    const double module = square.width() / (code.size() + 2 * core::QrCode::quietZone);
+    const QPointF origin = square.topLeft() + QPointF(1, 1) * module * core::QrCode::quietZone;
+    for (int y = 0; y < code.size(); ++y)
+        for (int x = 0; x < code.size(); ++x)
+            if (code.dark(x, y))
+                m_painter.fillRect(QRectF(origin + QPointF(x, y) * module, QSizeF(module, module)),
+                                   Qt::black);
     m_painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -41,6 +42,7 @@ private:
     Metrics &metrics(quint16 index);
     void drawText(const PageItem &item, QPointF at);
     void drawBarCode(const QString &text, const QRectF &box);
+    void drawQrCode(const QString &text, const QRectF &square);
 
     QPainter &m_painter;
     const PreparedPages &m_doc;

@@ -18,6 +18,7 @@ enum Flags : quint8
     newFont = 8,
     newColour = 16,
     withEnd = 32, // x2, y2 and line width follow
+    qrItem = 64,
     barCodeItem = 128,
 };
 
@@ -188,6 +189,8 @@ void PageStore::append(const PreparedPage &page)
             flags |= lineItem;
         else if (item.kind == ItemKind::BarCode)
             flags |= barCodeItem;
+        else if (item.kind == ItemKind::QrCode)
+            flags |= qrItem;
         if (item.font != font)
             flags |= newFont;
         if (item.color != colour)
@@ -250,6 +253,7 @@ PreparedPage PageStore::page(int index) const
     for (PageItem &item : page.items) {
         const quint8 flags = in.raw<quint8>();
         item.kind = (flags & lineItem)      ? ItemKind::Line
+                    : (flags & qrItem)      ? ItemKind::QrCode
                     : (flags & barCodeItem) ? ItemKind::BarCode
                                             : ItemKind::Text;
         item.anchor = Anchor((flags >> anchorShift) & 3);

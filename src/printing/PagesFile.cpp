@@ -51,6 +51,7 @@ bool knownKind(quint8 kind)
     switch (ItemKind(kind)) {
     case ItemKind::Text:
     case ItemKind::Line:
+    case ItemKind::QrCode:
     case ItemKind::BarCode:
         return true;
     }

@@ -6,6 +6,7 @@
 #include "PdfFont.h"
 #include "core/BarCode.h"
 #include "store/TextSafety.h"
+#include "core/QrCode.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -156,6 +157,7 @@ private:
     void text(const PageItem &item);
     void line(const PageItem &item);
     void barCode(const PageItem &item);
+    void qrCode(const PageItem &item);
     void picture(const Glyph &g, const Face &f, QRgb colour, double x, double baseline);
     void beginText();
     void endText();
@@ -381,6 +383,8 @@ void PdfWriter::Impl::addPage(const PreparedPage &page)
             line(item);
         else if (item.kind == ItemKind::BarCode)
             barCode(item);
+        else if (item.kind == ItemKind::QrCode)
+            qrCode(item);
         else if (!item.text.isEmpty())
             text(item);
     }
@@ -456,6 +460,46 @@ void PdfWriter::Impl::barCode(const PageItem &item)
         m_content += ' ';
         appendNumber(m_content, height, 3);
         m_content += " re\n";
+    }
+    m_content += "f\n";
+}
+
+// Each run of dark modules of a row as one filled rectangle, on white.
+void PdfWriter::Impl::qrCode(const PageItem &item)
+{
+    const core::QrCode code(item.text);
+    if (code.isNull())
+        return;
+    endText();
+    const double module = (item.x2 - item.x) / (code.size() + 2 * core::QrCode::quietZone);
+    const double left = item.x + module * core::QrCode::quietZone;
+    const double top = item.y + module * core::QrCode::quietZone;
+    auto rect = [this](double x, double y, double w, double h) {
+        appendNumber(m_content, x / mmPerPoint, 3);
+        m_content += ' ';
+        appendNumber(m_content, pageY(y + h), 3);
+        m_content += ' ';
+        appendNumber(m_content, w / mmPerPoint, 3);
+        m_content += ' ';
+        appendNumber(m_content, h / mmPerPoint, 3);
+        m_content += " re\n";
+    };
+    m_content += "1 1 1 rg\n";
+    rect(item.x, item.y, item.x2 - item.x, item.y2 - item.y);
+    m_content += "f\n0 0 0 rg\n";
+    m_fill = 0xff000000;
+    for (int y = 0; y < code.size(); ++y) {
+        for (int x = 0; x < code.size();) {
+            if (!code.dark(x, y)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < code.size() && code.dark(end, y))
+                ++end;
+            rect(left + x * module, top + y * module, (end - x) * module, module);
+            x = end;
+        }
     }
     m_content += "f\n";
 }

@@ -24,6 +24,7 @@ enum class ItemKind : quint8
 {
     Text,
     Line,
+    QrCode = 2, // the QR code of text, in the square from (x, y) to (x2, y2), quiet zone included
     // A Code 128 of the item's text, its bars filling the box from (x, y) to
     // (x2, y2). Numbered apart so that other kinds can take the free values.
     BarCode = 3,

@@ -37,7 +37,7 @@ public:
     int exportPdf(const QString &path);
     // The report's rows as a CSV file for spreadsheets; returns the number of
     // rows. PrintError when the file cannot be written.
-    int exportCsv(const QString &path);
+    virtual int exportCsv(const QString &path);
 
     // The layout with the paper it prints on: imposed, or the printer's current one.
     ReportLayout effectiveLayout() const;

@@ -66,9 +66,19 @@ private:
         const ReportControl *control;
         quint16 font;
         store::Field *field;
+        QString computed; // a function's text, worked out by evaluate()
     };
+    // A layout whose length follows its content gets it here, from a build
+    // on an endless page.
+    static ReportLayout withLength(ReportLayout layout, store::DataSet *dataSet);
     std::vector<ResolvedControl> resolve(const Band &band, bool withFields);
+    // Works out the band's computed texts; returns the height it takes.
+    static double evaluate(std::vector<ResolvedControl> &band, double height);
     void print(const std::vector<ResolvedControl> &band, double top, bool blankFields = false);
+    // Evaluates the band and prints it where it fits, on a new page if need be.
+    void printFitting(std::vector<ResolvedControl> &band, double height, bool blankFields = false);
+    void finish();
+    bool atEnd() const;
     void endPage();
     void beginNextPage();
 
@@ -77,7 +87,9 @@ private:
     PageSink m_sink;
     PreparedPages m_doc;
     Pagination m_pagination;
-    std::vector<ResolvedControl> m_title, m_header, m_detail, m_footer;
+    std::vector<ResolvedControl> m_title, m_header, m_detail, m_footer, m_summary;
+    bool m_more = false;     // needData's last answer
+    double m_contentEnd = 0; // where the last page's bands end, above its footer
     PreparedPage m_page;
     bool m_started = false;
     bool m_finished = false;

@@ -41,6 +41,28 @@ ReportControl pageNumber(const QString &prefix, double top, const FontSpec &font
     return c;
 }
 
+ReportControl computedText(std::function<QString()> compute, double x, double top,
+                           const FontSpec &font, QRgb color, Anchor anchor, double lineHeight)
+{
+    ReportControl c = label(QString(), x, top, font, color, anchor);
+    c.kind = ControlKind::Computed;
+    c.compute = std::move(compute);
+    c.lineHeight = lineHeight;
+    return c;
+}
+
+ReportControl qrCode(std::function<QString()> compute, double x, double top, double side)
+{
+    ReportControl c;
+    c.kind = ControlKind::QrCode;
+    c.compute = std::move(compute);
+    c.x = x;
+    c.top = top;
+    c.boxWidth = side;
+    c.boxHeight = side;
+    return c;
+}
+
 ReportControl captionBox(const QString &text, double x, double top, double width, double height,
                          const FontSpec &font, QRgb color)
 {

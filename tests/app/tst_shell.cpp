@@ -578,6 +578,7 @@ void TestShell::mainWindowMenus_data()
                                           QStringLiteral("Pr&eços..."),
                                           QStringLiteral("&Débitos em aberto"),
                                           QStringLiteral("P&agamentos do dia"),
+                                          QStringLiteral("&Fechamento do caixa..."),
                                           QStringLiteral("-"),
                                           QStringLiteral("Eti&quetas..."),
                                           QStringLiteral("Car&tões...")};

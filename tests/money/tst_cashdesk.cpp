@@ -2,25 +2,33 @@
 // a rental and after a late return, the prices and the manager's code, the
 // debts list, a reversal, and a shop without prices that sees none of it.
 #include "Fixture.h"
+#include "core/BrCode.h"
 #include "core/ManagerCode.h"
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "money/DebtsModel.h"
 #include "money/ManagerCodeDialog.h"
+#include "money/PixPanel.h"
 #include "money/UnitDebitos.h"
 #include "money/UnitPagamentosDia.h"
 #include "money/UnitPrecos.h"
 #include "money/UnitReceber.h"
+#include "preview/PreviewWindow.h"
 #include "store/Ledger.h"
 #include "store/Schema.h"
+#include "ui/QrCodeView.h"
 
 #include "ui/Guarded.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -166,6 +174,8 @@ private slots:
     void debtsListOpensTheRental();
     void daysPaymentsTotalPerMethod();
     void listsFollowAnotherCounter();
+    void pixCodeAndReceiptFromThePaymentWindow();
+    void receiptsFromTheMoneyLists();
 };
 
 void TestCashDesk::shopWithoutPricesSeesNoMoneyStep_data()
@@ -482,6 +492,163 @@ void TestCashDesk::listsFollowAnotherCounter()
         click(FrmPagamentosDia->BtnFechar);
     });
     FrmPagamentosDia->showModal();
+}
+
+namespace {
+
+// The shop's [Loja] group in the folder's ZendraII.ini.
+void setShop(const QString &ini)
+{
+    QSettings s(ini, QSettings::IniFormat);
+    s.beginGroup(QStringLiteral("Loja"));
+    s.setValue(QStringLiteral("Nome"), QStringLiteral("Vídeo Estação"));
+    s.setValue(QStringLiteral("Cidade"), QStringLiteral("Goiânia"));
+    s.setValue(QStringLiteral("ChavePix"), QStringLiteral("+55 (62) 98765-4321"));
+    s.setValue(QStringLiteral("Recibo"), QStringLiteral("80mm"));
+}
+
+// Once a report preview is up: its caption and pages, then it is closed.
+void whenPreviewShown(QString *caption, printing::PreparedPages *pages)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *preview = qobject_cast<printing::PreviewWindow *>(w);
+            if (preview && preview->isVisible() && preview->pageCount() > 0) {
+                timer->stop();
+                timer->deleteLater();
+                *caption = preview->windowTitle();
+                *pages = preview->document();
+                preview->close();
+                return;
+            }
+        }
+        if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("the preview never came up");
+        }
+    });
+    timer->start();
+}
+
+QString textOf(const printing::PreparedPages &doc)
+{
+    QStringList texts;
+    for (const printing::PreparedPage &page : doc.pages)
+        for (const printing::PageItem &item : page.items)
+            texts << item.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// "Pix" chosen: the code of the amount to the shop's key, read back by
+// zbarimg off the window, and its text copied; paid, the window stays for
+// "Imprimir recibo", whose receipt shows the payment.
+void TestCashDesk::pixCodeAndReceiptFromThePaymentWindow()
+{
+    CashDesk desk;
+    desk.pricedFilms();
+    setShop(desk.dir->file(QStringLiteral("ZendraII.ini")));
+    desk.rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
+    desk.rentalFilm(1, 2, QStringLiteral("MEDIO"));
+    desk.rentalFilm(1, 3, QStringLiteral("NOVO"));
+    desk.startDesk();
+
+    core::PixCharge charge;
+    charge.key = *core::parsePixKey(QStringLiteral("+5562987654321"));
+    charge.centavos = 1350;
+    charge.merchantName = QStringLiteral("Vídeo Estação");
+    charge.merchantCity = QStringLiteral("Goiânia");
+    charge.transactionId = QStringLiteral("ALUG1");
+    const QString payload = core::brCodePayload(charge);
+    QTemporaryDir pictures;
+    QString read, caption;
+    printing::PreparedPages receipt;
+    bool shown = false;
+    whenShown(FrmReceber, [&] {
+        shown = true;
+        QVERIFY(!FrmReceber->PainelPix->isVisible()); // cash first: no code
+        FrmReceber->CboForma->setCurrentText(QStringLiteral("Pix"));
+        QVERIFY(FrmReceber->PainelPix->isVisible());
+        QCOMPARE(FrmReceber->PainelPix->EdtCopiaCola->text(), payload);
+        const QString png = pictures.filePath(QStringLiteral("qr.png"));
+        QVERIFY(FrmReceber->PainelPix->CodigoQR->grab().save(png));
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        zbar.waitForFinished();
+        read = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        click(FrmReceber->PainelPix->BtnCopiar);
+        QCOMPARE(QGuiApplication::clipboard()->text(), payload);
+        // A part of the amount: the code follows it.
+        FrmReceber->EdtValor->setText(QStringLiteral("10,00"));
+        charge.centavos = 1000;
+        QCOMPARE(FrmReceber->PainelPix->EdtCopiaCola->text(), core::brCodePayload(charge));
+        FrmReceber->EdtValor->setText(QStringLiteral("13,50"));
+        QVERIFY(!FrmReceber->BtnRecibo->isEnabled()); // nothing paid yet
+        click(FrmReceber->BtnConfirmar);
+        QVERIFY(FrmReceber->isVisible()); // kept for the receipt
+        QVERIFY(FrmReceber->BtnRecibo->isEnabled());
+        whenPreviewShown(&caption, &receipt);
+        click(FrmReceber->BtnRecibo);
+        click(FrmReceber->BtnDepois);
+    });
+    confirmRental();
+    QVERIFY(shown);
+    QCOMPARE(read, payload);
+    QCOMPARE(desk.payments().size(), 1);
+    QCOMPARE(desk.payments().at(0).at(4).toString(), QStringLiteral("Pix"));
+    QCOMPARE(caption, QStringLiteral("Zendra II - Recibo"));
+    QCOMPARE(receipt.paper.width(), 80.0);
+    const QString text = textOf(receipt);
+    QVERIFY2(text.contains(QStringLiteral("Pix - Aluguel")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Nada a pagar")));
+    QVERIFY(text.contains(QStringLiteral("Vídeo Estação")));
+}
+
+// "Imprimir recibo" in the debts list (what is owed, with its code) and in
+// the day's payments (one payment).
+void TestCashDesk::receiptsFromTheMoneyLists()
+{
+    CashDesk desk;
+    desk.pricedFilms();
+    setShop(desk.dir->file(QStringLiteral("ZendraII.ini")));
+    desk.rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
+    desk.rentalFilm(1, 3, QStringLiteral("NOVO"));
+    desk.startDesk();
+    auto ledger = desk.dir->ledger();
+    ledger->fixCharges(1);
+    ledger->pay({1, 350, QStringLiteral("Dinheiro"), 500});
+
+    QString caption;
+    printing::PreparedPages receipt;
+    whenShown(FrmDebitos, [&] {
+        whenPreviewShown(&caption, &receipt);
+        click(FrmDebitos->BtnRecibo);
+        click(FrmDebitos->BtnFechar);
+    });
+    FrmDebitos->showModal();
+    QCOMPARE(caption, QStringLiteral("Zendra II - Recibo"));
+    bool withCode = false;
+    for (const printing::PageItem &item : receipt.pages.at(0).items)
+        withCode = withCode || item.kind == printing::ItemKind::QrCode;
+    QVERIFY(withCode);
+    QVERIFY(textOf(receipt).contains(QStringLiteral("Ainda a pagar")));
+
+    receipt = {};
+    whenShown(FrmPagamentosDia, [&] {
+        FrmPagamentosDia->GridPagamentos->selectRow(0);
+        whenPreviewShown(&caption, &receipt);
+        click(FrmPagamentosDia->BtnRecibo);
+        click(FrmPagamentosDia->BtnFechar);
+    });
+    FrmPagamentosDia->showModal();
+    const QString text = textOf(receipt);
+    QVERIFY2(text.contains(QStringLiteral("RECIBO DE PAGAMENTO")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Recebido")));
 }
 
 QTEST_MAIN(TestCashDesk)

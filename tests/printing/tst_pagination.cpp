@@ -5,6 +5,7 @@
 #include "printing/PagesFile.h"
 #include "printing/Pagination.h"
 #include "printing/PrintError.h"
+#include "printing/ReportBuilder.h"
 
 #include <QFile>
 #include <QImage>
@@ -74,7 +75,68 @@ PreparedPages sampleDocument()
         page.items.push_back(number);
         doc.pages.push_back(page);
     }
+    PageItem qr;
+    qr.kind = ItemKind::QrCode;
+    qr.x = 20;
+    qr.y = 200;
+    qr.x2 = qr.y2 = 60;
+    qr.text = QStringLiteral("00020126330014br.gov.bcb.pix");
+    doc.pages.back().items.push_back(qr);
     return doc;
+}
+
+// A report of `rows` rows the program works out, each printing its number:
+// a title, a detail of detailLines lines of 5 mm, a summary and a footer.
+ReportLayout rowsLayout(int rows, double paperLength, int detailLines = 1)
+{
+    ReportLayout l;
+    l.paper = QSizeF(80, paperLength);
+    l.leftMargin = l.rightMargin = l.topMargin = l.bottomMargin = 4;
+    const FontSpec font{QStringLiteral("Arial"), 8, false, false};
+    auto current = std::make_shared<int>(-1);
+    l.needData = [current, rows](int row) {
+        *current = row;
+        return row < rows;
+    };
+    l.title.height = 10;
+    l.title.controls.push_back(
+        label(QStringLiteral("TÍTULO"), 40, 0, font, 0xff000000, Anchor::Centre));
+    l.detail.height = 5;
+    l.detail.controls.push_back(computedText(
+        [current, detailLines] {
+            QStringList lines;
+            for (int i = 0; i < detailLines; ++i)
+                lines << QStringLiteral("linha %1.%2").arg(*current).arg(i);
+            return lines.join(QLatin1Char('\n'));
+        },
+        4, 0, font, 0xff000000, Anchor::Left, 5));
+    l.summary.height = 8;
+    l.summary.controls.push_back(
+        computedText([current] { return QStringLiteral("Total: %1").arg(*current); }, 76, 0, font,
+                     0xff000000, Anchor::Right));
+    l.pageFooter.height = 6;
+    l.pageFooter.controls.push_back(pageNumber(QStringLiteral("Página "), 0, font, 0xff000000));
+    return l;
+}
+
+PreparedPages buildRows(const ReportLayout &layout)
+{
+    std::vector<PreparedPage> pages;
+    ReportBuilder b(layout, nullptr, [&pages](PreparedPage &&p) { pages.push_back(std::move(p)); });
+    b.run();
+    PreparedPages doc = b.document();
+    doc.pages = std::move(pages);
+    return doc;
+}
+
+// Page (from 1) and item of the first text starting with prefix; page 0 if none.
+std::pair<int, PageItem> findItem(const PreparedPages &doc, const QString &prefix)
+{
+    for (size_t p = 0; p < doc.pages.size(); ++p)
+        for (const PageItem &item : doc.pages[p].items)
+            if (item.text.startsWith(prefix))
+                return {int(p) + 1, item};
+    return {0, PageItem()};
 }
 
 // Darkest pixel of a region of an image, 0 black .. 255 white.
@@ -110,6 +172,11 @@ private slots:
     void pagesFileNamesMissingFile();
     void pageStoreGivesPagesBackExactly();
 
+    void summaryAfterTheLastRow_data();
+    void summaryAfterTheLastRow();
+    void computedLinesStretchTheBand();
+    void rollAsLongAsItsContent_data();
+    void rollAsLongAsItsContent();
     void rendererAnchorsText();
     void rendererDrawsCaptionLine();
     void rendererFallsBackForMissingGlyphs();
@@ -191,6 +258,79 @@ void TestPagination::footerTop()
 }
 
 // The preview keeps its pages packed; unpacked they must be the very pages built.
+// The title ends at 14, each row takes 5, the footer starts at 100 - 4 - 6 =
+// 90: page 1 holds 15 rows, and the summary of 8 fits after 13 of them.
+void TestPagination::summaryAfterTheLastRow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("summaryPage");
+    QTest::addColumn<double>("summaryTop");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("no rows: under the blank detail") << 0 << 1 << 19.0 << "Total: 0";
+    QTest::newRow("one row") << 1 << 1 << 19.0 << "Total: 1";
+    QTest::newRow("room left for it") << 13 << 1 << 79.0 << "Total: 13";
+    QTest::newRow("no room: on a new page") << 14 << 2 << 4.0 << "Total: 14";
+    QTest::newRow("the page full: on a new page") << 15 << 2 << 4.0 << "Total: 15";
+    QTest::newRow("under the rows of page 2") << 16 << 2 << 9.0 << "Total: 16";
+}
+
+void TestPagination::summaryAfterTheLastRow()
+{
+    QFETCH(int, rows);
+    QFETCH(int, summaryPage);
+    QFETCH(double, summaryTop);
+    QFETCH(QString, total);
+    const PreparedPages doc = buildRows(rowsLayout(rows, 100));
+    const auto [page, item] = findItem(doc, QStringLiteral("Total: "));
+    QCOMPARE(item.text, total); // worked out after the last row
+    QCOMPARE(page, summaryPage);
+    QCOMPARE(item.y, summaryTop);
+    QCOMPARE(int(doc.pages.size()), summaryPage);
+    // Every row once, in order, and the footer on every page.
+    for (int r = 0; r < rows; ++r)
+        QVERIFY(findItem(doc, QStringLiteral("linha %1.0").arg(r)).first > 0);
+    QCOMPARE(findItem(doc, QStringLiteral("Página %1").arg(summaryPage)).first, summaryPage);
+}
+
+void TestPagination::computedLinesStretchTheBand()
+{
+    const PreparedPages doc = buildRows(rowsLayout(3, 297, 3));
+    QCOMPARE(findItem(doc, QStringLiteral("linha 0.0")).second.y, 14.0);
+    QCOMPARE(findItem(doc, QStringLiteral("linha 0.2")).second.y, 24.0);
+    QCOMPARE(findItem(doc, QStringLiteral("linha 1.0")).second.y, 29.0);
+    QCOMPARE(findItem(doc, QStringLiteral("Total: 3")).second.y, 59.0);
+    // A band too tall for what is left goes whole to the next page.
+    const PreparedPages paged = buildRows(rowsLayout(6, 100, 3));
+    QCOMPARE(findItem(paged, QStringLiteral("linha 4.0")).first, 1);
+    QCOMPARE(findItem(paged, QStringLiteral("linha 5.0")).first, 2);
+    QCOMPARE(findItem(paged, QStringLiteral("linha 5.0")).second.y, 4.0);
+}
+
+void TestPagination::rollAsLongAsItsContent_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("no rows") << 0 << 1;
+    QTest::newRow("one row") << 1 << 1;
+    QTest::newRow("longer than A4") << 80 << 1;
+    QTest::newRow("rows of three lines") << 7 << 3;
+}
+
+void TestPagination::rollAsLongAsItsContent()
+{
+    QFETCH(int, rows);
+    QFETCH(int, lines);
+    ReportLayout l = rowsLayout(rows, 0, lines);
+    l.lengthFromContent = true;
+    const PreparedPages doc = buildRows(l);
+    QCOMPARE(int(doc.pages.size()), 1);
+    // Margin, title, rows (the blank one of an empty report), summary, footer, margin.
+    const double length = 4 + 10 + std::max(rows, 1) * 5 * lines + 8 + 6 + 4;
+    QCOMPARE(doc.paper, QSizeF(80, length));
+    QCOMPARE(findItem(doc, QStringLiteral("Página 1")).second.y, length - 4 - 6);
+    QCOMPARE(findItem(doc, QStringLiteral("Total: ")).second.y, length - 4 - 6 - 8);
+}
+
 void TestPagination::pageStoreGivesPagesBackExactly()
 {
     PreparedPages doc = sampleDocument();

@@ -3,7 +3,9 @@
 
 #include "FullDisk.h"
 #include "ProgramDir.h"
+#include "core/BrCode.h"
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
 #include "printing/PagesFile.h"
@@ -11,7 +13,9 @@
 #include "queries/UnitConsultas.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
+#include "reports/UnitRltCaixa.h"
 #include "reports/UnitRltFilme.h"
+#include "reports/UnitRltRecibo.h"
 #include "reports/UnitRltSocio.h"
 #include "store/Clock.h"
 #include "ui/MessageBoxes.h"
@@ -151,6 +155,44 @@ std::unique_ptr<printing::Report> reportOfKind(const QString &kind)
     if (kind == QLatin1String("filme"))
         return std::make_unique<TRltFilme>();
     return std::make_unique<TRltConsAlug>();
+}
+
+const QStringList moneyKinds{QStringLiteral("recibo"), QStringLiteral("caixa")};
+const QDateTime printedAt(QDate(2026, 3, 15), QTime(18, 30));
+
+// A receipt or closing as a golden case names it: "recibo 80mm|A4 CONTROLE
+// [PAGAMENTO]" or "caixa 80mm|A4 AAAA-MM-DD FUNDO", printed at a fixed moment.
+std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
+                                              const QStringList &words, const QString &shopIni)
+{
+    const core::ShopSettings shop = core::ShopSettings::load(shopIni);
+    const core::ReceiptPaper paper = *core::receiptPaperFromName(words.value(1));
+    if (words[0] == QLatin1String("recibo")) {
+        std::optional<qint64> payment;
+        if (words.size() > 3)
+            payment = words[3].toLongLong();
+        return std::make_unique<TRltRecibo>(
+            ledger, shop, TRltRecibo::Options{words[2].toLongLong(), payment, paper, printedAt});
+    }
+    return std::make_unique<TRltCaixa>(ledger, shop,
+                                       TRltCaixa::Options{QDate::fromString(words[2], Qt::ISODate),
+                                                          words[3].toLongLong(), paper, printedAt});
+}
+
+// The shop of the golden receipts: films, prices, three rentals and the
+// payments of 12 and 15/03/2026 (reversals among them), with its [Loja]
+// settings as the folder's ZendraII.ini.
+void addMoneyShop(ProgramDir &dir)
+{
+    const QDir golden(QFINDTESTDATA("golden/caixa-a4"));
+    for (const QString &sql : golden.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files)) {
+        QFile f(golden.filePath(sql));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        dir.exec(QFileInfo(sql).baseName(), QString::fromUtf8(f.readAll()));
+    }
+    if (!dir.onServer())
+        QVERIFY(QFile::copy(golden.filePath(QStringLiteral("loja.ini")),
+                            dir.file(QStringLiteral("ZendraII.ini"))));
 }
 
 QString toolPath()
@@ -321,6 +363,11 @@ private slots:
     void toolPdfMatchesPages_data();
     void toolPdfMatchesPages();
     void toolOpensOnlyTheTablesItPrints();
+    void receiptToolPdf_data();
+    void receiptToolPdf();
+    void closingTotalsMatchTheTables_data();
+    void closingTotalsMatchTheTables();
+    void closingToolCsv();
 
     void csvKeepsAwkwardFieldsExactly_data();
     void csvKeepsAwkwardFieldsExactly();
@@ -814,6 +861,179 @@ void TestReports::toolWritesPdf()
 }
 
 // A full disk: a clear message, exit status 1, and no file (nor a temporary one) left.
+void TestReports::receiptToolPdf_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<bool>("withQr");
+    QTest::newRow("80 mm roll") << QStringList{"recibo", "--papel", "80mm", "1"}
+                                << QStringList{"8,50",     "5,00",      "13,50", "9,00",
+                                               "22,50",    "10,00",     "20,00", "4,00",
+                                               "1.234,56", "-1.234,56", "14,00"}
+                                << true;
+    QTest::newRow("A4") << QStringList{"recibo", "--papel=A4", "1"}
+                        << QStringList{"8,50", "22,50", "1.234,56", "14,00"} << true;
+    QTest::newRow("one payment, paper of the settings")
+        << QStringList{"recibo", "--pagamento", "1", "1"} << QStringList{"10,00", "20,00", "8,50"}
+        << true;
+    QTest::newRow("a rental paid whole: no code")
+        << QStringList{"recibo", "2"} << QStringList{"5,00", "0,00"} << false;
+}
+
+// The receipt in PDF: its paper (80 mm wide and as long as its content, or
+// A4), every amount as pdftotext reads it, and its QR code as zbarimg reads it.
+void TestReports::receiptToolPdf()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, amounts);
+    QFETCH(bool, withQr);
+    addMoneyShop(*m_dir);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("recibo.pdf"));
+    const ToolRun run = runTool(QStringList(args) << m_dir->toolLocation() << pdf);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    // The same receipt built here gives the paper.
+    m_dir->openModule();
+    auto ledger = m_dir->ledger();
+    // The folder's settings; on the server, those beside the tool.
+    const core::ShopSettings shop = core::ShopSettings::load(
+        m_dir->onServer() ? qEnvironmentVariable("ZENDRA_BIN_DIR") + QStringLiteral("/ZendraII.ini")
+                          : QFINDTESTDATA("golden/caixa-a4/loja.ini"));
+    TRltRecibo::Options o;
+    o.controle = args.last().toLongLong();
+    o.paper = args.contains(QLatin1String("--papel=A4")) ? core::ReceiptPaper::A4
+                                                         : core::ReceiptPaper::Roll80mm;
+    if (args.contains(QLatin1String("--pagamento")))
+        o.payment = 1;
+    const PreparedPages doc = ReportBuilder::build(TRltRecibo(*ledger, shop, o));
+    QCOMPARE(int(doc.pages.size()), 1);
+    const QString info = runOutput(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    const QRegularExpressionMatch m = size.match(info);
+    QVERIFY2(m.hasMatch(), qPrintable(info));
+    const double mm = 25.4 / 72;
+    QVERIFY2(qAbs(m.captured(1).toDouble() * mm - doc.paper.width()) < 0.01, qPrintable(info));
+    QVERIFY2(qAbs(m.captured(2).toDouble() * mm - doc.paper.height()) < 0.01, qPrintable(info));
+    if (o.paper == core::ReceiptPaper::Roll80mm) {
+        QCOMPARE(doc.paper.width(), 80.0);
+        // As long as its content: the last line, its margin, nothing more.
+        double lowest = 0;
+        for (const PageItem &item : doc.pages[0].items)
+            lowest = std::max(lowest, item.kind == ItemKind::QrCode ? item.y2 : item.y);
+        QVERIFY2(doc.paper.height() - lowest < 10, qPrintable(QString::number(lowest)));
+    } else {
+        QCOMPARE(doc.paper, QSizeF(210, 297));
+    }
+
+    const QString text = runOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                             .replace(QChar(0x00A0), QLatin1Char(' '));
+    for (const QString &a : std::as_const(amounts))
+        QVERIFY2(text.contains(QStringLiteral("R$ ") + a), qPrintable(a + "\n" + text));
+    QVERIFY(text.contains(QStringLiteral("Não é documento fiscal")));
+
+    // The files carry the shop's settings; the server's tool reads its own.
+    if (m_dir->onServer())
+        return;
+    QVERIFY(text.contains(QStringLiteral("Vídeo Estação Três Corações")));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, out.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished());
+    const QString read =
+        runOutput(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
+                                              out.filePath(QStringLiteral("page.png"))})
+            .trimmed();
+    if (!withQr) {
+        QVERIFY2(read.isEmpty(), qPrintable(read));
+        return;
+    }
+    core::PixCharge charge;
+    charge.key = *shop.pixKey;
+    charge.centavos = 850;
+    charge.merchantName = shop.name;
+    charge.merchantCity = shop.city;
+    charge.transactionId = QStringLiteral("ALUG1");
+    QCOMPARE(read, core::brCodePayload(charge));
+    QVERIFY(text.contains(QStringLiteral("Pix Copia e Cola")));
+}
+
+void TestReports::closingTotalsMatchTheTables_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("a day with reversals") << QDate(2026, 3, 15);
+    QTest::newRow("a day with none") << QDate(2026, 3, 12);
+    QTest::newRow("a day without payments") << QDate(2026, 3, 13);
+}
+
+// The closing's sums against the payments table read straight, on either engine.
+void TestReports::closingTotalsMatchTheTables()
+{
+    QFETCH(QDate, day);
+    addMoneyShop(*m_dir);
+    m_dir->openModule();
+    auto ledger = m_dir->ledger();
+    const TRltCaixa closing(*ledger, core::ShopSettings(),
+                            TRltCaixa::Options{day, 2500, core::ReceiptPaper::A4, printedAt});
+    const TRltCaixa::Totals t = closing.totals();
+
+    QMap<QString, qint64> perMethod;
+    qint64 all = 0, cashIn = 0, cashOut = 0;
+    const QString prefix = day.toString(Qt::ISODate) + QLatin1Char(' ');
+    for (const QVariantList &row : m_dir->rows(QStringLiteral("TblPagamento"))) {
+        if (!row.at(2).toString().startsWith(prefix))
+            continue;
+        const qint64 valor = row.at(3).toLongLong();
+        perMethod[row.at(4).toString()] += valor;
+        all += valor;
+        if (row.at(4).toString() == QLatin1String("Dinheiro"))
+            (valor >= 0 ? cashIn : cashOut) += qAbs(valor);
+    }
+    QCOMPARE(t.day, all);
+    QCOMPARE(int(t.perMethod.size()), 4);
+    for (const auto &[method, sum] : t.perMethod)
+        QCOMPARE(sum, perMethod.value(method));
+    QCOMPARE(t.cashIn, cashIn);
+    QCOMPARE(t.cashOut, cashOut);
+    QCOMPARE(t.expectedInDrawer, 2500 + cashIn - cashOut);
+
+    int rentals = 0, returns = 0;
+    for (const QVariantList &row : m_dir->rows(QStringLiteral("TblAlug"))) {
+        rentals += row.at(2).toDate() == day ? 1 : 0;
+        returns += row.at(4).toDate() == day ? 1 : 0;
+    }
+    QCOMPARE(t.rentals, rentals);
+    QCOMPARE(t.returns, returns);
+    if (day == QDate(2026, 3, 15)) {
+        QCOMPARE(t.day, 900);
+        QCOMPARE(t.expectedInDrawer, 2500 + 1350 - 850);
+    }
+}
+
+// The day's payments as a spreadsheet, in time order, amounts as typed.
+void TestReports::closingToolCsv()
+{
+    addMoneyShop(*m_dir);
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("caixa.csv"));
+    const ToolRun run = runTool(QStringList{"caixa", "--fundo", "100,00", "2026-03-15"}
+                                << m_dir->toolLocation() << csv);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QList<QStringList> rows = readCsv(readFile(csv));
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows[0].first(), QStringLiteral("Código"));
+    QStringList codes, amounts;
+    for (const QStringList &r : rows.mid(1)) {
+        codes << r[0];
+        amounts << r[5];
+    }
+    QCOMPARE(codes, (QStringList{"6", "7", "2", "3", "4", "5"}));
+    QCOMPARE(amounts, (QStringList{"8,50", "-8,50", "4,00", "5,00", "1.234,56", "-1.234,56"}));
+    QCOMPARE(rows[2][8], QStringLiteral("6"));
+    QCOMPARE(rows[2][9], QStringLiteral("DESISTIU"));
+}
+
 void TestReports::toolOnFullDisk()
 {
     FullDisk disk(QStringLiteral("64k"));
@@ -869,6 +1089,11 @@ QString displayList(const PreparedPages &doc)
                   << mm(item.y2) << " width " << mm(item.lineWidth) << '\n';
                 continue;
             }
+            if (item.kind == ItemKind::QrCode) {
+                t << "  qrcode " << mm(item.x) << ' ' << mm(item.y) << ' ' << mm(item.x2) << ' '
+                  << mm(item.y2) << " \"" << item.text << "\"\n";
+                continue;
+            }
             const printing::FontSpec &f = doc.fonts.at(item.font);
             t << "  text " << mm(item.x) << ' ' << mm(item.y) << " anchor " << int(item.anchor)
               << " font " << f.family << ' ' << f.pointSize << (f.bold ? " bold" : "")
@@ -896,12 +1121,20 @@ void TestReports::goldenCases()
         QFile f(dir.filePath(name));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
+    const QStringList report = read(QStringLiteral("report")).trimmed().split(QLatin1Char(' '));
+    const bool money = moneyKinds.contains(report[0]);
     for (const QString &sql : dir.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files))
         m_dir->exec(QFileInfo(sql).baseName(), read(sql));
     m_dir->openModule();
-    const QStringList report = read(QStringLiteral("report")).split(QLatin1Char(' '));
-    std::unique_ptr<printing::Report> r = reportOfKind(report[0].trimmed());
-    if (report.size() > 1) {
+    std::unique_ptr<store::money::Ledger> ledger;
+    std::unique_ptr<printing::Report> r;
+    if (money) {
+        ledger = m_dir->ledger();
+        r = moneyReport(*ledger, report, dir.filePath(QStringLiteral("loja.ini")));
+    } else {
+        r = reportOfKind(report[0]);
+    }
+    if (!money && report.size() > 1) {
         const auto filter = rentalFilterFromName(report[1].trimmed());
         QVERIFY(filter);
         applyRentalFilter(DTModulo->QryAluguel, *filter);
@@ -941,6 +1174,43 @@ void TestReports::toolRefusesBadInput_data()
     QTest::newRow("output cannot be written")
         << QStringList{"socio", "@DIR", "/nonexistent/dir/x.pdf"} << 1
         << "Não foi possível criar o arquivo PDF";
+    QTest::newRow("receipt of a rental that does not exist")
+        << QStringList{"recibo", "99", "@MONEY", "@OUT"} << 1 << "O aluguel nº 99 não existe";
+    QTest::newRow("receipt of another rental's payment")
+        << QStringList{"recibo", "--pagamento", "3", "1", "@MONEY", "@OUT"} << 1
+        << "O pagamento nº 3 não é do aluguel nº 1";
+    QTest::newRow("receipt from a folder without tables")
+        << QStringList{"recibo", "1", "@EMPTY", "@OUT"} << 1 << "Não foi possível abrir as tabelas";
+    QTest::newRow("closing from a folder without tables")
+        << QStringList{"caixa", "2026-03-15", "@EMPTY", "@OUT"} << 1
+        << "Não foi possível abrir as tabelas";
+    QTest::newRow("closing of no such day") << QStringList{"caixa", "2026-02-30", "@MONEY", "@OUT"}
+                                            << 2 << "Data inválida: \"2026-02-30\"";
+    QTest::newRow("closing of a day typed dd/mm")
+        << QStringList{"caixa", "15/03/2026", "@MONEY", "@OUT"} << 2 << "use AAAA-MM-DD";
+    QTest::newRow("receipt of a rental not a number")
+        << QStringList{"recibo", "1a", "@MONEY", "@OUT"} << 2 << "Número de aluguel inválido";
+    QTest::newRow("receipt without its rental nor folder")
+        << QStringList{"recibo", "@OUT"} << 2 << "Número de argumentos errado";
+    QTest::newRow("unknown paper") << QStringList{"recibo", "--papel", "A5", "1", "@MONEY", "@OUT"}
+                                   << 2 << "Papel desconhecido: \"A5\"";
+    QTest::newRow("paper without value") << QStringList{"recibo", "1", "@MONEY", "@OUT", "--papel"}
+                                         << 2 << "Falta o valor de --papel";
+    QTest::newRow("float on a receipt")
+        << QStringList{"recibo", "--fundo", "10,00", "1", "@MONEY", "@OUT"} << 2
+        << "só vale para \"caixa\"";
+    QTest::newRow("payment on a closing")
+        << QStringList{"caixa", "--pagamento", "1", "2026-03-15", "@MONEY", "@OUT"} << 2
+        << "só vale para \"recibo\"";
+    QTest::newRow("paper on the member list")
+        << QStringList{"socio", "--papel", "A4", "@DIR", "@OUT"} << 2
+        << "só vale para \"recibo\" e \"caixa\"";
+    QTest::newRow("float not an amount")
+        << QStringList{"caixa", "--fundo", "1.2.3", "2026-03-15", "@MONEY", "@OUT"} << 2
+        << "Fundo de caixa inválido";
+    QTest::newRow("payment code not a number")
+        << QStringList{"recibo", "--pagamento", "-2", "1", "@MONEY", "@OUT"} << 2
+        << "Código de pagamento inválido";
 }
 
 void TestReports::toolRefusesBadInput()
@@ -951,8 +1221,10 @@ void TestReports::toolRefusesBadInput()
     QTemporaryDir empty;
     QTemporaryDir out;
     QStringList given;
+    if (args.contains(QLatin1String("@MONEY")))
+        addMoneyShop(*m_dir);
     for (const QString &a : std::as_const(args)) {
-        if (a == QLatin1String("@DIR"))
+        if (a == QLatin1String("@DIR") || a == QLatin1String("@MONEY"))
             given << m_dir->toolLocation();
         else if (a == QLatin1String("@EMPTY"))
             given << empty.path();
@@ -1053,6 +1325,7 @@ void TestReports::csvKeepsAwkwardFieldsExactly_data()
     same("blank around", QStringLiteral("  ANA  "));
     same("plain negative number", QStringLiteral("-12"));
     same("negative with decimals", QStringLiteral("-12,50"));
+    same("negative amount with thousands", QStringLiteral("-1.234,56"));
     same("hyphen inside", QStringLiteral("ANA-MARIA"));
     // A field a spreadsheet would run as a formula is written as text.
     auto text = [](const char *tag, const QString &name) {
@@ -1062,6 +1335,7 @@ void TestReports::csvKeepsAwkwardFieldsExactly_data()
     text("command with plus", QStringLiteral("+cmd|' /C calc'!A0"));
     text("at sign", QStringLiteral("@SUM(1+1)"));
     text("minus formula", QStringLiteral("-2+3+cmd|' /C calc'!A0"));
+    text("minus and dots not in threes", QStringLiteral("-1.23.4"));
     text("leading tab", QStringLiteral("\t=1+1"));
     text("leading carriage return", QStringLiteral("\r=1+1"));
 }

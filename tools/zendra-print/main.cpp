@@ -6,23 +6,32 @@
 #include "core/CommandLine.h"
 #include "core/FileModes.h"
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "printing/MoneyCsv.h"
 #include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
 #include "reports/UnitQR_ConsAlug.h"
+#include "reports/UnitRltCaixa.h"
 #include "reports/UnitRltFilme.h"
+#include "reports/UnitRltRecibo.h"
 #include "reports/UnitRltSocio.h"
 #include "store/Clock.h"
 #include "store/DatasetError.h"
+#include "store/Ledger.h"
+#include "store/Money.h"
 #include "store/UnitModulo.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,7 +44,10 @@ const core::cli::Help help = {
      "SAIDA.pdf",
      "cartoes [--socio CODIGO]... [PASTA]|--servidor CONEXAO SAIDA.pdf",
      "debitos|pagamentos [--dia DD/MM/AAAA] [PASTA] SAIDA.csv",
-     "debitos|pagamentos [--dia DD/MM/AAAA] --servidor CONEXAO SAIDA.csv"},
+     "debitos|pagamentos [--dia DD/MM/AAAA] --servidor CONEXAO SAIDA.csv",
+     "recibo [--papel 80mm|A4] [--pagamento CODIGO] CONTROLE [PASTA]|--servidor CONEXAO SAIDA.pdf",
+     "caixa [--papel 80mm|A4] [--fundo 100,00] AAAA-MM-DD [PASTA]|--servidor CONEXAO "
+     "SAIDA.pdf|SAIDA.csv"},
     "Gera a relação de sócios (socio), a de filmes (filme) ou a consulta de aluguéis (aluguel) "
     "a partir das tabelas de PASTA, da pasta dos dados quando PASTA não é dada, ou do servidor "
     "PostgreSQL indicado por CONEXAO, e grava o relatório no arquivo PDF SAIDA.pdf. Quando o "
@@ -56,9 +68,17 @@ const core::cli::Help help = {
     "Com debitos, grava numa planilha CSV os débitos em aberto do caixa (cada aluguel que "
     "deve, com os dias de atraso e o valor devido hoje); com pagamentos, os pagamentos de um "
     "dia (hoje, ou o de --dia), estornos incluídos.\n\n"
+    "Com recibo, grava o recibo do aluguel CONTROLE (ou, com --pagamento, o de um pagamento "
+    "dele): a loja de [Loja] no ZendraII.ini, os filmes, a multa, os pagamentos, o que falta "
+    "pagar e o seu código Pix. Com caixa, grava o fechamento do caixa do dia AAAA-MM-DD: os "
+    "pagamentos e estornos, os totais por forma, o dinheiro esperado na gaveta, os aluguéis e "
+    "devoluções e os débitos abertos no dia; em .csv, os pagamentos do dia.\n\n"
     "Roda sem tela: não precisa de um ambiente gráfico.",
     {{"--filtro FILTRO", "só para aluguel: todos (o padrão), devolvidos, pendentes ou atrasados"},
      {"--dia DD/MM/AAAA", "só para pagamentos: o dia (hoje, quando não é dado)"},
+     {"--papel 80mm|A4", "recibo e caixa: bobina de 80 mm ou A4 (o padrão: Recibo= de [Loja])"},
+     {"--pagamento CODIGO", "só para recibo: o recibo de um pagamento do aluguel"},
+     {"--fundo VALOR", "só para caixa: o fundo de caixa do início do dia (o padrão: 0,00)"},
      {"--servidor CONEXAO", "lê as tabelas do servidor PostgreSQL (uma conexão do libpq, sem "
                             "senha) no lugar de PASTA"},
      {"--folha TIPO", "só para etiquetas: o tipo da folha de etiquetas (6180, o padrão)"},
@@ -74,7 +94,10 @@ const core::cli::Help help = {
       "a relação de filmes a partir do servidor"},
      {"zendra-print etiquetas --inicio 17 --filme 45 --filme 46 etiquetas.pdf",
       "as etiquetas dos filmes 45 e 46 nas etiquetas 17 e 18 de uma folha 6180 já usada"},
-     {"zendra-print cartoes --socio 123 cartao.pdf", "o cartão do sócio 123"}},
+     {"zendra-print cartoes --socio 123 cartao.pdf", "o cartão do sócio 123"},
+     {"zendra-print recibo --papel 80mm 123 recibo.pdf", "o recibo do aluguel 123 em bobina"},
+     {"zendra-print caixa --fundo 100,00 2026-03-15 caixa.pdf",
+      "o fechamento do caixa de 15/03/2026, com R$ 100,00 de fundo"}},
     true,
     {},
     {"ZendraII(1)", "zendra-tables(1)"},
@@ -91,31 +114,73 @@ struct Options
     QString kind;
     RentalFilter filter = RentalFilter::All;
     bool filterGiven = false;
-    QDate day;
+    QDate day; // pagamentos --dia
+    std::optional<core::ReceiptPaper> paper;
+    std::optional<qint64> payment;
+    std::optional<store::money::Cents> openingFloat;
+    qint64 controle = 0; // recibo
+    QDate closingDay;    // caixa
     QString directory;
     QString server;
     QString output;
 };
 
+// The receipt and the closing: one more argument before PASTA.
+bool isReceiptKind(const QString &kind)
+{
+    return kind == QLatin1String("recibo") || kind == QLatin1String("caixa");
+}
+
+// A whole number above zero, as typed: digits only.
+std::optional<qint64> positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n <= 0 || text.contains(QRegularExpression(QStringLiteral("[^0-9]"))))
+        return std::nullopt;
+    return n;
+}
+
 // Returns an empty string when the arguments are good, else the problem.
 QString parse(const QStringList &args, Options &o)
 {
     QStringList plain;
+    QStringList given; // the options named, for the checks against the report
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == QLatin1String("--filtro") || a.startsWith(QLatin1String("--filtro="))) {
+        // --filtro, --papel, --pagamento and --fundo take a value, after a blank or '='.
+        const QString name = a.section(QLatin1Char('='), 0, 0);
+        if (name == QLatin1String("--filtro") || name == QLatin1String("--papel") ||
+            name == QLatin1String("--pagamento") || name == QLatin1String("--fundo")) {
             QString value;
             if (a.contains(QLatin1Char('=')))
                 value = a.section(QLatin1Char('='), 1);
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                return QStringLiteral("Falta o valor de --filtro.");
-            const auto f = rentalFilterFromName(value);
-            if (!f)
-                return QStringLiteral("Filtro desconhecido: \"%1\".").arg(value);
-            o.filter = *f;
-            o.filterGiven = true;
+                return QStringLiteral("Falta o valor de %1.").arg(name);
+            given << name;
+            if (name == QLatin1String("--filtro")) {
+                const auto f = rentalFilterFromName(value);
+                if (!f)
+                    return QStringLiteral("Filtro desconhecido: \"%1\".").arg(value);
+                o.filter = *f;
+                o.filterGiven = true;
+            } else if (name == QLatin1String("--papel")) {
+                o.paper = core::receiptPaperFromName(value);
+                if (!o.paper)
+                    return QStringLiteral("Papel desconhecido: \"%1\" (use 80mm ou A4).")
+                        .arg(value);
+            } else if (name == QLatin1String("--pagamento")) {
+                o.payment = positiveNumber(value);
+                if (!o.payment)
+                    return QStringLiteral("Código de pagamento inválido: \"%1\".").arg(value);
+            } else {
+                const store::money::Parsed parsed = store::money::parseAmount(value);
+                if (!parsed.amount)
+                    return QStringLiteral("Fundo de caixa inválido: %1.").arg(parsed.error);
+                o.openingFloat = parsed.amount;
+            }
         } else if (a == QLatin1String("--dia")) {
             if (i + 1 >= args.size())
                 return QStringLiteral("Falta o valor de --dia.");
@@ -133,14 +198,29 @@ QString parse(const QStringList &args, Options &o)
         }
     }
     // PASTA may be left out: the data folder's tables.
-    if (plain.size() != 2 && (plain.size() != 3 || !o.server.isEmpty()))
+    const int extra = !plain.isEmpty() && isReceiptKind(plain.first()) ? 1 : 0;
+    if (plain.size() != 2 + extra && (plain.size() != 3 + extra || !o.server.isEmpty()))
         return QStringLiteral("Número de argumentos errado.");
     o.kind = plain.takeFirst();
     o.output = plain.takeLast();
+    if (o.kind == QLatin1String("recibo")) {
+        const auto controle = positiveNumber(plain.first());
+        if (!controle)
+            return QStringLiteral("Número de aluguel inválido: \"%1\".").arg(plain.first());
+        o.controle = *controle;
+        plain.removeFirst();
+        if (o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+            return QStringLiteral("O recibo só é gravado em PDF.");
+    } else if (o.kind == QLatin1String("caixa")) {
+        o.closingDay = QDate::fromString(plain.first(), QStringLiteral("yyyy-MM-dd"));
+        if (!o.closingDay.isValid() || plain.first().size() != 10)
+            return QStringLiteral("Data inválida: \"%1\" (use AAAA-MM-DD).").arg(plain.first());
+        plain.removeFirst();
+    }
     o.directory = plain.value(0);
     const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
     if (o.kind != QLatin1String("socio") && o.kind != QLatin1String("filme") &&
-        o.kind != QLatin1String("aluguel") && !money)
+        o.kind != QLatin1String("aluguel") && !money && !isReceiptKind(o.kind))
         return QStringLiteral("Relatório desconhecido: \"%1\".").arg(o.kind);
     if (money && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return QStringLiteral("Os débitos e os pagamentos saem só em planilha: SAIDA.csv.");
@@ -148,6 +228,12 @@ QString parse(const QStringList &args, Options &o)
         return QStringLiteral("A opção --dia só vale para \"pagamentos\".");
     if (o.filterGiven && o.kind != QLatin1String("aluguel"))
         return QStringLiteral("A opção --filtro só vale para o relatório \"aluguel\".");
+    if (given.contains(QLatin1String("--papel")) && !isReceiptKind(o.kind))
+        return QStringLiteral("A opção --papel só vale para \"recibo\" e \"caixa\".");
+    if (given.contains(QLatin1String("--pagamento")) && o.kind != QLatin1String("recibo"))
+        return QStringLiteral("A opção --pagamento só vale para \"recibo\".");
+    if (given.contains(QLatin1String("--fundo")) && o.kind != QLatin1String("caixa"))
+        return QStringLiteral("A opção --fundo só vale para \"caixa\".");
     return QString();
 }
 
@@ -196,7 +282,7 @@ int run(Options o)
     std::unique_ptr<printing::Report> report;
     store::DataSet *data = nullptr;
     const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
-    if (money) {
+    if (money || isReceiptKind(o.kind)) {
         data = &module.TblAlug1;
         module.openOnly({data});
     } else if (o.kind == QLatin1String("socio")) {
@@ -234,6 +320,30 @@ int run(Options o)
     }
     if (o.kind == QLatin1String("aluguel"))
         applyRentalFilter(module.QryAluguel, o.filter);
+    if (isReceiptKind(o.kind)) {
+        store::money::Ledger &ledger = module.ledger();
+        if (!ledger.available()) {
+            say(QStringLiteral("Não há tabelas de pagamentos em \"%1\".")
+                    .arg(o.server.isEmpty() ? o.directory : QStringLiteral("servidor")));
+            DTModulo = nullptr;
+            return 1;
+        }
+        // The shop's own settings: those beside the tables, else those in force.
+        const QString beside = QDir(module.directory()).filePath(QStringLiteral("ZendraII.ini"));
+        const core::ShopSettings shop = core::ShopSettings::load(
+            o.server.isEmpty() && QFileInfo::exists(beside) ? beside
+                                                            : core::Settings::defaultPath());
+        for (const QString &problem : shop.problems)
+            say(QStringLiteral("Aviso: ") + problem);
+        const core::ReceiptPaper paper = o.paper.value_or(shop.receipt);
+        if (o.kind == QLatin1String("recibo"))
+            report = std::make_unique<TRltRecibo>(
+                ledger, shop, TRltRecibo::Options{o.controle, o.payment, paper, QDateTime()});
+        else
+            report = std::make_unique<TRltCaixa>(
+                ledger, shop,
+                TRltCaixa::Options{o.closingDay, o.openingFloat.value_or(0), paper, QDateTime()});
+    }
     const bool csv = o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
     const QString written = csv ? QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
                                       .arg(o.output)

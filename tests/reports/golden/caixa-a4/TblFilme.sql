@@ -1,0 +1,1 @@
+INSERT INTO TblFilme (Titulo, Categoria, Genero) VALUES ('O ÚLTIMO VOO', 'LANÇAMENTO', 'AÇÃO'), ('CASA DE PRAIA', 'COMUM', 'DRAMA'), ('DESENHO ANTIGO', 'INFANTIL', 'ANIMAÇÃO')

@@ -1,0 +1,1 @@
+INSERT INTO TblAlug (Socio, Data, DataPrev, DataDevol) VALUES ('JOSÉ DA CONCEIÇÃO', '2026-03-12', '2026-03-13', '2026-03-15'), ('ANA SOUZA', '2026-03-15', '2026-03-16', '2026-03-15'), ('BRUNO LIMA', '2026-03-15', '2026-03-16', NULL)
