@@ -85,12 +85,12 @@ PageItem barCode(const QString &code, double centreX, double top, double height,
     return item;
 }
 
-QRawFont rawFont(const FontSpec &spec)
+QRawFont rawFont(const FontSpec &face)
 {
     printing::installReportFonts();
-    QFont f(spec.family);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
+    QFont f(face.family);
+    f.setBold(face.bold);
+    f.setItalic(face.italic);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setPixelSize(100);
     return QRawFont::fromFont(f);
