@@ -13,6 +13,8 @@ void DebtsModel::reload(Ledger &ledger, const QDate &today)
     m_today = today;
     m_debts = ledger.debts(std::nullopt, block, today);
     m_atEnd = int(m_debts.size()) < block;
+    m_contacts.clear();
+    readContacts(0);
     endResetModel();
 }
 
@@ -23,7 +25,7 @@ int DebtsModel::rowCount(const QModelIndex &parent) const
 
 int DebtsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : 5;
 }
 
 QVariant DebtsModel::data(const QModelIndex &index, int role) const
@@ -32,7 +34,7 @@ QVariant DebtsModel::data(const QModelIndex &index, int role) const
         return {};
     const Debt &d = m_debts[std::size_t(index.row())];
     if (role == Qt::TextAlignmentRole)
-        return index.column() == 1 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == 1 || index.column() == 4 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -42,8 +44,10 @@ QVariant DebtsModel::data(const QModelIndex &index, int role) const
         return d.socio;
     case 2:
         return QString::number(d.balance.lateDays);
-    default:
+    case 3:
         return formatCurrency(d.balance.owed);
+    default:
+        return m_contacts.at(std::size_t(index.row()));
     }
 }
 
@@ -52,7 +56,8 @@ QVariant DebtsModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     static const QStringList captions{QStringLiteral("Controle"), QStringLiteral("Sócio"),
-                                      QStringLiteral("Dias de atraso"), QStringLiteral("Devido")};
+                                      QStringLiteral("Dias de atraso"), QStringLiteral("Devido"),
+                                      QStringLiteral("Contato")};
     return captions.value(section);
 }
 
@@ -70,6 +75,17 @@ void DebtsModel::fetchMore(const QModelIndex &parent)
     if (more.empty())
         return;
     beginInsertRows({}, int(m_debts.size()), int(m_debts.size() + more.size()) - 1);
+    const std::size_t first = m_debts.size();
     m_debts.insert(m_debts.end(), more.begin(), more.end());
+    readContacts(first);
     endInsertRows();
+}
+
+void DebtsModel::readContacts(std::size_t from)
+{
+    m_contacts.resize(m_debts.size());
+    if (!contactOf)
+        return;
+    for (std::size_t i = from; i < m_debts.size(); ++i)
+        m_contacts[i] = contactOf(m_debts[i].socio);
 }

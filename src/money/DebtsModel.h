@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <functional>
 #include <vector>
 
 // The rentals that owe, read a screenful at a time as the list scrolls.
@@ -26,9 +27,16 @@ public:
 
     static constexpr int block = 64;
 
+    // How to reach a member who owes (phone, else e-mail), asked once per row
+    // as rows are read, never while painting.
+    std::function<QString(const QString &socio)> contactOf;
+
 private:
     store::money::Ledger *m_ledger = nullptr;
     QDate m_today;
     std::vector<store::money::Debt> m_debts;
+    std::vector<QString> m_contacts; // beside m_debts
     bool m_atEnd = true;
+
+    void readContacts(std::size_t from);
 };

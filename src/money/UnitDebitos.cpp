@@ -6,6 +6,7 @@
 #include "UnitReceber.h"
 #include "printing/MoneyCsv.h"
 #include "store/Clock.h"
+#include "store/UnitModulo.h"
 #include "ui/Guarded.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
     setObjectName(QStringLiteral("FrmDebitos"));
     setWindowTitle(QStringLiteral("Zendra II - Débitos em aberto"));
     setBorderIcons(BorderIcons::CloseMinMax);
-    resize(520, 400);
+    resize(640, 400);
     auto *layout = new QVBoxLayout(this);
     GridDebitos = new QTableView(this);
     GridDebitos->setObjectName(QStringLiteral("GridDebitos"));
@@ -34,6 +35,20 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
     GridDebitos->setColumnWidth(0, 70);
     GridDebitos->setColumnWidth(1, 220);
     GridDebitos->setColumnWidth(2, 90);
+    GridDebitos->setColumnWidth(3, 90);
+    // The member's phone (or e-mail) typed at the counter, so that a late
+    // rental can be chased from this list.
+    m_model->contactOf = [this](const QString &socio) {
+        if (!DTModulo)
+            return QString();
+        if (!m_contacts)
+            m_contacts =
+                std::make_unique<store::CounterStore>(DTModulo->directory(), DTModulo->server());
+        const auto found = m_contacts->contactOfName(socio);
+        if (!found)
+            return QString();
+        return found->second.phone.isEmpty() ? found->second.email : found->second.phone;
+    };
     GridDebitos->horizontalHeader()->setStretchLastSection(true);
     GridDebitos->setAccessibleName(QStringLiteral("Débitos em aberto"));
     GridDebitos->installEventFilter(this);

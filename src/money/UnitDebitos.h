@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ui/Form.h"
+#include "store/CounterStore.h"
+
+#include <memory>
 
 class DebtsModel;
 class QPushButton;
@@ -32,6 +35,7 @@ protected:
 
 private:
     DebtsModel *m_model;
+    std::unique_ptr<store::CounterStore> m_contacts; // opened when first asked
 };
 
 extern TFrmDebitos *FrmDebitos;

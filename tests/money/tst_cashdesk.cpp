@@ -15,7 +15,9 @@
 #include "money/UnitPrecos.h"
 #include "money/UnitReceber.h"
 #include "preview/PreviewWindow.h"
+#include "store/CounterStore.h"
 #include "store/Ledger.h"
+#include "store/UnitModulo.h"
 #include "store/Schema.h"
 #include "ui/QrCodeView.h"
 
@@ -421,15 +423,24 @@ void TestCashDesk::debtsListOpensTheRental()
                     QStringLiteral("2028-03-0%1").arg(i + 5));
         desk.rentalFilm(i, 1, QStringLiteral("BARATO"));
     }
+    desk.members({QStringLiteral("SOCIO 1"), QStringLiteral("SOCIO 2"), QStringLiteral("SOCIO 3")});
     desk.startDesk();
     {
         auto ledger = desk.dir->ledger();
         for (int i = 1; i <= 3; ++i)
             ledger->fixCharges(i);
         ledger->pay({2, 200 + 300, QStringLiteral("Pix"), std::nullopt}); // rental 2 is square
+        // How to chase them: a phone for member 3, only an e-mail for member 1.
+        store::CounterStore contacts(DTModulo->directory(), DTModulo->server());
+        contacts.setContact(3, {QStringLiteral("(19) 3232-1000"), QStringLiteral("s3@loja.example")});
+        contacts.setContact(1, {QString(), QStringLiteral("s1@loja.example")});
     }
     whenShown(FrmDebitos, [&] {
         QCOMPARE(FrmDebitos->model()->rowCount(), 2);
+        QCOMPARE(FrmDebitos->model()->index(0, 4).data().toString(),
+                 QStringLiteral("s1@loja.example"));
+        QCOMPARE(FrmDebitos->model()->index(1, 4).data().toString(),
+                 QStringLiteral("(19) 3232-1000"));
         QCOMPARE(FrmDebitos->model()->index(1, 0).data().toString(), QStringLiteral("3"));
         // 2 days late: 2,00 + 2 × 1,00.
         QCOMPARE(FrmDebitos->model()->index(1, 3).data().toString(), reais("4,00"));
