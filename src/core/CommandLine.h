@@ -35,6 +35,10 @@ struct Help
 // page instead (the build makes the installed pages so).
 std::optional<int> standardOptions(const Help &help, int argc, char **argv);
 
+// A tool that draws pages runs with no display too: offscreen when none is set.
+// Call before the application object is made.
+void drawOffscreenWithoutDisplay();
+
 // A wrong call: "name: problem", the usage forms and where the help is, on
 // standard error. Returns 2, the exit status for it.
 int usageError(const Help &help, const QString &problem);

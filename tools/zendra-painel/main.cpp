@@ -141,11 +141,7 @@ int run(Options o)
 
 int main(int argc, char **argv)
 {
-#ifdef Q_OS_LINUX
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
+    core::cli::drawOffscreenWithoutDisplay();
     if (const auto done = core::cli::standardOptions(help, argc, argv))
         return *done;
     QApplication app(argc, argv);
