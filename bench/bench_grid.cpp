@@ -2,7 +2,7 @@
 // the grid must read only the rows it paints, whatever the table's size.
 #include "rentals/UnitAlug.h"
 #include "store/DataSource.h"
-#include "store/Database.h"
+#include "store/sqlite/Database.h"
 #include "store/Schema.h"
 #include "store/Table.h"
 #include "store/UnitModulo.h"

@@ -9,7 +9,7 @@
 // scripts/pg-test-server.sh.
 
 #include "BenchShop.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
 #include "ui/DBGrid.h"

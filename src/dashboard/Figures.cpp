@@ -1,10 +1,10 @@
 #include "Figures.h"
 
 #include "printing/CsvExport.h"
-#include "store/Database.h"
-#include "store/PgConnection.h"
+#include "store/sqlite/Database.h"
+#include "store/pg/PgConnection.h"
 #include "store/Schema.h"
-#include "store/Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QLocale>

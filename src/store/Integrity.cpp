@@ -1,6 +1,6 @@
 #include "Integrity.h"
 
-#include "Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "Ledger.h"
 
 #include "Clock.h"
-#include "Database.h"
-#include "PgConnection.h"
+#include "sqlite/Database.h"
+#include "pg/PgConnection.h"
 #include "Schema.h"
-#include "Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QHash>

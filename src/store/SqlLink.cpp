@@ -1,9 +1,9 @@
 #include "SqlLink.h"
 
-#include "Database.h"
+#include "sqlite/Database.h"
 #include "DatasetError.h"
-#include "PgConnection.h"
-#include "Sqlite.h"
+#include "pg/PgConnection.h"
+#include "sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "Table.h"
 
 #include "DatasetError.h"
-#include "PgSchema.h"
-#include "SqlBackend.h"
+#include "pg/PgSchema.h"
+#include "sqlite/SqlBackend.h"
 
 #include <QFileInfo>
 #include <QSet>

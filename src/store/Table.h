@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DataSet.h"
-#include "Database.h"
-#include "PgConnection.h"
+#include "sqlite/Database.h"
+#include "pg/PgConnection.h"
 #include "Schema.h"
 
 namespace store {

@@ -6,7 +6,7 @@
 #include "Ledger.h"
 #include "LiveWait.h"
 #include "LockWait.h"
-#include "PgSchema.h"
+#include "pg/PgSchema.h"
 #include "Schema.h"
 #include "Upgrade.h"
 

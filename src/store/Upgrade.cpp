@@ -1,9 +1,9 @@
 #include "Upgrade.h"
 #include "core/FileModes.h"
 
-#include "Database.h"
+#include "sqlite/Database.h"
 #include "DatasetError.h"
-#include "Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "OwnServer.h"
 
-#include "store/PgConnection.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgConnection.h"
+#include "store/pg/PgSchema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ProgramDir.h"
 
 #include "store/DatasetError.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
 

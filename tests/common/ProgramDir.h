@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/Ledger.h"
-#include "store/PgConnection.h"
+#include "store/pg/PgConnection.h"
 #include "store/UnitModulo.h"
 
 #include <QString>

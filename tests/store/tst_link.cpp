@@ -10,7 +10,7 @@
 #include "store/DatasetError.h"
 #include "store/KeyLookup.h"
 #include "store/LockWait.h"
-#include "store/PgConnection.h"
+#include "store/pg/PgConnection.h"
 #include "store/UnitModulo.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "ProgramDir.h"
 #include "store/RowCache.h"
 #include "store/Schema.h"
-#include "store/SqlBackend.h"
+#include "store/sqlite/SqlBackend.h"
 
 #include <QtTest>
 

@@ -4,7 +4,7 @@
 #include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/DatasetError.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 
 #include <QElapsedTimer>
 #include <QSettings>

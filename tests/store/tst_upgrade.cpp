@@ -7,7 +7,7 @@
 #include "backup/CopyFolder.h"
 #include "backup/TakeCopy.h"
 #include "store/DatasetError.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 #include "store/Upgrade.h"
 
 #include <QDir>

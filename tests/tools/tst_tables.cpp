@@ -1,7 +1,7 @@
 // The table tool: what a fresh installation gets, and what it never touches.
 
 #include "ProgramDir.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
 

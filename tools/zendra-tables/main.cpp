@@ -9,7 +9,7 @@
 #include "core/DataFolder.h"
 #include "core/FileModes.h"
 #include "store/DatasetError.h"
-#include "store/PgSchema.h"
+#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
 

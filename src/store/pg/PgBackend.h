@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Backend.h"
-#include "Field.h"
-#include "FoldedKeys.h"
+#include "store/Backend.h"
+#include "store/Field.h"
+#include "store/FoldedKeys.h"
 #include "PgConnection.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "Database.h"
 
-#include "DatasetError.h"
+#include "store/DatasetError.h"
 #include "Sqlite.h"
-#include "TextMatch.h"
+#include "store/TextMatch.h"
 
 #include <QFileInfo>
 #include <QUrl>

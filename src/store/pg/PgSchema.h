@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Backend.h"
+#include "store/Backend.h"
 #include "PgConnection.h"
-#include "Schema.h"
-#include "Upgrade.h"
+#include "store/Schema.h"
+#include "store/Upgrade.h"
 
 #include <memory>
 

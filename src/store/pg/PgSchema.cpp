@@ -1,9 +1,9 @@
 #include "PgSchema.h"
 
-#include "Database.h"
-#include "DatasetError.h"
+#include "store/sqlite/Database.h"
+#include "store/DatasetError.h"
 #include "PgBackend.h"
-#include "Sqlite.h"
+#include "store/sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

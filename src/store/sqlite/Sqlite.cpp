@@ -1,6 +1,6 @@
 #include "Sqlite.h"
 
-#include "DatasetError.h"
+#include "store/DatasetError.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Backend.h"
-#include "DatasetError.h"
-#include "LockWait.h"
+#include "store/Backend.h"
+#include "store/DatasetError.h"
+#include "store/LockWait.h"
 
 #include <QString>
 #include <chrono>

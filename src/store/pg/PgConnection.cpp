@@ -1,9 +1,9 @@
 #include "PgConnection.h"
 
-#include "DatasetError.h"
-#include "LiveWait.h"
-#include "LockWait.h"
-#include "Schema.h"
+#include "store/DatasetError.h"
+#include "store/LiveWait.h"
+#include "store/LockWait.h"
+#include "store/Schema.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "PgBackend.h"
 
-#include "CheckedWrite.h"
-#include "DatasetError.h"
-#include "TextMatch.h"
+#include "store/CheckedWrite.h"
+#include "store/DatasetError.h"
+#include "store/TextMatch.h"
 
 #include <algorithm>
 

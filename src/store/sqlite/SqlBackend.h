@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Backend.h"
+#include "store/Backend.h"
 #include "Database.h"
-#include "Field.h"
-#include "FoldedKeys.h"
+#include "store/Field.h"
+#include "store/FoldedKeys.h"
 #include "Sqlite.h"
 
 #include <QStringList>
