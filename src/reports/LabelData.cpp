@@ -1,13 +1,12 @@
 #include "LabelData.h"
 
 #include "core/Settings.h"
+#include "core/ShopSettings.h"
 #include "printing/PrintError.h"
 #include "store/DataSet.h"
 #include "store/Field.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -115,16 +114,7 @@ std::optional<QList<qint64>> parseCodeList(const QString &text, QString *error)
 
 QString shopName(const QString &iniPath)
 {
-    if (!iniPath.isEmpty() && QFileInfo(iniPath).isReadable()) {
-        QSettings ini(iniPath, QSettings::IniFormat);
-        // A name with a comma comes back as a list: joined as it was written.
-        const QVariant v = ini.value(QStringLiteral("Loja/Nome"));
-        const QString name = (v.typeId() == QMetaType::QStringList
-                                  ? v.toStringList().join(QStringLiteral(", "))
-                                  : v.toString())
-                                 .trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return core::settings().firmName;
+    // The [Loja] group has one reader, the receipts' own.
+    const QString name = core::ShopSettings::load(iniPath).name;
+    return name.isEmpty() ? core::settings().firmName : name;
 }
