@@ -1,6 +1,7 @@
 #include "DemoShop.h"
 
 #include "store/Clock.h"
+#include "store/CounterStore.h"
 #include "store/DatasetError.h"
 #include "store/Ledger.h"
 #include "store/UnitModulo.h"
@@ -142,6 +143,24 @@ QDate isoDate(const char *text)
     return QDate::fromString(QString::fromLatin1(text), Qt::ISODate);
 }
 
+// Copies per film (a few with more than one) and the members' phones and
+// e-mails, so that the shelf and the late list have something to show.
+void fillDemoCounter(store::CounterStore &counter, int members, int films)
+{
+    for (qint64 film = 1; film <= films; ++film)
+        if (film % 3 != 0)
+            counter.setCopies(film, 1 + film % 3);
+    for (qint64 member = 1; member <= members; ++member) {
+        store::Contact contact;
+        contact.phone = QStringLiteral("(19) 9%1-%2")
+                            .arg(8100 + member * 37, 4, 10, QLatin1Char('0'))
+                            .arg(1000 + member * 211 % 9000, 4, 10, QLatin1Char('0'));
+        if (member % 2 == 0)
+            contact.email = QStringLiteral("socio%1@exemplo.com.br").arg(member);
+        counter.setContact(member, contact);
+    }
+}
+
 void setText(store::DataSet &ds, const char *field, const char *value)
 {
     ds.fieldByName(QString::fromLatin1(field)).setValue(QString::fromUtf8(value));
@@ -207,4 +226,6 @@ void fillDemoShop(const QString &directory, const QString &server)
         }
     }
     fillDemoMoney(module.ledger(), 18);
+    store::CounterStore counter(directory.isEmpty() ? module.directory() : directory, server);
+    fillDemoCounter(counter, memberCount, filmCount);
 }
