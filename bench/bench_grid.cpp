@@ -2,7 +2,7 @@
 // the grid must read only the rows it paints, whatever the table's size.
 #include "rentals/UnitAlug.h"
 #include "store/DataSource.h"
-#include "store/sqlite/Database.h"
+#include "store/sqlite/Engine.h"
 #include "store/Schema.h"
 #include "store/Table.h"
 #include "store/UnitModulo.h"
@@ -180,7 +180,7 @@ void BM_ScrollGridEngineFetches(benchmark::State &state)
 {
     BigStore &s = bigStore();
     CountingTable table;
-    table.setDatabase(std::make_shared<store::Database>(s.dir.path() + QLatin1Char('/')));
+    table.setEngine(store::sqlite::engineFor(s.dir.path() + QLatin1Char('/')));
     table.open();
     store::DataSource source(QStringLiteral("DtsCount"), &table);
     ui::DBGrid grid;

@@ -3,6 +3,7 @@
 
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
+#include "store/sqlite/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,7 +116,7 @@ void BM_OpenTable(benchmark::State &state)
     const QString dir = benchDirectory(int(state.range(0)));
     for (auto _ : state) {
         store::Table t(QStringLiteral("TblSocio1"), store::schema::socio());
-        t.setDatabase(std::make_shared<store::Database>(dir));
+        t.setEngine(store::sqlite::engineFor(dir));
         t.open();
         benchmark::DoNotOptimize(t.recordCount());
     }

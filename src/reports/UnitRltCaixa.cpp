@@ -54,8 +54,7 @@ TRltCaixa::Day TRltCaixa::read() const
     store::Query rentals(QStringLiteral("QryCaixa"),
                          QString::fromLatin1(store::schema::rentalQuerySql),
                          store::schema::rentalQueryFields(), QStringLiteral("Controle"));
-    rentals.setDatabase(DTModulo->TblAlug1.database());
-    rentals.setServer(DTModulo->connection());
+    rentals.setEngine(DTModulo->TblAlug1.engine());
     rentals.setCondition(QStringLiteral("Data = ? OR DataDevol = ?"),
                          {QVariant(day), QVariant(day)});
     rentals.open();

@@ -1,10 +1,6 @@
 #include "Query.h"
 
 #include "DatasetError.h"
-#include "pg/PgSchema.h"
-#include "sqlite/SqlBackend.h"
-
-#include <sqlite3.h>
 
 namespace store {
 
@@ -33,21 +29,10 @@ void Query::refresh()
 Query::Stamp Query::stampNow()
 {
     Stamp s{m_condition, m_values, std::nullopt, -1};
-    if (!backend())
+    if (!backend() || !m_engine)
         return s;
-    if (m_server) {
-        // Other sessions' commits and our own both come back as notifications,
-        // all of them by the end of one round trip.
-        m_server->catchUp();
-        s.version = backend()->dataVersion();
-        s.ownChanges = qint64(m_server->ownChangeCount());
-        return s;
-    }
-    if (!m_database)
-        return s;
-    s.version = backend()->dataVersion();
-    // data_version tells only other connections' commits; our own writes count here.
-    s.ownChanges = qint64(sqlite3_total_changes64(m_database->handle()));
+    s.version = m_engine->dataVersion(*backend());
+    s.ownChanges = qint64(m_engine->ownChanges());
     return s;
 }
 
@@ -64,39 +49,9 @@ void Query::runAgainIfChanged()
 
 std::unique_ptr<Backend> Query::createBackend()
 {
-    if (m_server)
-        return pg::openQuery(m_server, m_sql, m_fields, m_keyField, m_condition, m_values, name());
-    if (!m_database)
+    if (!m_engine)
         throw DatasetError(name(), QStringLiteral("Local dos arquivos de dados não definido"));
-    SqlBackend::Config config;
-    config.database = m_database;
-    config.source = QStringLiteral("(") + m_sql + QStringLiteral(")");
-    config.keyColumn = sqlite::ident(m_keyField);
-    // Key order, the order the rows come in anyway; it lets keys be read in parts.
-    config.order = config.keyColumn;
-    config.keyOrder = true;
-    config.fields = m_fields;
-    config.readOnly = true;
-    config.condition = m_condition;
-    config.conditionValues = m_values;
-    try {
-        // Prepare once to report a bad query (missing table or column) at opening.
-        QStringList columns;
-        for (const FieldDef &f : m_fields)
-            columns << sqlite::ident(QString::fromLatin1(f.name));
-        // The query reads across the attached files: any of them may change.
-        sqlite::Statement list(m_database->handle(), QStringLiteral("PRAGMA database_list"));
-        while (list.step())
-            if (list.text(1) != QLatin1String("main") && list.text(1) != QLatin1String("temp"))
-                config.watchSchemas << list.text(1);
-        sqlite::Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
-                                                          columns.join(QStringLiteral(", ")) +
-                                                          QStringLiteral(" FROM ") + config.source +
-                                                          QStringLiteral(" LIMIT 0"));
-    } catch (const DataError &e) {
-        throw DatasetError(name(), e.message(), e.busy());
-    }
-    return std::make_unique<SqlBackend>(std::move(config));
+    return m_engine->openQuery({m_sql, m_fields, m_keyField, m_condition, m_values}, name());
 }
 
 } // namespace store

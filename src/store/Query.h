@@ -1,8 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
-#include "sqlite/Database.h"
-#include "pg/PgConnection.h"
+#include "Engine.h"
 
 #include <QVariantList>
 #include <cstdint>
@@ -18,10 +17,9 @@ class Query : public DataSet
 public:
     Query(const QString &name, const QString &sql, std::vector<FieldDef> fields, QString keyField);
 
-    void setDatabase(DatabasePtr database) { m_database = std::move(database); }
-    const DatabasePtr &database() const { return m_database; }
-    // When set, the query runs on this server instead of the database's files.
-    void setServer(pg::ConnectionPtr server) { m_server = std::move(server); }
+    // The store the query reads; set before open().
+    void setEngine(EnginePtr engine) { m_engine = std::move(engine); }
+    const EnginePtr &engine() const { return m_engine; }
     const QString &sql() const { return m_sql; }
     // An extra condition over the result's columns (program text, never user
     // text) with its bound values. Takes effect at the next open() or refresh().
@@ -42,8 +40,7 @@ private:
     QString m_keyField;
     QString m_condition;
     QVariantList m_values;
-    DatabasePtr m_database;
-    pg::ConnectionPtr m_server;
+    EnginePtr m_engine;
 
     // What the last run saw; no version when it cannot be known (a lock).
     struct Stamp

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
-#include "sqlite/Database.h"
-#include "pg/PgConnection.h"
+#include "Engine.h"
 #include "Schema.h"
 
 namespace store {
@@ -13,10 +12,9 @@ class Table : public DataSet
 public:
     Table(const QString &name, const TableDef &def);
 
-    void setDatabase(DatabasePtr database) { m_database = std::move(database); }
-    const DatabasePtr &database() const { return m_database; }
-    // When set, the table lives on this server instead of the database's files.
-    void setServer(pg::ConnectionPtr server) { m_server = std::move(server); }
+    // The store the table lives in; set before open().
+    void setEngine(EnginePtr engine) { m_engine = std::move(engine); }
+    const EnginePtr &engine() const { return m_engine; }
     const TableDef &definition() const { return m_def; }
 
 protected:
@@ -25,8 +23,7 @@ protected:
 
 private:
     const TableDef &m_def;
-    DatabasePtr m_database;
-    pg::ConnectionPtr m_server;
+    EnginePtr m_engine;
 };
 
 } // namespace store

@@ -6,9 +6,11 @@
 #include "Ledger.h"
 #include "LiveWait.h"
 #include "LockWait.h"
+#include "pg/Engine.h"
 #include "pg/PgSchema.h"
 #include "Schema.h"
 #include "Upgrade.h"
+#include "sqlite/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,13 +92,18 @@ void TDTModulo::addTable(store::Table &table)
 void TDTModulo::useFiles()
 {
     m_database = std::make_shared<store::Database>(m_directory);
+    useEngine(std::make_shared<store::sqlite::Engine>(m_database));
+}
+
+void TDTModulo::useEngine(const store::EnginePtr &engine)
+{
+    TblSocio1.setEngine(engine);
+    TblFilme1.setEngine(engine);
+    TblAlug1.setEngine(engine);
+    TblAlugFilm1.setEngine(engine);
+    QryAluguel.setEngine(engine);
     for (store::Table *table : m_extras)
-        table->setDatabase(m_database);
-    TblSocio1.setDatabase(m_database);
-    TblFilme1.setDatabase(m_database);
-    TblAlug1.setDatabase(m_database);
-    TblAlugFilm1.setDatabase(m_database);
-    QryAluguel.setDatabase(m_database);
+        table->setEngine(engine);
 }
 
 void TDTModulo::useServer()
@@ -108,13 +115,7 @@ void TDTModulo::useServer()
         if (onNotice)
             onNotice(text);
     };
-    TblSocio1.setServer(m_connection);
-    TblFilme1.setServer(m_connection);
-    TblAlug1.setServer(m_connection);
-    TblAlugFilm1.setServer(m_connection);
-    QryAluguel.setServer(m_connection);
-    for (store::Table *table : m_extras)
-        table->setServer(m_connection);
+    useEngine(std::make_shared<store::pg::Engine>(m_connection));
     // Other counters' committed changes arrive as notifications, without polling.
     m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
     // Another counter's change shows at once, not at the next look.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DataSource.h"
+#include "pg/PgConnection.h"
 #include "Query.h"
 #include "Table.h"
+#include "sqlite/Database.h"
 
 #include <QString>
 #include <QStringList>
@@ -109,6 +111,8 @@ private:
     void openExtras(bool quiet);
     void useServer();
     void useFiles();
+    // Where every data set of the module lives.
+    void useEngine(const store::EnginePtr &engine);
     void openAll(bool quiet);
     void stopQuickCheck();
 

@@ -1,9 +1,11 @@
 #include "ProgramDir.h"
 
 #include "store/DatasetError.h"
+#include "store/pg/Engine.h"
 #include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
+#include "store/sqlite/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -201,9 +203,10 @@ void ProgramDir::catchUp(TDTModulo &module) const
 void ProgramDir::place(store::Table &table) const
 {
     if (onServer())
-        table.setServer(std::make_shared<store::pg::Connection>(m_server));
+        table.setEngine(
+            std::make_shared<store::pg::Engine>(std::make_shared<store::pg::Connection>(m_server)));
     else
-        table.setDatabase(std::make_shared<store::Database>(path()));
+        table.setEngine(store::sqlite::engineFor(path()));
 }
 
 QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy) const

@@ -126,6 +126,7 @@ public:
 
     // Every session from now on only reads (a store made by a newer program).
     void setReadOnly();
+    bool readOnly() const { return m_readOnly; }
 
     // Receives the notifications of other sessions on channel from now on.
     void listen(const QString &channel);

@@ -38,6 +38,7 @@ public:
     // Files attached from now on are opened for reading only (a store made
     // by a newer program).
     void setReadOnly() { m_readOnly = true; }
+    bool readOnly() const { return m_readOnly; }
     QString lastError() const;
 
     // Commits made through this connection, per attached schema: other data

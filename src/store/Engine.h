@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Backend.h"
+#include "Field.h"
+#include "Schema.h"
+
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+// One open store: the shop's table files or its server database, through one
+// connection. Tables and queries get their backends from it and never ask
+// which kind it is; whatever differs between the two lives behind it.
+//
+// Opening throws DatasetError carrying the data set's name, with the
+// engine's Portuguese message, when the table or statement cannot be used.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+
+    // The backend of def's table, checked against what the program needs
+    // (columns, indexes, key). The data set sets its master link on it.
+    virtual std::unique_ptr<Backend> openTable(const TableDef &def, const QString &dataSetName) = 0;
+
+    // A read-only SELECT over any tables of the store, written with
+    // unquoted names and ? marks; `keyField` identifies a row, `condition`
+    // (program text, its own ? marks bound to `values`) filters the result.
+    struct QueryDef
+    {
+        QString sql;
+        std::vector<FieldDef> fields;
+        QString keyField;
+        QString condition;
+        QVariantList values;
+    };
+    virtual std::unique_ptr<Backend> openQuery(const QueryDef &query,
+                                               const QString &dataSetName) = 0;
+
+    // A number that changes whenever another connection commits a change to
+    // the rows behind backend (one of this engine's), counting every commit
+    // made elsewhere before now. Never waits for a lock: nullopt when it
+    // cannot be read at once.
+    virtual std::optional<std::uint64_t> dataVersion(Backend &backend) = 0;
+    // Changes committed through this connection so far: what dataVersion
+    // may leave out.
+    virtual std::uint64_t ownChanges() = 0;
+
+    // A store made by a newer program: everything opened from now on only reads.
+    virtual void setReadOnly() = 0;
+    virtual bool readOnly() const = 0;
+
+    // Sets how statements wait for another process's lock while the returned
+    // guard lives (scopes nest); nothing where the engine has no such wait.
+    struct WaitGuard
+    {
+        virtual ~WaitGuard() = default;
+    };
+    virtual std::unique_ptr<WaitGuard> waitScope(Wait wait) = 0;
+
+    // Program SQL text (names unquoted, values as ? marks numbered from
+    // `first`) in the engine's own form.
+    virtual QString render(const QString &sql, int first = 1) const = 0;
+    // A name of the program's tables or columns quoted for the engine.
+    virtual QString quote(const QString &name) const = 0;
+};
+
+using EnginePtr = std::shared_ptr<Engine>;
+
+} // namespace store

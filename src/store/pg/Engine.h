@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/Engine.h"
+#include "PgConnection.h"
+
+namespace store::pg {
+
+// The shop's database on a PostgreSQL server, through one connection.
+class Engine final : public store::Engine
+{
+public:
+    explicit Engine(ConnectionPtr connection) : m_connection(std::move(connection)) {}
+
+    const ConnectionPtr &connection() const { return m_connection; }
+
+    std::unique_ptr<Backend> openTable(const TableDef &def, const QString &dataSetName) override;
+    std::unique_ptr<Backend> openQuery(const QueryDef &query, const QString &dataSetName) override;
+    std::optional<std::uint64_t> dataVersion(Backend &backend) override;
+    std::uint64_t ownChanges() override { return m_connection->ownChangeCount(); }
+    void setReadOnly() override { m_connection->setReadOnly(); }
+    bool readOnly() const override { return m_connection->readOnly(); }
+    // Reads never wait for another session's locks; writes wait the session's lock_timeout.
+    std::unique_ptr<WaitGuard> waitScope(Wait) override { return nullptr; }
+    QString render(const QString &sql, int first = 1) const override;
+    QString quote(const QString &name) const override;
+
+private:
+    ConnectionPtr m_connection;
+};
+
+} // namespace store::pg

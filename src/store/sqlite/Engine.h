@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/Engine.h"
+#include "Database.h"
+
+namespace store::sqlite {
+
+// The shop's table files through one SQLite connection: each table's file is
+// attached under the table's name when a table or a query needs it.
+class Engine final : public store::Engine
+{
+public:
+    explicit Engine(DatabasePtr database) : m_database(std::move(database)) {}
+
+    const DatabasePtr &database() const { return m_database; }
+
+    std::unique_ptr<Backend> openTable(const TableDef &def, const QString &dataSetName) override;
+    std::unique_ptr<Backend> openQuery(const QueryDef &query, const QString &dataSetName) override;
+    std::optional<std::uint64_t> dataVersion(Backend &backend) override;
+    std::uint64_t ownChanges() override;
+    void setReadOnly() override { m_database->setReadOnly(); }
+    bool readOnly() const override { return m_database->readOnly(); }
+    std::unique_ptr<WaitGuard> waitScope(Wait wait) override;
+    QString render(const QString &sql, int first = 1) const override;
+    QString quote(const QString &name) const override;
+
+private:
+    DatabasePtr m_database;
+};
+
+// The engine of the table files in directory (with its trailing separator),
+// on a connection of its own.
+EnginePtr engineFor(const QString &directory);
+
+} // namespace store::sqlite
