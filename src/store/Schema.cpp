@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace store::schema {
@@ -240,6 +241,17 @@ const std::vector<const TableDef *> &storeTables()
         return list;
     }();
     return tables;
+}
+
+std::vector<const TableDef *> tablesNamedIn(const QString &sql)
+{
+    std::vector<const TableDef *> named;
+    for (const TableDef *def : storeTables())
+        if (sql.contains(QRegularExpression(
+                QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(def->tableName)),
+                QRegularExpression::CaseInsensitiveOption)))
+            named.push_back(def);
+    return named;
 }
 
 bool isFirstFour(const TableDef &def)

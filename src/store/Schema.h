@@ -71,6 +71,9 @@ int latestVersion();
 // Every table file of a store, the four first, then those the steps added:
 // what copies take and restore, what a new store is made of.
 const std::vector<const TableDef *> &storeTables();
+// The store's tables that sql names, as whole words in any case: what a
+// statement over them reads.
+std::vector<const TableDef *> tablesNamedIn(const QString &sql);
 // True for the four tables (a store lacking one cannot open).
 bool isFirstFour(const TableDef &def);
 

@@ -100,6 +100,7 @@ private slots:
     void locate();
     void locateWithValuesAhead();
     void rentalQuery();
+    void queryReadsTablesNobodyOpened();
     void openingFailures_data();
     void openingFailures();
     void missingRentalFileLeavesOthersWorking();
@@ -616,6 +617,51 @@ void TestStore::rentalQuery()
     m.QryAluguel.refresh();
     QCOMPARE(m.QryAluguel.recordCount(), 2);
     QCOMPARE(m.QryAluguel.rowDisplayText(1, 1), QStringLiteral("S2"));
+}
+
+void TestStore::queryReadsTablesNobodyOpened()
+{
+    ProgramDir dir;
+    TDTModulo &m = dir.openModule();
+    addMembers(m, {QStringLiteral("Ana"), QStringLiteral("Bia")});
+    const auto rent = [&m](const QString &who) {
+        m.TblAlug1.append();
+        m.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(who);
+        m.TblAlug1.post();
+    };
+    for (const char *who : {"Ana", "Bia", "Ana"})
+        rent(QString::fromLatin1(who));
+
+    // Another counter opens the query alone: no table of its own is open.
+    TDTModulo other;
+    other.openOnly({&other.QryAluguel});
+    dir.openOther(other);
+    QVERIFY(!other.TblAlug1.active());
+    QVERIFY(other.QryAluguel.active());
+    QCOMPARE(other.QryAluguel.recordCount(), 3);
+
+    // Two tables joined, and one of them opened and closed by a table meanwhile.
+    store::Query joined(QStringLiteral("QryJunta"),
+                        QStringLiteral("select TblAlug.Controle, TblSocio.Nome from TblAlug, "
+                                       "TblSocio where TblSocio.Nome = TblAlug.Socio"),
+                        {{"Controle", store::FieldType::Integer}, {"Nome", store::FieldType::Text, 40}},
+                        QStringLiteral("Controle"));
+    joined.setEngine(other.QryAluguel.engine());
+    joined.setCondition(QStringLiteral("Nome = ?"), {QStringLiteral("Ana")});
+    joined.refresh();
+    QCOMPARE(joined.recordCount(), 2);
+    other.TblSocio1.open();
+    other.TblSocio1.close();
+    joined.refresh();
+    QCOMPARE(joined.recordCount(), 2);
+
+    // Both tables it reads are watched: a rental of the first counter shows.
+    rent(QStringLiteral("Ana"));
+    dir.catchUp(other);
+    joined.runAgainIfChanged();
+    QCOMPARE(joined.recordCount(), 3);
+    other.QryAluguel.runAgainIfChanged();
+    QCOMPARE(other.QryAluguel.recordCount(), 4);
 }
 
 void TestStore::openingFailures_data()

@@ -296,8 +296,7 @@ int run(Options o)
     } else {
         report = std::make_unique<TRltConsAlug>();
         data = &module.QryAluguel;
-        // The query reads the rental table's file, which its data set attaches.
-        module.openOnly({&module.TblAlug1, data});
+        module.openOnly({data});
     }
     if (o.server.isEmpty()) {
         module.DataModuleCreate(QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/'));

@@ -471,10 +471,8 @@ std::unique_ptr<Backend> openQuery(const ConnectionPtr &connection, const QStrin
     config.readOnly = true;
     config.condition = serverSql(condition);
     config.conditionValues = values;
-    for (const TableDef *def : schema::all())
-        if (sql.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(table(*def)),
-                                            QRegularExpression::CaseInsensitiveOption)))
-            config.watchTables << table(*def);
+    for (const TableDef *def : schema::tablesNamedIn(sql + QLatin1Char(' ') + condition))
+        config.watchTables << table(*def);
     try {
         // Run once to report a bad query (missing table or column) at opening.
         QStringList columns;

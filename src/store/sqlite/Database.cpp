@@ -59,6 +59,30 @@ sqlite3 *Database::handle()
 
 bool Database::attach(const QString &fileName, const QString &schema)
 {
+    auto it = m_attached.find(schema);
+    if (it == m_attached.end())
+        it = m_attached.emplace(schema, std::make_pair(0, attachFile(fileName, schema))).first;
+    ++it->second.first;
+    return it->second.second;
+}
+
+void Database::detach(const QString &schema)
+{
+    auto it = m_attached.find(schema);
+    if (it == m_attached.end() || --it->second.first > 0)
+        return;
+    m_attached.erase(it);
+    if (!m_db)
+        return;
+    try {
+        sqlite::exec(m_db, QStringLiteral("DETACH DATABASE ") + sqlite::ident(schema));
+    } catch (const DataError &) {
+        // Still in use: nothing to undo.
+    }
+}
+
+bool Database::attachFile(const QString &fileName, const QString &schema)
+{
     sqlite3 *db = handle();
     const QString path = m_directory + fileName;
     const QFileInfo info(path);
@@ -81,35 +105,6 @@ bool Database::attach(const QString &fileName, const QString &schema)
         throw DataError(QStringLiteral("%1: %2").arg(fileName, e.message()), e.busy());
     }
     return writeProtected || sqlite3_db_readonly(db, schema.toUtf8().constData()) == 1;
-}
-
-bool Database::attachShared(const QString &fileName, const QString &schema)
-{
-    auto it = m_shared.find(schema);
-    if (it == m_shared.end())
-        it = m_shared.emplace(schema, std::make_pair(0, attach(fileName, schema))).first;
-    ++it->second.first;
-    return it->second.second;
-}
-
-void Database::releaseShared(const QString &schema)
-{
-    auto it = m_shared.find(schema);
-    if (it == m_shared.end() || --it->second.first > 0)
-        return;
-    m_shared.erase(it);
-    detach(schema);
-}
-
-void Database::detach(const QString &schema)
-{
-    if (!m_db)
-        return;
-    try {
-        sqlite::exec(m_db, QStringLiteral("DETACH DATABASE ") + sqlite::ident(schema));
-    } catch (const DataError &) {
-        // A schema that was never attached, or still in use: nothing to undo.
-    }
 }
 
 namespace {

@@ -28,13 +28,11 @@ public:
     // Started by the first attach; throws DataError with the engine's message.
     sqlite3 *handle();
     // Attaches fileName (in the directory) as schema. Never creates the file.
-    // Returns true when the file could only be opened for reading.
+    // Returns true when the file could only be opened for reading. A schema
+    // attached already gains one more user: each attach() is undone by one
+    // detach(), and the file is detached after its last user's.
     bool attach(const QString &fileName, const QString &schema);
     void detach(const QString &schema);
-    // attach() once for several users: attached by the first, detached
-    // after the last release. Returns the same as attach().
-    bool attachShared(const QString &fileName, const QString &schema);
-    void releaseShared(const QString &schema);
     // Files attached from now on are opened for reading only (a store made
     // by a newer program).
     void setReadOnly() { m_readOnly = true; }
@@ -128,6 +126,7 @@ private:
         LockWait &wait;
         mutable bool begun = false;
     };
+    bool attachFile(const QString &fileName, const QString &schema);
     void applyWait(Wait wait);
     static int busyWait(void *self, int attempt);
     Wait m_wait = Wait::Bounded;
@@ -135,7 +134,7 @@ private:
     bool m_retrying = false; // whileLocked: the busy handler gives up after a slice
     std::chrono::steady_clock::time_point m_busySince;
     std::map<QString, std::uint64_t> m_commits;
-    std::map<QString, std::pair<int, bool>> m_shared; // users, read-only
+    std::map<QString, std::pair<int, bool>> m_attached; // users, read-only
     QString m_directory;
     sqlite3 *m_db = nullptr;
 };

@@ -92,7 +92,7 @@ public:
     ~SqliteFolded() override
     {
         m_statements.clear(); // before the file is detached
-        m_database->releaseShared(schemaName());
+        m_database->detach(schemaName());
     }
     static QString schemaName() { return QString::fromLatin1(schema::busca().tableName); }
 
@@ -167,7 +167,7 @@ std::shared_ptr<FoldedKeys> openFolded(const DatabasePtr &database, const TableD
             return nullptr;
         bool readOnly = false;
         try {
-            readOnly = database->attachShared(file, schemaName);
+            readOnly = database->attach(file, schemaName);
         } catch (const DataError &) {
             return nullptr; // the searches scan, as without the keys
         }
@@ -252,7 +252,7 @@ std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString 
     SqlBackend::Config config;
     config.database = m_database;
     config.source = QStringLiteral("(") + query.sql + QStringLiteral(")");
-    config.keyColumn = sqlite::ident(query.keyField);
+    config.keyColumn = ident(query.keyField);
     // Key order, the order the rows come in anyway; it lets keys be read in parts.
     config.order = config.keyColumn;
     config.keyOrder = true;
@@ -260,23 +260,32 @@ std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString 
     config.readOnly = true;
     config.condition = query.condition;
     config.conditionValues = query.values;
+    // Every file the statement names is attached for as long as it runs,
+    // whoever opened its table; files it does not name stay out (a connection
+    // holds at most ten).
+    QStringList attached;
     try {
+        for (const TableDef *def : schema::tablesNamedIn(query.sql + QLatin1Char(' ') +
+                                                         query.condition)) {
+            const QString name = QString::fromLatin1(def->tableName);
+            m_database->attach(QString::fromLatin1(def->fileName), name);
+            attached << name;
+        }
         // Prepare once to report a bad query (missing table or column) at opening.
         QStringList columns;
         for (const FieldDef &f : query.fields)
-            columns << sqlite::ident(QString::fromLatin1(f.name));
-        // The query reads across the attached files: any of them may change.
-        sqlite::Statement list(m_database->handle(), QStringLiteral("PRAGMA database_list"));
-        while (list.step())
-            if (list.text(1) != QLatin1String("main") && list.text(1) != QLatin1String("temp"))
-                config.watchSchemas << list.text(1);
-        sqlite::Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
-                                                          columns.join(QStringLiteral(", ")) +
-                                                          QStringLiteral(" FROM ") + config.source +
-                                                          QStringLiteral(" LIMIT 0"));
+            columns << ident(QString::fromLatin1(f.name));
+        Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
+                                                  columns.join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" FROM ") + config.source +
+                                                  QStringLiteral(" LIMIT 0"));
     } catch (const DataError &e) {
+        for (const QString &name : attached)
+            m_database->detach(name);
         throw DatasetError(dataSetName, e.message(), e.busy());
     }
+    config.watchSchemas = attached;
+    config.schemasToRelease = attached;
     return std::make_unique<SqlBackend>(std::move(config));
 }
 

@@ -34,6 +34,8 @@ SqlBackend::~SqlBackend()
     m_config.folded.reset();
     if (!m_config.schemaToDetach.isEmpty())
         m_config.database->detach(m_config.schemaToDetach);
+    for (const QString &schema : m_config.schemasToRelease)
+        m_config.database->detach(schema);
 }
 
 QString SqlBackend::columnName(int column) const

@@ -31,6 +31,7 @@ public:
         int autoIncColumn = -1; // not written on insert
         bool readOnly = false;
         QString schemaToDetach; // detached when the backend goes
+        QStringList schemasToRelease; // a query's files, each detached once when the backend goes
         QString condition;      // extra WHERE text (program constant)
         QVariantList conditionValues;
         QStringList watchSchemas; // attached files whose commits dataVersion() follows
