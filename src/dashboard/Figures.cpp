@@ -1,7 +1,7 @@
 #include "Figures.h"
 
 #include "printing/CsvExport.h"
-#include "store/sqlite/Database.h"
+#include "store/sqlite/Connection.h"
 #include "store/pg/PgConnection.h"
 #include "store/Schema.h"
 #include "store/sqlite/Sqlite.h"
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    store::Database m_db;
+    store::sqlite::Connection m_db;
     bool m_hasCopies = false;
 };
 

@@ -1,7 +1,7 @@
 #include "Ledger.h"
 
 #include "Clock.h"
-#include "sqlite/Database.h"
+#include "sqlite/Connection.h"
 #include "pg/PgConnection.h"
 #include "Schema.h"
 #include "sqlite/Sqlite.h"
@@ -488,7 +488,7 @@ class FileLedger : public Ledger
 {
 public:
     FileLedger(const QString &directory, bool readOnly)
-        : m_database(std::make_shared<Database>(directory))
+        : m_database(std::make_shared<sqlite::Connection>(directory))
     {
         if (readOnly)
             m_database->setReadOnly();
@@ -514,7 +514,7 @@ public:
             sqlite::Statement &st =
                 statement(QStringLiteral("PRAGMA %1.data_version")
                               .arg(sqlite::ident(QString::fromLatin1(def->tableName))));
-            Database::WaitScope noWait(*m_database, Wait::Never);
+            sqlite::Connection::WaitScope noWait(*m_database, Wait::Never);
             try {
                 st.reset();
                 if (st.step())
@@ -594,7 +594,7 @@ private:
         return *slot;
     }
 
-    DatabasePtr m_database;
+    sqlite::ConnectionPtr m_database;
     bool m_attached = false;
     quint64 m_ownCommits = 0;
     std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> m_statements;

@@ -15,7 +15,9 @@
 
 namespace store {
 
-class Database;
+namespace sqlite {
+class Connection;
+}
 namespace pg {
 class Connection;
 }

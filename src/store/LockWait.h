@@ -3,7 +3,7 @@
 namespace store {
 
 // What the program does while a statement waits for another counter's
-// lock. Without one, a wait blocks for up to Database::lockWaitMs. With
+// lock. Without one, a wait blocks for up to sqlite::Connection::lockWaitMs. With
 // one, the engine tries in short slices and between them calls pause, which
 // keeps the windows live; it must enter no data set meanwhile.
 class LockWait

@@ -1,6 +1,6 @@
 #include "SqlLink.h"
 
-#include "sqlite/Database.h"
+#include "sqlite/Connection.h"
 #include "DatasetError.h"
 #include "pg/PgConnection.h"
 #include "sqlite/Sqlite.h"
@@ -15,7 +15,7 @@ class SqliteLink : public SqlLink
 {
 public:
     SqliteLink(const QString &directory, const QStringList &files)
-        : m_database(std::make_shared<Database>(directory))
+        : m_database(std::make_shared<sqlite::Connection>(directory))
     {
         for (const QString &file : files)
             m_database->attach(file, QFileInfo(file).completeBaseName());
@@ -25,7 +25,7 @@ public:
     Rows rows(const QString &sql, const QVariantList &params,
               const std::vector<FieldType> &types) override
     {
-        const Database::WaitScope scope(*m_database, Wait::Bounded);
+        const sqlite::Connection::WaitScope scope(*m_database, Wait::Bounded);
         auto &slot = m_statements[sql];
         if (!slot)
             slot = std::make_unique<sqlite::Statement>(m_database->handle(), sql);
@@ -52,14 +52,14 @@ public:
 
     void transaction(const std::function<void()> &body) override
     {
-        const Database::WaitScope scope(*m_database, Wait::Bounded);
+        const sqlite::Connection::WaitScope scope(*m_database, Wait::Bounded);
         sqlite::Transaction t(m_database->handle());
         body();
         t.commit();
     }
 
 private:
-    DatabasePtr m_database;
+    sqlite::ConnectionPtr m_database;
     QHash<QString, std::shared_ptr<sqlite::Statement>> m_statements;
 };
 

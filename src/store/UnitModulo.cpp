@@ -91,7 +91,7 @@ void TDTModulo::addTable(store::Table &table)
 
 void TDTModulo::useFiles()
 {
-    m_database = std::make_shared<store::Database>(m_directory);
+    m_database = std::make_shared<store::sqlite::Connection>(m_directory);
     useEngine(std::make_shared<store::sqlite::Engine>(m_database));
 }
 
@@ -185,7 +185,7 @@ void TDTModulo::openAll(bool quiet)
                 continue;
             if (quiet) {
                 // A retry never keeps a window waiting on a lock.
-                std::optional<store::Database::WaitScope> scope;
+                std::optional<store::sqlite::Connection::WaitScope> scope;
                 if (m_database)
                     scope.emplace(*m_database, store::Wait::Never);
                 dataSet->open();
@@ -228,7 +228,7 @@ void TDTModulo::openExtras(bool quiet)
             (!m_only.empty() && std::find(m_only.begin(), m_only.end(), table) == m_only.end()))
             continue;
         try {
-            std::optional<store::Database::WaitScope> scope;
+            std::optional<store::sqlite::Connection::WaitScope> scope;
             if (quiet && m_database)
                 scope.emplace(*m_database, store::Wait::Never);
             table->open();

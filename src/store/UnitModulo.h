@@ -4,7 +4,7 @@
 #include "pg/PgConnection.h"
 #include "Query.h"
 #include "Table.h"
-#include "sqlite/Database.h"
+#include "sqlite/Connection.h"
 
 #include <QString>
 #include <QStringList>
@@ -126,7 +126,7 @@ private:
     QString m_server;
     bool m_serverChosen = false;
     store::pg::ConnectionPtr m_connection;
-    std::shared_ptr<store::Database> m_database; // the files, when no server is used
+    std::shared_ptr<store::sqlite::Connection> m_database; // the files, when no server is used
     std::unique_ptr<store::DataWatch> m_watch;
     std::unique_ptr<store::money::Ledger> m_ledger;
     std::thread m_check;

@@ -1,7 +1,7 @@
 #include "Upgrade.h"
 #include "core/FileModes.h"
 
-#include "sqlite/Database.h"
+#include "sqlite/Connection.h"
 #include "DatasetError.h"
 #include "sqlite/Sqlite.h"
 
@@ -85,7 +85,7 @@ sqlite3 *openMemory()
         sqlite3_close(db);
         throw DataError(message);
     }
-    sqlite3_busy_timeout(db, Database::lockWaitMs);
+    sqlite3_busy_timeout(db, sqlite::Connection::lockWaitMs);
     return db;
 }
 
@@ -106,7 +106,7 @@ sqlite3 *openScratch(const QString &directory)
         sqlite3_close(db);
         throw DataError(message);
     }
-    sqlite3_busy_timeout(db, Database::lockWaitMs);
+    sqlite3_busy_timeout(db, sqlite::Connection::lockWaitMs);
     return db;
 }
 

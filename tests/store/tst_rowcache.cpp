@@ -3,7 +3,7 @@
 #include "ProgramDir.h"
 #include "store/RowCache.h"
 #include "store/Schema.h"
-#include "store/sqlite/SqlBackend.h"
+#include "store/sqlite/SqliteBackend.h"
 
 #include <QtTest>
 
@@ -13,7 +13,7 @@ namespace {
 struct Members
 {
     ProgramDir dir;
-    std::unique_ptr<store::SqlBackend> backend;
+    std::unique_ptr<store::sqlite::SqliteBackend> backend;
     std::vector<store::Key> keys;
 
     explicit Members(int count)
@@ -22,9 +22,9 @@ struct Members
                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                 "WHERE i < %1) INSERT INTO TblSocio (Nome) SELECT 'M' || i FROM n")
                      .arg(count));
-        auto database = std::make_shared<store::Database>(dir.path());
+        auto database = std::make_shared<store::sqlite::Connection>(dir.path());
         database->attach(QStringLiteral("TblSocio.db"), QStringLiteral("TblSocio"));
-        store::SqlBackend::Config config;
+        store::sqlite::SqliteBackend::Config config;
         config.database = database;
         config.source = QStringLiteral("\"TblSocio\".\"TblSocio\"");
         config.keyColumn = QStringLiteral("rowid");
@@ -32,7 +32,7 @@ struct Members
         config.fields = store::schema::socio().fields;
         config.autoIncColumn = 0;
         config.schemaToDetach = QStringLiteral("TblSocio");
-        backend = std::make_unique<store::SqlBackend>(std::move(config));
+        backend = std::make_unique<store::sqlite::SqliteBackend>(std::move(config));
         keys = backend->loadKeys(store::Wait::Bounded);
     }
     store::RowCache::KeyAt keyAt(int hole = -1) const

@@ -1,6 +1,6 @@
 #include "PgSchema.h"
 
-#include "store/sqlite/Database.h"
+#include "store/sqlite/Connection.h"
 #include "store/DatasetError.h"
 #include "PgBackend.h"
 #include "store/sqlite/Sqlite.h"
@@ -316,7 +316,7 @@ void copyFromFiles(Connection &connection, const QString &directory)
     // The newer tables that are there go too; the server gets its own version row.
     // Each file is attached while its table is read, and detached after: a
     // connection attaches at most ten files.
-    Database files_(directory);
+    sqlite::Connection files_(directory);
     const auto attachTable = [&](const TableDef &def) {
         files_.attach(QString::fromLatin1(def.fileName), table(def));
         sqlite::Statement holds(files_.handle(),
@@ -341,7 +341,7 @@ void copyFromFiles(Connection &connection, const QString &directory)
             attachTable(*def);
             const struct Detach
             {
-                Database &files;
+                sqlite::Connection &files;
                 QString schema;
                 ~Detach() { files.detach(schema); }
             } detach{files_, table(*def)};

@@ -1,6 +1,6 @@
 #include "Engine.h"
 
-#include "SqlBackend.h"
+#include "SqliteBackend.h"
 #include "store/DatasetError.h"
 
 #include <QFileInfo>
@@ -85,7 +85,7 @@ void checkColumns(sqlite3 *db, const QString &schema, const TableDef &def)
 class SqliteFolded : public FoldedSql
 {
 public:
-    SqliteFolded(DatabasePtr database, bool readOnly)
+    SqliteFolded(ConnectionPtr database, bool readOnly)
         : m_database(std::move(database)), m_readOnly(readOnly)
     {
     }
@@ -124,8 +124,8 @@ public:
             body(); // inside the write that keeps the keys in step
             return;
         }
-        const Database::WaitScope scope(*m_database, Wait::Bounded);
-        sqlite::Transaction transaction(db);
+        const Connection::WaitScope scope(*m_database, Wait::Bounded);
+        Transaction transaction(db);
         body();
         transaction.commit();
     }
@@ -150,13 +150,13 @@ private:
         return *slot;
     }
 
-    DatabasePtr m_database;
+    ConnectionPtr m_database;
     bool m_readOnly;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
 };
 
 // The folded keys of def's searched column, when the store has TblBusca; none otherwise.
-std::shared_ptr<FoldedKeys> openFolded(const DatabasePtr &database, const TableDef &def)
+std::shared_ptr<FoldedKeys> openFolded(const ConnectionPtr &database, const TableDef &def)
 {
     const QString file = QString::fromLatin1(schema::busca().fileName);
     const QString schemaName = SqliteFolded::schemaName();
@@ -227,7 +227,7 @@ std::unique_ptr<Backend> Engine::openTable(const TableDef &def, const QString &d
         throw DatasetError(dataSetName, e.message(), e.busy());
     }
 
-    SqlBackend::Config config;
+    SqliteBackend::Config config;
     config.database = m_database;
     config.source = ident(schema) + QLatin1Char('.') + ident(table);
     config.keyColumn = QStringLiteral("rowid");
@@ -244,12 +244,12 @@ std::unique_ptr<Backend> Engine::openTable(const TableDef &def, const QString &d
     config.schemaToDetach = schema;
     config.watchSchemas = {schema};
     config.folded = openFolded(m_database, def);
-    return std::make_unique<SqlBackend>(std::move(config));
+    return std::make_unique<SqliteBackend>(std::move(config));
 }
 
 std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString &dataSetName)
 {
-    SqlBackend::Config config;
+    SqliteBackend::Config config;
     config.database = m_database;
     config.source = QStringLiteral("(") + query.sql + QStringLiteral(")");
     config.keyColumn = ident(query.keyField);
@@ -286,12 +286,12 @@ std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString 
     }
     config.watchSchemas = attached;
     config.schemasToRelease = attached;
-    return std::make_unique<SqlBackend>(std::move(config));
+    return std::make_unique<SqliteBackend>(std::move(config));
 }
 
 EnginePtr engineFor(const QString &directory)
 {
-    return std::make_shared<Engine>(std::make_shared<Database>(directory));
+    return std::make_shared<Engine>(std::make_shared<Connection>(directory));
 }
 
 std::optional<std::uint64_t> Engine::dataVersion(Backend &backend)
@@ -308,8 +308,8 @@ std::uint64_t Engine::ownChanges()
 namespace {
 struct Waiting final : store::Engine::WaitGuard
 {
-    Waiting(Database &database, Wait wait) : scope(database, wait) {}
-    Database::WaitScope scope;
+    Waiting(Connection &database, Wait wait) : scope(database, wait) {}
+    Connection::WaitScope scope;
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/Engine.h"
-#include "Database.h"
+#include "Connection.h"
 
 namespace store::sqlite {
 
@@ -10,9 +10,9 @@ namespace store::sqlite {
 class Engine final : public store::Engine
 {
 public:
-    explicit Engine(DatabasePtr database) : m_database(std::move(database)) {}
+    explicit Engine(ConnectionPtr database) : m_database(std::move(database)) {}
 
-    const DatabasePtr &database() const { return m_database; }
+    const ConnectionPtr &connection() const { return m_database; }
 
     std::unique_ptr<Backend> openTable(const TableDef &def, const QString &dataSetName) override;
     std::unique_ptr<Backend> openQuery(const QueryDef &query, const QString &dataSetName) override;
@@ -25,7 +25,7 @@ public:
     QString quote(const QString &name) const override;
 
 private:
-    DatabasePtr m_database;
+    ConnectionPtr m_database;
 };
 
 // The engine of the table files in directory (with its trailing separator),

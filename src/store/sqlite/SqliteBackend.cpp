@@ -1,15 +1,12 @@
-#include "SqlBackend.h"
+#include "SqliteBackend.h"
 
 #include "store/CheckedWrite.h"
 #include "store/DatasetError.h"
 #include "store/TextMatch.h"
 
-namespace store {
+namespace store::sqlite {
 
-using sqlite::ident;
-using sqlite::Statement;
-
-SqlBackend::SqlBackend(Config config) : m_config(std::move(config))
+SqliteBackend::SqliteBackend(Config config) : m_config(std::move(config))
 {
     QStringList columns;
     for (int i = 0; i < int(m_config.fields.size()); ++i)
@@ -17,7 +14,7 @@ SqlBackend::SqlBackend(Config config) : m_config(std::move(config))
     m_columns = columns.join(QStringLiteral(", "));
 }
 
-SqlBackend::~SqlBackend()
+SqliteBackend::~SqliteBackend()
 {
     // Statements first: a schema in use cannot be detached.
     m_keysFirst.reset();
@@ -38,17 +35,17 @@ SqlBackend::~SqlBackend()
         m_config.database->detach(schema);
 }
 
-QString SqlBackend::columnName(int column) const
+QString SqliteBackend::columnName(int column) const
 {
     return ident(QString::fromLatin1(m_config.fields[std::size_t(column)].name));
 }
 
-Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot, const QString &sql)
+Statement &SqliteBackend::prepared(std::unique_ptr<Statement> &slot, const QString &sql)
 {
     return prepared(slot, [&sql] { return sql; });
 }
 
-Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot,
+Statement &SqliteBackend::prepared(std::unique_ptr<Statement> &slot,
                                 const std::function<QString()> &sql)
 {
     if (!slot)
@@ -57,7 +54,7 @@ Statement &SqlBackend::prepared(std::unique_ptr<Statement> &slot,
     return *slot;
 }
 
-void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int parentColumn)
+void SqliteBackend::setLink(int column, const QVariant &value, Backend *parent, int parentColumn)
 {
     if (column != m_linkColumn) {
         // The WHERE text changes: statements that carry it are made again.
@@ -74,7 +71,7 @@ void SqlBackend::setLink(int column, const QVariant &value, Backend *parent, int
     m_parentColumn = parentColumn;
 }
 
-QString SqlBackend::whereClause(const QString &extra) const
+QString SqliteBackend::whereClause(const QString &extra) const
 {
     QStringList parts;
     if (!m_config.condition.isEmpty())
@@ -87,7 +84,7 @@ QString SqlBackend::whereClause(const QString &extra) const
                            : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
-int SqlBackend::bindWhere(Statement &st) const
+int SqliteBackend::bindWhere(Statement &st) const
 {
     int i = 1;
     for (const QVariant &v : m_config.conditionValues)
@@ -97,7 +94,7 @@ int SqlBackend::bindWhere(Statement &st) const
     return i;
 }
 
-Row SqlBackend::readRow(const Statement &st, int firstColumn) const
+Row SqliteBackend::readRow(const Statement &st, int firstColumn) const
 {
     Row row(int(m_config.fields.size()));
     for (int i = 0; i < row.size(); ++i)
@@ -105,12 +102,12 @@ Row SqlBackend::readRow(const Statement &st, int firstColumn) const
     return row;
 }
 
-std::vector<Key> SqlBackend::loadKeys(Wait wait)
+std::vector<Key> SqliteBackend::loadKeys(Wait wait)
 {
     return loadKeysAfter(std::nullopt, -1, wait);
 }
 
-std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
+std::vector<Key> SqliteBackend::loadKeysAfter(std::optional<Key> after, int limit, Wait wait)
 {
     std::vector<Key> keys;
     if (linkedToNothing())
@@ -139,7 +136,7 @@ std::vector<Key> SqlBackend::loadKeysAfter(std::optional<Key> after, int limit, 
     });
 }
 
-std::optional<Row> SqlBackend::fetch(Key key, Wait wait)
+std::optional<Row> SqliteBackend::fetch(Key key, Wait wait)
 {
     return m_config.database->whileLocked(wait, [&]() -> std::optional<Row> {
         Statement &st = prepared(m_fetch, [this] {
@@ -156,7 +153,7 @@ std::optional<Row> SqlBackend::fetch(Key key, Wait wait)
     });
 }
 
-std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wait wait)
+std::vector<std::pair<Key, Row>> SqliteBackend::fetchRange(Key first, Key last, Wait wait)
 {
     std::vector<std::pair<Key, Row>> rows;
     if (linkedToNothing())
@@ -177,7 +174,7 @@ std::vector<std::pair<Key, Row>> SqlBackend::fetchRange(Key first, Key last, Wai
     });
 }
 
-QVariant SqlBackend::matchValue(int column, const QVariant &value, MatchMode mode) const
+QVariant SqliteBackend::matchValue(int column, const QVariant &value, MatchMode mode) const
 {
     switch (mode) {
     case MatchMode::Exact:
@@ -194,7 +191,7 @@ QVariant SqlBackend::matchValue(int column, const QVariant &value, MatchMode mod
 }
 
 // " WHERE ... ORDER BY ... LIMIT 1" of the first row whose column matches `operand`.
-QString SqlBackend::findWhere(int column, MatchMode mode, const QString &operand) const
+QString SqliteBackend::findWhere(int column, MatchMode mode, const QString &operand) const
 {
     const QString name = columnName(column);
     const QString test = mode == MatchMode::Exact
@@ -209,7 +206,7 @@ QString SqlBackend::findWhere(int column, MatchMode mode, const QString &operand
     return where + QStringLiteral(" LIMIT 1");
 }
 
-FoldedKeys *SqlBackend::foldedFor(int column, MatchMode mode) const
+FoldedKeys *SqliteBackend::foldedFor(int column, MatchMode mode) const
 {
     FoldedKeys *folded = m_config.folded.get();
     const bool allRows = m_linkColumn < 0 && m_config.condition.isEmpty() && m_config.keyOrder;
@@ -217,7 +214,7 @@ FoldedKeys *SqlBackend::foldedFor(int column, MatchMode mode) const
                                                                                     : nullptr;
 }
 
-std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, MatchMode mode)
+std::optional<Key> SqliteBackend::findFirst(int column, const QVariant &value, MatchMode mode)
 {
     if (linkedToNothing())
         return std::nullopt;
@@ -240,7 +237,7 @@ std::optional<Key> SqlBackend::findFirst(int column, const QVariant &value, Matc
     return found;
 }
 
-std::vector<std::optional<Key>> SqlBackend::findEach(int column, const QVariantList &values)
+std::vector<std::optional<Key>> SqliteBackend::findEach(int column, const QVariantList &values)
 {
     std::vector<std::optional<Key>> keys(std::size_t(values.size()));
     if (linkedToNothing() || column < 0 || column >= int(m_config.fields.size()))
@@ -279,7 +276,7 @@ std::vector<std::optional<Key>> SqlBackend::findEach(int column, const QVariantL
     return keys;
 }
 
-bool SqlBackend::exists(int column, const QVariant &value)
+bool SqliteBackend::exists(int column, const QVariant &value)
 {
     if (column < 0 || column >= int(m_config.fields.size()) || value.isNull() || linkedToNothing())
         return false;
@@ -292,18 +289,18 @@ bool SqlBackend::exists(int column, const QVariant &value)
     return found;
 }
 
-Key SqlBackend::keyOf(const Row &row) const
+Key SqliteBackend::keyOf(const Row &row) const
 {
     return m_config.autoIncColumn >= 0 ? row.value(m_config.autoIncColumn).toLongLong() : -1;
 }
 
-std::optional<std::uint64_t> SqlBackend::dataVersion()
+std::optional<std::uint64_t> SqliteBackend::dataVersion()
 {
     if (m_versions.empty())
         for (const QString &schema : m_config.watchSchemas)
             m_versions.push_back(std::make_unique<Statement>(
                 db(), QStringLiteral("PRAGMA ") + ident(schema) + QStringLiteral(".data_version")));
-    const Database::WaitScope scope(*m_config.database, Wait::Never);
+    const Connection::WaitScope scope(*m_config.database, Wait::Never);
     std::uint64_t sum = 0;
     try {
         for (auto &st : m_versions) {
@@ -322,7 +319,7 @@ std::optional<std::uint64_t> SqlBackend::dataVersion()
 
 // ---- writes -------------------------------------------------------------------
 
-void SqlBackend::committed(sqlite::Transaction &transaction)
+void SqliteBackend::committed(Transaction &transaction)
 {
     transaction.commit();
     // Counted for the other data sets on this connection, not for this one.
@@ -333,7 +330,7 @@ void SqlBackend::committed(sqlite::Transaction &transaction)
     }
 }
 
-Statement &SqlBackend::insertStatement(Columns columns)
+Statement &SqliteBackend::insertStatement(Columns columns)
 {
     auto &slot = m_inserts[columns];
     if (!slot) {
@@ -350,7 +347,7 @@ Statement &SqlBackend::insertStatement(Columns columns)
     return *slot;
 }
 
-Statement &SqlBackend::updateStatement(Columns columns)
+Statement &SqliteBackend::updateStatement(Columns columns)
 {
     auto &slot = m_updates[columns];
     if (!slot) {
@@ -367,12 +364,12 @@ Statement &SqlBackend::updateStatement(Columns columns)
     return *slot;
 }
 
-WriteResult SqlBackend::insert(const Row &row)
+WriteResult SqliteBackend::insert(const Row &row)
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
-        sqlite::Transaction transaction(db());
+        Transaction transaction(db());
         WriteResult result;
         if (m_parent && !m_parent->exists(m_parentColumn, row.value(m_linkColumn))) {
             result.status = WriteResult::Status::Missing;
@@ -397,13 +394,13 @@ WriteResult SqlBackend::insert(const Row &row)
     });
 }
 
-WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
+WriteResult SqliteBackend::update(Key key, const Row &original, const Row &row,
                                const std::vector<int> &changed)
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
-        sqlite::Transaction transaction(db());
+        Transaction transaction(db());
         WriteResult result;
         result.key = key;
         const std::optional<Row> stored = fetch(key, Wait::Bounded);
@@ -443,12 +440,12 @@ WriteResult SqlBackend::update(Key key, const Row &original, const Row &row,
     });
 }
 
-WriteResult SqlBackend::remove(Key key)
+WriteResult SqliteBackend::remove(Key key)
 {
     if (m_config.readOnly)
         throw DataError(QString::fromUtf8(msg::readOnlyDataset));
     return m_config.database->whileLocked(Wait::Bounded, [&]() -> WriteResult {
-        sqlite::Transaction transaction(db());
+        Transaction transaction(db());
         Statement &st = prepared(m_remove, QStringLiteral("DELETE FROM ") + m_config.source +
                                                QStringLiteral(" WHERE ") + m_config.keyColumn +
                                                QStringLiteral(" = ?"));
@@ -468,4 +465,4 @@ WriteResult SqlBackend::remove(Key key)
     });
 }
 
-} // namespace store
+} // namespace store::sqlite

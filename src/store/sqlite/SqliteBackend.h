@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/Backend.h"
-#include "Database.h"
+#include "Connection.h"
 #include "store/Field.h"
 #include "store/FoldedKeys.h"
 #include "Sqlite.h"
@@ -11,18 +11,18 @@
 #include <memory>
 #include <unordered_map>
 
-namespace store {
+namespace store::sqlite {
 
 // Backend over one SQLite table or SELECT. `source` is what follows FROM
 // (a qualified table name or a parenthesised SELECT), `keyColumn` the column
 // that identifies a row (rowid for tables). Every statement is prepared once
 // and kept; writes are prepared once per set of columns written.
-class SqlBackend : public Backend
+class SqliteBackend : public Backend
 {
 public:
     struct Config
     {
-        DatabasePtr database;
+        ConnectionPtr database;
         QString source;
         QString keyColumn;
         QString order;         // ORDER BY text, empty for the source's own order
@@ -38,8 +38,8 @@ public:
         std::shared_ptr<FoldedKeys> folded; // folded keys of a searched column, when the store has them
     };
 
-    explicit SqlBackend(Config config);
-    ~SqlBackend() override;
+    explicit SqliteBackend(Config config);
+    ~SqliteBackend() override;
 
     std::vector<Key> loadKeys(Wait wait) override;
     bool keysAscending() const override { return m_config.keyOrder; }
@@ -64,20 +64,20 @@ private:
     using Columns = std::uint64_t; // one bit per field
     // " WHERE ..." of the rows behind this backend, with `extra` as one more test.
     QString whereClause(const QString &extra = QString()) const;
-    int bindWhere(sqlite::Statement &st) const; // returns next free index
+    int bindWhere(Statement &st) const; // returns next free index
     bool linkedToNothing() const { return m_linkColumn >= 0 && m_linkValue.isNull(); }
     QString columnName(int column) const;
     QVariant matchValue(int column, const QVariant &value, MatchMode mode) const;
     QString findWhere(int column, MatchMode mode, const QString &operand) const;
-    Row readRow(const sqlite::Statement &st, int firstColumn) const;
-    sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot, const QString &sql);
+    Row readRow(const Statement &st, int firstColumn) const;
+    Statement &prepared(std::unique_ptr<Statement> &slot, const QString &sql);
     // The same, the text made only when the statement is not prepared yet.
-    sqlite::Statement &prepared(std::unique_ptr<sqlite::Statement> &slot,
+    Statement &prepared(std::unique_ptr<Statement> &slot,
                                 const std::function<QString()> &sql);
-    sqlite::Statement &insertStatement(Columns columns);
-    sqlite::Statement &updateStatement(Columns columns);
+    Statement &insertStatement(Columns columns);
+    Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
-    void committed(sqlite::Transaction &transaction);
+    void committed(Transaction &transaction);
     // The folded keys, when they can answer a search of this backend.
     FoldedKeys *foldedFor(int column, MatchMode mode) const;
 
@@ -87,18 +87,18 @@ private:
     QVariant m_linkValue;
     Backend *m_parent = nullptr;
     int m_parentColumn = -1;
-    std::unique_ptr<sqlite::Statement> m_keysFirst; // a first page
-    std::unique_ptr<sqlite::Statement> m_keysAfter; // a page after a key
-    std::unique_ptr<sqlite::Statement> m_fetch;
-    std::unique_ptr<sqlite::Statement> m_fetchRange;
-    std::unique_ptr<sqlite::Statement> m_remove;
-    std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_inserts;
-    std::unordered_map<Columns, std::unique_ptr<sqlite::Statement>> m_updates;
-    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_exists;
-    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_finds; // by column and mode
-    std::unordered_map<int, std::unique_ptr<sqlite::Statement>> m_findEach; // by column
-    std::vector<std::unique_ptr<sqlite::Statement>> m_versions;
+    std::unique_ptr<Statement> m_keysFirst; // a first page
+    std::unique_ptr<Statement> m_keysAfter; // a page after a key
+    std::unique_ptr<Statement> m_fetch;
+    std::unique_ptr<Statement> m_fetchRange;
+    std::unique_ptr<Statement> m_remove;
+    std::unordered_map<Columns, std::unique_ptr<Statement>> m_inserts;
+    std::unordered_map<Columns, std::unique_ptr<Statement>> m_updates;
+    std::unordered_map<int, std::unique_ptr<Statement>> m_exists;
+    std::unordered_map<int, std::unique_ptr<Statement>> m_finds; // by column and mode
+    std::unordered_map<int, std::unique_ptr<Statement>> m_findEach; // by column
+    std::vector<std::unique_ptr<Statement>> m_versions;
     std::uint64_t m_ownCommits = 0;
 };
 
-} // namespace store
+} // namespace store::sqlite

@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "Connection.h"
 
 #include "store/DatasetError.h"
 #include "Sqlite.h"
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <sqlite3.h>
 
-namespace store {
+namespace store::sqlite {
 
 namespace {
 // zendra_prefix(text, foldedPrefix, ignoreAccents): 1 when text begins with the prefix.
@@ -27,17 +27,17 @@ void prefixFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 } // namespace
 
-Database::Database(const QString &directory) : m_directory(directory)
+Connection::Connection(const QString &directory) : m_directory(directory)
 {
 }
 
-Database::~Database()
+Connection::~Connection()
 {
     if (m_db)
         sqlite3_close_v2(m_db);
 }
 
-sqlite3 *Database::handle()
+sqlite3 *Connection::handle()
 {
     if (m_db)
         return m_db;
@@ -46,18 +46,18 @@ sqlite3 *Database::handle()
     const int rc = sqlite3_open_v2(
         ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
+        const QString message = db ? errorText(db) : QStringLiteral("memória insuficiente");
         sqlite3_close(db);
         throw DataError(QStringLiteral("Não foi possível iniciar o banco de dados: ") + message);
     }
-    sqlite3_busy_handler(db, &Database::busyWait, this);
+    sqlite3_busy_handler(db, &Connection::busyWait, this);
     sqlite3_create_function_v2(db, "zendra_prefix", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                prefixFunction, nullptr, nullptr, nullptr);
     m_db = db;
     return m_db;
 }
 
-bool Database::attach(const QString &fileName, const QString &schema)
+bool Connection::attach(const QString &fileName, const QString &schema)
 {
     auto it = m_attached.find(schema);
     if (it == m_attached.end())
@@ -66,7 +66,7 @@ bool Database::attach(const QString &fileName, const QString &schema)
     return it->second.second;
 }
 
-void Database::detach(const QString &schema)
+void Connection::detach(const QString &schema)
 {
     auto it = m_attached.find(schema);
     if (it == m_attached.end() || --it->second.first > 0)
@@ -75,13 +75,13 @@ void Database::detach(const QString &schema)
     if (!m_db)
         return;
     try {
-        sqlite::exec(m_db, QStringLiteral("DETACH DATABASE ") + sqlite::ident(schema));
+        exec(m_db, QStringLiteral("DETACH DATABASE ") + ident(schema));
     } catch (const DataError &) {
         // Still in use: nothing to undo.
     }
 }
 
-bool Database::attachFile(const QString &fileName, const QString &schema)
+bool Connection::attachFile(const QString &fileName, const QString &schema)
 {
     sqlite3 *db = handle();
     const QString path = m_directory + fileName;
@@ -97,7 +97,7 @@ bool Database::attachFile(const QString &fileName, const QString &schema)
                                 !info.isWritable() || !folder.isWritable();
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     url.setQuery(writeProtected ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
-    sqlite::Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") + sqlite::ident(schema));
+    Statement attach(db, QStringLiteral("ATTACH DATABASE ? AS ") + ident(schema));
     attach.bind(1, url.toString(QUrl::FullyEncoded));
     try {
         attach.run();
@@ -106,6 +106,10 @@ bool Database::attachFile(const QString &fileName, const QString &schema)
     }
     return writeProtected || sqlite3_db_readonly(db, schema.toUtf8().constData()) == 1;
 }
+
+} // namespace store::sqlite
+
+namespace store {
 
 namespace {
 LockWait *installedLockWait = nullptr;
@@ -127,16 +131,20 @@ bool lockWaitInProgress()
     return pausing > 0;
 }
 
-void Database::noteRetrying(int change)
+} // namespace store
+
+namespace store::sqlite {
+
+void Connection::noteRetrying(int change)
 {
     pausing += change;
 }
 
-int Database::busyWait(void *self, int attempt)
+int Connection::busyWait(void *self, int attempt)
 {
     // Polled often rather than with the engine's growing sleeps: between two
     // posts of a busy counter the lock is free only for a moment.
-    auto *database = static_cast<Database *>(self);
+    auto *database = static_cast<Connection *>(self);
     if (database->m_wait == Wait::Never)
         return 0;
     const auto now = std::chrono::steady_clock::now();
@@ -149,27 +157,27 @@ int Database::busyWait(void *self, int attempt)
     return 1;
 }
 
-void Database::applyWait(Wait wait)
+void Connection::applyWait(Wait wait)
 {
     if (wait == m_wait)
         return;
     m_wait = wait;
 }
 
-Database::WaitScope::WaitScope(Database &database, Wait wait)
+Connection::WaitScope::WaitScope(Connection &database, Wait wait)
     : m_database(database), m_previous(database.m_wait)
 {
     m_database.applyWait(wait);
 }
 
-Database::WaitScope::~WaitScope()
+Connection::WaitScope::~WaitScope()
 {
     m_database.applyWait(m_previous);
 }
 
-QString Database::lastError() const
+QString Connection::lastError() const
 {
-    return m_db ? sqlite::errorText(m_db) : QString();
+    return m_db ? errorText(m_db) : QString();
 }
 
-} // namespace store
+} // namespace store::sqlite

@@ -12,17 +12,17 @@
 
 struct sqlite3;
 
-namespace store {
+namespace store::sqlite {
 
 // One SQLite connection for the program's directory. Each table file is
 // ATTACHed under the table's name, so unqualified SQL resolves across files.
-class Database
+class Connection
 {
 public:
-    explicit Database(const QString &directory); // directory with trailing separator
-    ~Database();
-    Database(const Database &) = delete;
-    Database &operator=(const Database &) = delete;
+    explicit Connection(const QString &directory); // directory with trailing separator
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
 
     const QString &directory() const { return m_directory; }
     // Started by the first attach; throws DataError with the engine's message.
@@ -55,13 +55,13 @@ public:
     class WaitScope
     {
     public:
-        WaitScope(Database &database, Wait wait);
+        WaitScope(Connection &database, Wait wait);
         ~WaitScope();
         WaitScope(const WaitScope &) = delete;
         WaitScope &operator=(const WaitScope &) = delete;
 
     private:
-        Database &m_database;
+        Connection &m_database;
         Wait m_previous;
     };
 
@@ -96,7 +96,7 @@ public:
 private:
     struct Retrying
     {
-        explicit Retrying(Database &d) : db(d)
+        explicit Retrying(Connection &d) : db(d)
         {
             db.m_retrying = true;
             noteRetrying(+1);
@@ -106,7 +106,7 @@ private:
             db.m_retrying = false;
             noteRetrying(-1);
         }
-        Database &db;
+        Connection &db;
     };
     static void noteRetrying(int change);
     struct WaitShown
@@ -139,6 +139,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-using DatabasePtr = std::shared_ptr<Database>;
+using ConnectionPtr = std::shared_ptr<Connection>;
 
-} // namespace store
+} // namespace store::sqlite
