@@ -245,11 +245,19 @@ const std::vector<const TableDef *> &storeTables()
 
 std::vector<const TableDef *> tablesNamedIn(const QString &sql)
 {
+    // Made once: queries run again on every refresh.
+    static const std::vector<std::pair<const TableDef *, QRegularExpression>> names = [] {
+        std::vector<std::pair<const TableDef *, QRegularExpression>> list;
+        for (const TableDef *def : storeTables())
+            list.emplace_back(
+                def, QRegularExpression(
+                         QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(def->tableName)),
+                         QRegularExpression::CaseInsensitiveOption));
+        return list;
+    }();
     std::vector<const TableDef *> named;
-    for (const TableDef *def : storeTables())
-        if (sql.contains(QRegularExpression(
-                QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(def->tableName)),
-                QRegularExpression::CaseInsensitiveOption)))
+    for (const auto &[def, name] : names)
+        if (sql.contains(name))
             named.push_back(def);
     return named;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Engine.h"
 #include "PgConnection.h"
+#include "store/Engine.h"
 
 namespace store::pg {
 

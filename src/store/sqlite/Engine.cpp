@@ -105,7 +105,8 @@ public:
             QVariantList row;
             for (int i = 0; i < columns; ++i)
                 row << (st.isNull(i) ? QVariant()
-                                     : i == 0 ? QVariant::fromValue(st.int64(0)) : QVariant(st.text(i)));
+                        : i == 0     ? QVariant::fromValue(st.int64(0))
+                                     : QVariant(st.text(i)));
             out.push_back(std::move(row));
         }
         st.reset();
@@ -172,9 +173,9 @@ std::shared_ptr<FoldedKeys> openFolded(const ConnectionPtr &database, const Tabl
             return nullptr; // the searches scan, as without the keys
         }
         auto sql = std::make_unique<SqliteFolded>(database, readOnly);
-        Statement holds(database->handle(),
-                        QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?")
-                            .arg(ident(schemaName)));
+        Statement holds(
+            database->handle(),
+            QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = ?").arg(ident(schemaName)));
         holds.bind(1, schemaName);
         if (!holds.step())
             return nullptr; // left empty by an upgrade cut short
@@ -265,8 +266,8 @@ std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString 
     // holds at most ten).
     QStringList attached;
     try {
-        for (const TableDef *def : schema::tablesNamedIn(query.sql + QLatin1Char(' ') +
-                                                         query.condition)) {
+        for (const TableDef *def :
+             schema::tablesNamedIn(query.sql + QLatin1Char(' ') + query.condition)) {
             const QString name = QString::fromLatin1(def->tableName);
             m_database->attach(QString::fromLatin1(def->fileName), name);
             attached << name;
@@ -275,10 +276,9 @@ std::unique_ptr<Backend> Engine::openQuery(const QueryDef &query, const QString 
         QStringList columns;
         for (const FieldDef &f : query.fields)
             columns << ident(QString::fromLatin1(f.name));
-        Statement probe(m_database->handle(), QStringLiteral("SELECT ") +
-                                                  columns.join(QStringLiteral(", ")) +
-                                                  QStringLiteral(" FROM ") + config.source +
-                                                  QStringLiteral(" LIMIT 0"));
+        Statement probe(m_database->handle(),
+                        QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM ") + config.source + QStringLiteral(" LIMIT 0"));
     } catch (const DataError &e) {
         for (const QString &name : attached)
             m_database->detach(name);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Engine.h"
 #include "Connection.h"
+#include "store/Engine.h"
 
 namespace store::sqlite {
 
