@@ -94,6 +94,19 @@ public:
     // Links to the store made so far (a server's connections; 0 for files):
     // a row read in an earlier one may have changed unannounced meanwhile.
     virtual std::uint64_t session() const { return 0; }
+    // Where the news of other connections' commits stand now, for
+    // changedSince: taken before the rows it covers are read.
+    virtual std::uint64_t changeMark() { return 0; }
+    // The keys of the rows other connections inserted, changed or deleted
+    // since `mark`, when every such change is known by its keys (other
+    // counters of this program tell them), `mark` then moved to where the
+    // news stand now; nullopt when one is not, or when this backend's rows
+    // are not simply all of its table's.
+    virtual std::optional<std::vector<Key>> changedSince(std::uint64_t &mark)
+    {
+        Q_UNUSED(mark);
+        return std::nullopt;
+    }
     // Tells the operator what they must know though the operation goes on.
     virtual void report(const QString &text) { Q_UNUSED(text); }
 

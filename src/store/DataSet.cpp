@@ -83,6 +83,7 @@ void DataSet::open()
             applyLink();
         }
         m_version = m_backend->dataVersion();
+        m_mark = m_backend->changeMark();
         // The first part of the keys only: the rest is read when asked for.
         reloadKeys();
         m_keys.reach(0, Wait::Bounded);
@@ -350,7 +351,7 @@ bool DataSet::refreshIfChanged(bool now)
         if (detail->isEditing())
             return false; // a reload here would settle the detail's pending change
     const auto time = steady_clock::now();
-    if (!now && time - m_lastLook < milliseconds(100))
+    if (!now && time - m_lastLook < milliseconds(lookGapMs))
         return false;
     m_lastLook = time;
     const std::optional<std::uint64_t> version = m_backend->dataVersion();
@@ -368,6 +369,18 @@ bool DataSet::refreshIfChanged(bool now)
         }
         return false;
     }
+    const std::uint64_t mark = m_backend->changeMark(); // before the keys below
+    try {
+        if (takeTouched()) {
+            m_version = version;
+            m_missedRead = false;
+            return true;
+        }
+    } catch (const DataError &e) {
+        if (!readLater(e))
+            throw;
+        return false;
+    }
     // Read again as far as the current record; the rest when asked for.
     KeyList keys;
     keys.reset(m_backend.get());
@@ -382,10 +395,56 @@ bool DataSet::refreshIfChanged(bool now)
         return false;
     }
     m_version = version;
+    m_mark = mark;
     m_missedRead = false;
     m_reloading = true;
     try {
         takeKeys(std::move(keys));
+    } catch (...) {
+        m_reloading = false;
+        throw;
+    }
+    m_reloading = false;
+    return true;
+}
+
+bool DataSet::takeTouched()
+{
+    // A few rows read one by one beat the keys read again up to the current
+    // record (a million of them at the end of a large table).
+    constexpr std::size_t mostRows = 64;
+    if (!m_backend->keysAscending() || !m_keys.sorted())
+        return false;
+    std::uint64_t mark = m_mark;
+    const std::optional<std::vector<Key>> touched = m_backend->changedSince(mark);
+    if (!touched || touched->size() > mostRows)
+        return false;
+    std::vector<std::pair<Key, std::optional<Row>>> rows;
+    for (Key key : *touched)
+        rows.emplace_back(key, m_backend->fetch(key, Wait::Never));
+    const Key current = keyAt(m_recNo);
+    const int at = m_recNo;
+    m_reloading = true;
+    try {
+        for (auto &[key, row] : rows) {
+            m_cache.drop(key);
+            m_keys.place(key, row.has_value());
+            if (row)
+                m_cache.put(key, std::move(*row));
+        }
+        m_mark = mark;
+        int place = at;
+        if (current >= 0) {
+            place = m_keys.find(current);
+            if (place < 0)
+                place = m_keys.lowerBound(current); // the row that took its place
+        }
+        m_recNo = clampRow(place);
+        if (m_recNo < 0)
+            m_bof = m_eof = true;
+        loadCurrent();
+        notify(DataEvent::DataSetChanged);
+        detailsFollow();
     } catch (...) {
         m_reloading = false;
         throw;
@@ -955,6 +1014,7 @@ void DataSet::masterRecordChanged()
     applyLink();
     try {
         m_version = m_backend->dataVersion();
+        m_mark = m_backend->changeMark();
         reloadKeys();
         m_keys.reach(0, Wait::Never);
     } catch (const DataError &e) {

@@ -114,10 +114,12 @@ public:
 
     // Other processes' commits. Looks whether the stored rows changed and,
     // if so, reloads the keys, keeping the current record where it still
-    // exists. Cheap when nothing changed; looks at most once per 100 ms unless
+    // exists. Cheap when nothing changed; looks at most once per lookGapMs unless
     // `now`; never waits on a lock; never reloads under a pending change or
     // while paused. True when it reloaded.
     bool refreshIfChanged(bool now = false);
+    // Below the idle look's period, so that none of its looks is skipped.
+    static constexpr int lookGapMs = 40;
     // True while this set announces a reload of its own (other processes'
     // commits, a new link): what follows it must not write anything.
     bool reloading() const { return m_reloading; }
@@ -177,6 +179,9 @@ private:
     void postEdit();
     void rowVanished();          // the current row is gone from the store: reload, then say so
     void takeKeys(KeyList keys); // new keys, the current record kept where it is
+    // Other connections' commits known by the rows they touched: those rows
+    // read again, the keys kept. False when they are not known so.
+    bool takeTouched();
     int clampRow(int row) const; // the nearest existing row, -1 when none
     int keyIndex(int row) const; // the key's place of a visible row; -1 for the inserted one
     void refreshBeforeMove();
@@ -198,6 +203,7 @@ private:
 
     mutable RowCache m_cache;
     std::optional<std::uint64_t> m_version; // the stored rows' version the keys are from
+    std::uint64_t m_mark = 0;                // the backend's changeMark() at that version
     std::chrono::steady_clock::time_point m_lastLook;
     int m_refreshPauses = 0;
     mutable bool m_missedRead = false; // a row could not be read for showing

@@ -12,7 +12,9 @@ namespace store {
 class DataWatch : public QObject
 {
 public:
-    static constexpr int intervalMs = 250;
+    // Another counter's commit on the folder shows within one period and a
+    // reload; a look that finds nothing costs a few microseconds.
+    static constexpr int intervalMs = 100;
 
     DataWatch(std::function<void()> onIdle, std::function<void()> onWindowShown);
 

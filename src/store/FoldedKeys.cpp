@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -139,15 +140,64 @@ FoldedKeys::Repair FoldedKeys::repair()
     return Repair::Partly;
 }
 
+bool FoldedKeys::repairTouched()
+{
+    constexpr std::size_t mostRows = 2000;
+    if (!m_checkedMark || !m_sql->writable())
+        return false;
+    std::uint64_t mark = *m_checkedMark;
+    const std::optional<std::vector<Key>> touched = m_sql->changedSince(mark, m_table);
+    if (!touched || touched->size() > mostRows)
+        return false;
+    if (!touched->empty()) {
+        QStringList marks;
+        QVariantList keys;
+        for (Key key : *touched) {
+            marks << QStringLiteral("?");
+            keys << QVariant::fromValue(key);
+        }
+        const QString in = marks.join(QStringLiteral(", "));
+        m_sql->transaction([&] {
+            // Read under the write lock: nothing slips in between.
+            const std::vector<QVariantList> rows = m_sql->rows(
+                QStringLiteral("SELECT %1, CAST(%2 AS TEXT) FROM %3 WHERE %1 IN (%4)")
+                    .arg(m_key, m_text, m_table, in),
+                keys, 2);
+            QVariantList gone;
+            QStringList goneMarks;
+            for (const QVariant &key : std::as_const(keys)) {
+                const bool stored = std::any_of(rows.begin(), rows.end(), [&](const QVariantList &r) {
+                    return r.value(0).toLongLong() == key.toLongLong();
+                });
+                if (!stored) {
+                    gone << linha(key.toLongLong());
+                    goneMarks << QStringLiteral("?");
+                }
+            }
+            if (!rows.empty())
+                put(rows);
+            if (!gone.isEmpty())
+                m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha IN (%1)")
+                                .arg(goneMarks.join(QStringLiteral(", "))),
+                            gone);
+        });
+    }
+    m_checkedMark = mark;
+    return true;
+}
+
 std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
                                                    std::optional<std::uint64_t> version)
 {
     if (!version)
         return std::nullopt;
     try {
+        if (m_checkedAt && m_checkedAt != version && repairTouched())
+            m_checkedAt = version;
         if (m_checkedAt != version) {
             if (m_roundAt != version) {
                 m_roundAt = version; // rows checked before another commit are checked again
+                m_roundMark = m_sql->changeMark(); // before the rows it covers are read
                 m_resumeAfter = firstKey;
             }
             QElapsedTimer spent;
@@ -158,6 +208,7 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
             if (state != Repair::Matching)
                 return std::nullopt;
             m_checkedAt = version;
+            m_checkedMark = m_roundMark;
         }
         const auto [low, high] = range(key(prefix));
         auto within = [&high](const QString &chave) {
@@ -192,6 +243,7 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
         return std::optional<Key>((first[0].value(0).toLongLong() - m_search.tag) / 2);
     } catch (const DataError &) {
         m_checkedAt.reset();
+        m_checkedMark.reset();
         m_roundAt.reset();
         return std::nullopt; // locked or failing: the scan answers, the keys are checked again
     }

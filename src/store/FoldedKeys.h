@@ -35,6 +35,14 @@ public:
     virtual QString upsertTail() const = 0;
     // False when the store may not be written (the keys can then not be repaired).
     virtual bool writable() const = 0;
+    // As Backend::changeMark and changedSince, for the rows of `table`.
+    virtual std::uint64_t changeMark() { return 0; }
+    virtual std::optional<std::vector<Key>> changedSince(std::uint64_t &mark, const QString &table)
+    {
+        Q_UNUSED(mark);
+        Q_UNUSED(table);
+        return std::nullopt;
+    }
 };
 
 // The folded keys of one text column (TblBusca): "the first row in key
@@ -87,6 +95,9 @@ private:
         Impossible // they differ and the store may not be written
     };
     Repair repair();
+    // Other connections' commits known by the rows they touched: only those
+    // re-folded. False when they are not known so.
+    bool repairTouched();
     QString key(const QVariant &text) const;
     void put(const std::vector<QVariantList> &rows);
     QVariant linha(Key key) const { return QVariant::fromValue(key * 2 + m_search.tag); }
@@ -96,7 +107,9 @@ private:
     int m_column;
     QString m_table, m_key, m_text;
     std::optional<std::uint64_t> m_checkedAt; // dataVersion when last found matching
+    std::optional<std::uint64_t> m_checkedMark; // changeMark() then
     std::optional<std::uint64_t> m_roundAt;   // dataVersion of the check under way
+    std::optional<std::uint64_t> m_roundMark; // changeMark() at its start
     Key m_resumeAfter = std::numeric_limits<Key>::min(); // its next block starts after this key
 };
 

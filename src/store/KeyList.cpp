@@ -306,6 +306,16 @@ void KeyList::insert(int index, Key key)
                    (index + 1 >= size() || key <= m_keys.at(index + 1));
 }
 
+void KeyList::place(Key key, bool stored)
+{
+    const int at = m_keys.lowerBound(key);
+    const bool held = at < size() && m_keys.at(at) == key;
+    if (stored && !held && (m_complete || (m_last && key < *m_last)))
+        m_keys.insert(at, key);
+    else if (!stored && held)
+        m_keys.erase(at);
+}
+
 void KeyList::erase(int index)
 {
     m_keys.erase(index);

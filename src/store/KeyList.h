@@ -80,6 +80,9 @@ public:
     int lowerBound(Key key) const;
     // Own writes, placed among the keys read.
     void insert(int index, Key key);
+    // Keys in ascending order: a row another connection stored or deleted,
+    // taken into or out of the keys read (a key past them comes with its page).
+    void place(Key key, bool stored);
     void erase(int index);
 
 private:

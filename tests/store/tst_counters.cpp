@@ -266,6 +266,8 @@ private slots:
     void filmRowStoresItsRentalFirst();
     void filmForARentalDeletedMeanwhile();
     void keysRefreshedKeepingTheCurrentRecord();
+    void otherCountersChangesTakenOnALongList_data();
+    void otherCountersChangesTakenOnALongList();
     void valuesFoundAheadFollowChanges_data();
     void valuesFoundAheadFollowChanges();
     void idleLookShowsTheOtherCountersRows();
@@ -488,6 +490,71 @@ void TestCounters::keysRefreshedKeepingTheCurrentRecord()
     addMembers(b.module, {"M5"});
     QVERIFY(a.TblSocio1.locate(QStringLiteral("Nome"), QStringLiteral("M5")));
     QCOMPARE(dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo")).size(), 5);
+}
+
+void TestCounters::otherCountersChangesTakenOnALongList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("current"); // the name shown afterwards
+    QTest::addColumn<bool>("byCounter");  // by the other counter, else by another program
+    QTest::newRow("added") << "add" << "M251" << true;
+    QTest::newRow("current renamed") << "rename" << "RENOMEADO" << true;
+    QTest::newRow("current deleted") << "delete" << "M252" << true;
+    QTest::newRow("earlier deleted") << "delete early" << "M251" << true;
+    QTest::newRow("renamed by another program") << "rename" << "RENOMEADO" << false;
+    QTest::newRow("deleted by another program") << "delete early" << "M251" << false;
+}
+
+// A set standing far down a list that is read in parts takes the other
+// counter's change (its rows told by their keys on the server) and still
+// holds exactly the stored rows, its current record kept or followed.
+void TestCounters::otherCountersChangesTakenOnALongList()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, current);
+    QFETCH(bool, byCounter);
+    ProgramDir dir;
+    TDTModulo &a = dir.openModule();
+    dir.exec(QStringLiteral("TblSocio"),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                            "i < 400) INSERT INTO TblSocio (Nome) SELECT 'M' || i FROM n"));
+    dir.catchUp(a);
+    a.TblSocio1.refreshIfChanged(true);
+    a.TblSocio1.moveTo(250);
+    QCOMPARE(field(a.TblSocio1, "Nome").asString(), QStringLiteral("M251"));
+    Counter b(dir);
+    store::Table &other = b.module.TblSocio1;
+    const qint64 code = change == QLatin1String("delete early") ? 11 : 251;
+    if (!byCounter) {
+        dir.exec(QStringLiteral("TblSocio"),
+                 change == QLatin1String("rename")
+                     ? QStringLiteral("UPDATE TblSocio SET Nome = 'RENOMEADO' WHERE Codigo = %1").arg(code)
+                     : QStringLiteral("DELETE FROM TblSocio WHERE Codigo = %1").arg(code));
+    } else if (change == QLatin1String("add")) {
+        addMembers(b.module, {"NOVO"});
+    } else {
+        QVERIFY(other.locate(QStringLiteral("Codigo"), code));
+        if (change == QLatin1String("rename")) {
+            other.edit();
+            field(other, "Nome").setValue(QStringLiteral("RENOMEADO"));
+            other.post();
+        } else {
+            other.deleteRecord();
+        }
+    }
+    dir.catchUp(a);
+    const std::uint64_t before = a.connection() ? a.connection()->statementCount() : 0;
+    QVERIFY(a.TblSocio1.refreshIfChanged(true));
+    if (dir.onServer() && byCounter) // the touched row read again, not the keys
+        QVERIFY(a.connection()->statementCount() - before <= 2);
+    QCOMPARE(field(a.TblSocio1, "Nome").asString(), current);
+    const QList<QVariantList> stored = dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo"));
+    QCOMPARE(a.TblSocio1.recordCount(), int(stored.size()));
+    for (int row = 0; row < int(stored.size()); ++row) {
+        QCOMPARE(a.TblSocio1.rowValue(row, 0).toLongLong(), stored[row].value(0).toLongLong());
+        QCOMPARE(a.TblSocio1.rowValue(row, 1).toString(), stored[row].value(1).toString());
+    }
+    QVERIFY(!a.TblSocio1.refreshIfChanged(true));
 }
 
 void TestCounters::valuesFoundAheadFollowChanges_data()

@@ -221,7 +221,13 @@ void TestSearch::aNameChangedByTheOtherCounter()
 
 void TestSearch::aNameWrittenByAnotherProgram_data()
 {
-    aNameChangedByTheOtherCounter_data();
+    QTest::addColumn<const Search *>("search");
+    QTest::addColumn<bool>("otherCounterToo"); // the other counter wrote just before
+    for (const Search *s : {&lookUp, &picker})
+        for (bool too : {false, true})
+            QTest::addRow("%s%s", s == &lookUp ? "member look-up" : "film picker",
+                          too ? ", the other counter too" : "")
+                << s << too;
 }
 
 void TestSearch::aNameWrittenByAnotherProgram()
@@ -230,9 +236,18 @@ void TestSearch::aNameWrittenByAnotherProgram()
     ProgramDir dir;
     TDTModulo &m = dir.openModule();
     add(m, *search, names);
+    QFETCH(bool, otherCounterToo);
     QCOMPARE(searched(m, *search, QStringLiteral("ana s")), 2);
     const QString table = QString::fromLatin1(search->table);
     const QString column = QString::fromLatin1(search->column);
+    TDTModulo b;
+    if (otherCounterToo) {
+        // Its rows are told by their keys; the program's after it are not.
+        dir.openOther(b);
+        add(b, *search, {QStringLiteral("Anacleto")});
+        dir.catchUp(m);
+        QCOMPARE(SEARCHED(m, *search, QStringLiteral("anac")), scanned(dir, *search, QStringLiteral("anac")));
+    }
     writeBehind(dir, *search,
                 QStringLiteral("UPDATE %1 SET %2 = 'Valdomiro' WHERE Codigo = 2; "
                                "DELETE FROM %1 WHERE Codigo = 3; "
@@ -241,7 +256,8 @@ void TestSearch::aNameWrittenByAnotherProgram()
     dir.catchUp(m);
     for (const QString &prefix : {QStringLiteral("ana s"), QStringLiteral("ana b"),
                                   QStringLiteral("valdo"), QStringLiteral("ANIA"),
-                                  QStringLiteral("âni"), QStringLiteral("ana")})
+                                  QStringLiteral("âni"), QStringLiteral("ana"),
+                                  QStringLiteral("anac")})
         QCOMPARE(SEARCHED(m, *search, prefix), scanned(dir, *search, prefix));
     QVERIFY(keysMatch(dir, *search)); // repaired from the rows that differed
 }

@@ -1,5 +1,6 @@
 #include "PgBackend.h"
 
+#include "PgSchema.h"
 #include "store/CheckedWrite.h"
 #include "store/DatasetError.h"
 #include "store/TextMatch.h"
@@ -199,6 +200,24 @@ std::optional<std::uint64_t> PgBackend::dataVersion()
     return m_config.connection->changeCount(m_config.watchTables);
 }
 
+std::optional<std::vector<Key>> PgBackend::changedSince(std::uint64_t &mark)
+{
+    // The notes name a table's own keys: only a whole table is told by them.
+    if (m_config.autoIncColumn < 0 || m_config.watchTables.size() != 1 || m_linkColumn >= 0 ||
+        !m_config.condition.isEmpty())
+        return std::nullopt;
+    return m_config.connection->changedSince(mark, m_config.watchTables);
+}
+
+void PgBackend::noteKey(Key key)
+{
+    if (!m_noteKeys || m_config.watchTables.size() != 1)
+        return;
+    m_config.connection->execPrepared(
+        QStringLiteral("SELECT pg_notify($1, $2)"),
+        {QString::fromLatin1(changeChannel), Connection::keyNote(m_config.watchTables.first(), key)});
+}
+
 // ---- writes -------------------------------------------------------------------
 
 WriteResult PgBackend::write(Op op, Key key, const Row &row,
@@ -230,6 +249,9 @@ WriteResult PgBackend::write(Op op, Key key, const Row &row,
     }
     WriteResult result;
     result.key = key;
+    // Inside another's transaction its other statements could change the
+    // table unnoted: no key notes then, and the other counters read it all.
+    m_noteKeys = !connection.inTransaction();
     try {
         connection.transaction([&] { body(result); }, Connection::Kind::Write);
     } catch (const LinkError &e) {
@@ -260,6 +282,7 @@ WriteResult PgBackend::insert(const Row &row)
         QString sql = insertSql(m_config.source, names, marks);
         sql += QStringLiteral(" RETURNING ") + m_config.keyColumn;
         result.key = m_config.connection->execPrepared(sql, values).int64(0, 0);
+        noteKey(result.key);
         if (FoldedKeys *folded = m_config.folded.get())
             folded->written(result.key, row.value(folded->column()));
     });
@@ -306,6 +329,7 @@ WriteResult PgBackend::update(Key key, const Row &original, const Row &row,
         if (done.affected() != 1)
             throw DataError(
                 QStringLiteral("Erro no banco de dados: a gravação não alterou o registro"));
+        noteKey(key);
         FoldedKeys *folded = m_config.folded.get();
         if (folded && std::find(plan.write.begin(), plan.write.end(), folded->column()) !=
                           plan.write.end())
@@ -321,6 +345,7 @@ WriteResult PgBackend::remove(Key key)
             QStringLiteral("DELETE FROM ") + m_config.source + QStringLiteral(" WHERE ") +
                 m_config.keyColumn + QStringLiteral(" = $1"),
             {QVariant::fromValue(key)});
+        noteKey(key); // the statement notifies even when it deleted nothing
         if (done.affected() != 1)
             result.status = WriteResult::Status::Missing;
         else if (FoldedKeys *folded = m_config.folded.get())

@@ -49,6 +49,8 @@ public:
     Key keyOf(const Row &row) const override;
     std::optional<std::uint64_t> dataVersion() override;
     std::uint64_t session() const override { return m_config.connection->sessions(); }
+    std::uint64_t changeMark() override { return m_config.connection->newsMark(); }
+    std::optional<std::vector<Key>> changedSince(std::uint64_t &mark) override;
     void report(const QString &text) override { m_config.connection->tell(text); }
 
     void setLink(int column, const QVariant &value, Backend *parent, int parentColumn) override;
@@ -76,6 +78,8 @@ private:
         Remove
     };
     WriteResult write(Op op, Key key, const Row &row, const std::function<void(WriteResult &)> &body);
+    // Right after a write's statement: the other counters learn which row it was.
+    void noteKey(Key key);
 
     Config m_config;
     QString m_columns;
@@ -83,6 +87,7 @@ private:
     QVariant m_linkValue;
     Backend *m_parent = nullptr;
     int m_parentColumn = -1;
+    bool m_noteKeys = false; // the write under way is a transaction of its own
     struct Doubt
     {
         QString transaction;

@@ -423,6 +423,7 @@ void Connection::startSession()
     if (m_readOnly)
         execScript(QString::fromLatin1(readOnlySetting));
     ++m_sessions;
+    m_news.push_back({0, QString()});
     for (const QString &channel : std::as_const(m_channels))
         execScript(QStringLiteral("LISTEN ") + ident(channel));
     if (!m_channels.isEmpty()) {
@@ -913,6 +914,49 @@ std::uint64_t Connection::ownChangeCount()
     return m_ownChanges;
 }
 
+QString Connection::keyNote(const QString &table, Key key)
+{
+    return table + QLatin1Char(':') + QString::number(key);
+}
+
+std::optional<std::vector<Key>> Connection::changedSince(std::uint64_t &mark,
+                                                         const QStringList &tables)
+{
+    if (m_conn && !m_waiting && !m_channels.isEmpty() && PQconsumeInput(m_conn) == 1)
+        collectNotifications();
+    if (mark < m_newsBase)
+        return std::nullopt;
+    std::vector<Key> keys;
+    for (std::size_t i = std::size_t(mark - m_newsBase); i < m_news.size(); ++i) {
+        const News &n = m_news[i];
+        if (n.pid == 0)
+            return std::nullopt;
+        const qsizetype colon = n.payload.indexOf(QLatin1Char(':'));
+        const QString table = colon < 0 ? n.payload : n.payload.left(colon);
+        if (!tables.contains(table))
+            continue;
+        if (colon >= 0) {
+            bool ok = false;
+            const Key key = n.payload.mid(colon + 1).toLongLong(&ok);
+            if (!ok)
+                return std::nullopt;
+            keys.push_back(key);
+            continue;
+        }
+        // The table's own notification: the same session's key note comes
+        // right after it (one transaction's notes arrive together, in order),
+        // or the change is not known by its keys. Repeats of the note in one
+        // transaction are merged by the server, so each write of one of
+        // these sends its key note at once.
+        const QString note = table + QLatin1Char(':');
+        if (i + 1 >= m_news.size() || m_news[i + 1].pid != n.pid ||
+            !m_news[i + 1].payload.startsWith(note))
+            return std::nullopt;
+    }
+    mark = newsMark();
+    return keys;
+}
+
 void Connection::catchUp()
 {
     if (isOpen() && !inTransaction() && !m_waiting)
@@ -947,8 +991,18 @@ void Connection::collectNotifications()
     while (PGnotify *n = PQnotifies(m_conn)) {
         if (n->be_pid != own) {
             const QString payload = QString::fromUtf8(n->extra);
-            ++m_changes[payload];
-            m_pending.append({QString::fromUtf8(n->relname), payload});
+            // Kept for changedSince: a bounded stretch of the latest.
+            constexpr std::size_t kept = 4096;
+            m_news.push_back({n->be_pid, payload});
+            if (m_news.size() > kept) {
+                m_news.pop_front();
+                ++m_newsBase;
+            }
+            // A key note only details the table's own notification.
+            if (!payload.contains(QLatin1Char(':'))) {
+                ++m_changes[payload];
+                m_pending.append({QString::fromUtf8(n->relname), payload});
+            }
         } else {
             ++m_ownChanges;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Backend.h"
 #include "store/Field.h"
 
 #include <QHash>
@@ -9,9 +10,12 @@
 #include <chrono>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <memory>
+#include <optional>
 
 struct pg_conn;
 struct pg_result;
@@ -144,6 +148,17 @@ public:
     // announced to this client when it returns. Nothing when the link is down.
     void catchUp();
     int backendPid() const;
+
+    // Other counters of this program name the rows each write touched, in a
+    // note of its own sent right after the write's statement: "table:key".
+    static QString keyNote(const QString &table, Key key);
+    // Where the news received so far end, for changedSince.
+    std::uint64_t newsMark() const { return m_newsBase + std::uint64_t(m_news.size()); }
+    // The keys of the rows of `tables` other sessions changed since `mark`,
+    // when each of those changes came with its key note (`mark` then moved
+    // to the news's end); nullopt when one did not (another program, a new
+    // session, news older than what is kept).
+    std::optional<std::vector<Key>> changedSince(std::uint64_t &mark, const QStringList &tables);
     // Statements sent to the server so far, answered or failed: what tests
     // count to prove that painting sends none.
     std::uint64_t statementCount() const { return m_statements; }
@@ -183,6 +198,13 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QList<std::pair<QString, QString>> m_pending; // channel, payload
     QHash<QString, std::uint64_t> m_changes;      // payload -> notifications
+    struct News
+    {
+        int pid = 0; // 0: a new session, whatever happened meanwhile is unknown
+        QString payload;
+    };
+    std::deque<News> m_news; // other sessions' notifications, latest last, bounded
+    std::uint64_t m_newsBase = 0; // the mark of m_news's first
     std::uint64_t m_ownChanges = 0;
     std::uint64_t m_sessions = 0; // connections made: each new one may have missed news
     bool m_deliveryQueued = false;

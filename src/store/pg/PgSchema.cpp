@@ -403,6 +403,11 @@ public:
             " ON CONFLICT (Linha) DO UPDATE SET Texto = EXCLUDED.Texto, Chave = EXCLUDED.Chave");
     }
     bool writable() const override { return !m_readOnly; }
+    std::uint64_t changeMark() override { return m_connection->newsMark(); }
+    std::optional<std::vector<Key>> changedSince(std::uint64_t &mark, const QString &table) override
+    {
+        return m_connection->changedSince(mark, {table});
+    }
 
 private:
     ConnectionPtr m_connection;
