@@ -7,13 +7,17 @@
 //   title no film has, against SQLite's own LIKE scan.
 // The keys are built by the searches themselves before the timing starts
 // (keys_build_ms: what the first searches of a shop spent building them).
+// The first search after the other counter's commit runs on the files and,
+// with ZENDRA_BENCH_PG, on the server.
 
 #include "BenchShop.h"
 #include "store/UnitModulo.h"
+#include "store/pg/PgSchema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -113,28 +117,70 @@ qint64 first(sqlite3_stmt *st)
     return code;
 }
 
-// The first search after the other counter renamed a member: the keys are
-// checked against the table (the renamed row repaired) before they answer.
+// The copy of a shop on the server named by ZENDRA_BENCH_PG (as
+// bench_server.cpp), made once per size; empty without it.
+QString serverCopy(int rows)
+{
+    static std::map<int, QString> copies;
+    const QString admin = qEnvironmentVariable("ZENDRA_BENCH_PG");
+    if (admin.isEmpty() || copies.count(rows))
+        return admin.isEmpty() ? QString() : copies[rows];
+    const QString name = QStringLiteral("zendra_search_%1").arg(rows);
+    try {
+        store::pg::Connection server(admin);
+        server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        server.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        store::pg::Connection bench(admin + QStringLiteral(" dbname=") + name);
+        store::pg::copyFromFiles(bench, shop(rows).files.path());
+        bench.exec(QStringLiteral("VACUUM ANALYZE"));
+    } catch (const store::DataError &e) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(e.message()));
+        std::exit(1);
+    }
+    return copies[rows] = admin + QStringLiteral(" dbname=") + name;
+}
+
+// The first search after the other counter renamed a row: on the files the
+// keys are checked against the table (the renamed row repaired) before they
+// answer; on the server only the rows the other counter named are.
+// Arg 1: 0 the look-up (a member), 1 the picker (a film); arg 2: 0 files, 1 server.
 void BM_LookUpAfterOtherCounter(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    TDTModulo m;
-    const QString nome = QStringLiteral("Nome");
-    Shop &s = openWarm(m, rows, &TDTModulo::TblSocio1, nome, store::MatchMode::PrefixNoCase);
-    TDTModulo other;
-    other.DataModuleCreate(s.files.path());
+    const bool film = state.range(1) == 1;
+    const bool server = state.range(2) == 1;
+    const QString conninfo = server ? serverCopy(rows) : QString();
+    if (server && conninfo.isEmpty()) {
+        state.SkipWithError("ZENDRA_BENCH_PG is not set");
+        return;
+    }
+    const QString column = film ? QStringLiteral("Titulo") : QStringLiteral("Nome");
+    const store::MatchMode mode =
+        film ? store::MatchMode::PrefixNoCaseNoAccent : store::MatchMode::PrefixNoCase;
+    store::Table TDTModulo::*set = film ? &TDTModulo::TblFilme1 : &TDTModulo::TblSocio1;
+    TDTModulo m, other;
+    if (server) {
+        m.setServer(conninfo);
+        other.setServer(conninfo);
+    }
+    openWarm(m, rows, set, column, mode);
+    other.DataModuleCreate(shop(rows).files.path());
+    store::Table &theirs = other.*set;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        other.TblSocio1.first();
-        other.TblSocio1.edit();
-        other.TblSocio1.fieldByName(nome).setValue(QStringLiteral("RENOMEADO %1").arg(++round));
-        other.TblSocio1.post();
+        theirs.first();
+        theirs.edit();
+        theirs.fieldByName(column).setValue(QStringLiteral("RENOMEADO %1").arg(++round));
+        theirs.post();
+        // The other counter's note has reached this one (the server's round trip).
+        if (server)
+            m.connection()->catchUp();
         state.ResumeTiming();
-        if (!m.TblSocio1.locate(nome, QStringLiteral("renomeado %1").arg(round),
-                                store::MatchMode::PrefixNoCase))
-            state.SkipWithError("renamed member not found");
+        if (!(m.*set).locate(column, QStringLiteral("renomeado %1").arg(round), mode))
+            state.SkipWithError("renamed row not found");
     }
+    state.SetLabel(server ? "server" : "files");
 }
 
 void BM_LookUpEveryKeyBaseline(benchmark::State &state)
@@ -215,7 +261,10 @@ BENCHMARK(BM_LookUpEveryKey) SIZES->Iterations(5);
 // Both plans run for every key (the slower one in full), timed is the better:
 // a fixed number of passes.
 BENCHMARK(BM_LookUpEveryKeyBaseline) SIZES->UseManualTime()->Iterations(5);
-BENCHMARK(BM_LookUpAfterOtherCounter) SIZES->Iterations(5);
+BENCHMARK(BM_LookUpAfterOtherCounter)
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 #define PICKS                                                                                      \
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PickerLocate) PICKS;
