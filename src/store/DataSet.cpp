@@ -351,7 +351,7 @@ bool DataSet::refreshIfChanged(bool now)
         if (detail->isEditing())
             return false; // a reload here would settle the detail's pending change
     const auto time = steady_clock::now();
-    if (!now && time - m_lastLook < milliseconds(lookGapMs))
+    if (!now && time - m_lastLook < milliseconds(100))
         return false;
     m_lastLook = time;
     const std::optional<std::uint64_t> version = m_backend->dataVersion();

@@ -114,12 +114,10 @@ public:
 
     // Other processes' commits. Looks whether the stored rows changed and,
     // if so, reloads the keys, keeping the current record where it still
-    // exists. Cheap when nothing changed; looks at most once per lookGapMs unless
+    // exists. Cheap when nothing changed; looks at most once per 100 ms unless
     // `now`; never waits on a lock; never reloads under a pending change or
     // while paused. True when it reloaded.
     bool refreshIfChanged(bool now = false);
-    // Below the idle look's period, so that none of its looks is skipped.
-    static constexpr int lookGapMs = 40;
     // True while this set announces a reload of its own (other processes'
     // commits, a new link): what follows it must not write anything.
     bool reloading() const { return m_reloading; }

@@ -13,7 +13,9 @@ class DataWatch : public QObject
 {
 public:
     // Another counter's commit on the folder shows within one period and a
-    // reload; a look that finds nothing costs a few microseconds.
+    // reload; a look that finds nothing costs a few microseconds. The timer
+    // itself keeps the looks apart: each of its looks is made (`now`), none
+    // skipped for a look a move made meanwhile.
     static constexpr int intervalMs = 100;
 
     DataWatch(std::function<void()> onIdle, std::function<void()> onWindowShown);

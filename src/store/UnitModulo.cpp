@@ -167,7 +167,7 @@ void TDTModulo::DataModuleCreate(const QString &directory)
             return;
     }
     if (QCoreApplication::instance() && !m_watch)
-        m_watch = std::make_unique<store::DataWatch>([this] { refresh(); },
+        m_watch = std::make_unique<store::DataWatch>([this] { refresh(true); },
                                                      [this] {
                                                          reopenClosed();
                                                          refresh(true);
