@@ -12,12 +12,10 @@
 
 #include "BenchShop.h"
 #include "store/UnitModulo.h"
-#include "store/pg/PgSchema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -122,22 +120,11 @@ qint64 first(sqlite3_stmt *st)
 QString serverCopy(int rows)
 {
     static std::map<int, QString> copies;
-    const QString admin = qEnvironmentVariable("ZENDRA_BENCH_PG");
-    if (admin.isEmpty() || copies.count(rows))
-        return admin.isEmpty() ? QString() : copies[rows];
-    const QString name = QStringLiteral("zendra_search_%1").arg(rows);
-    try {
-        store::pg::Connection server(admin);
-        server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-        server.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        store::pg::Connection bench(admin + QStringLiteral(" dbname=") + name);
-        store::pg::copyFromFiles(bench, shop(rows).files.path());
-        bench.exec(QStringLiteral("VACUUM ANALYZE"));
-    } catch (const store::DataError &e) {
-        std::fprintf(stderr, "bench_search: %s\n", qPrintable(e.message()));
-        std::exit(1);
-    }
-    return copies[rows] = admin + QStringLiteral(" dbname=") + name;
+    if (qEnvironmentVariableIsEmpty("ZENDRA_BENCH_PG"))
+        return QString();
+    if (!copies.count(rows))
+        copies[rows] = serverCopy(shop(rows).files, QStringLiteral("zendra_search_%1").arg(rows));
+    return copies[rows];
 }
 
 // The first search after the other counter renamed a row: on the files the

@@ -17,7 +17,6 @@
 
 #include "BenchShop.h"
 #include "store/UnitModulo.h"
-#include "store/pg/PgSchema.h"
 
 #include <QApplication>
 #include <QDate>
@@ -67,21 +66,8 @@ Shop &shop(int rows)
 QString serverOf(int rows)
 {
     Shop &s = shop(rows);
-    if (!s.server.isEmpty())
-        return s.server;
-    const QString admin = qEnvironmentVariable("ZENDRA_BENCH_PG");
-    const QString name = QStringLiteral("zendra_seen_%1").arg(rows);
-    try {
-        store::pg::Connection server(admin);
-        server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-        server.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-        store::pg::Connection bench(admin + QStringLiteral(" dbname=") + name);
-        store::pg::copyFromFiles(bench, s.files.path());
-        bench.exec(QStringLiteral("VACUUM ANALYZE"));
-    } catch (const store::DataError &e) {
-        fail(e.message());
-    }
-    s.server = admin + QStringLiteral(" dbname=") + name;
+    if (s.server.isEmpty())
+        s.server = serverCopy(s.files, QStringLiteral("zendra_seen_%1").arg(rows));
     return s.server;
 }
 

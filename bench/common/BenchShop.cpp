@@ -1,11 +1,15 @@
 #include "BenchShop.h"
 
 #include "store/Schema.h"
+#include "store/DatasetError.h"
+#include "store/pg/PgSchema.h"
 
 #include <QFile>
 #ifdef Q_OS_LINUX
 #include <malloc.h>
 #endif
+#include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -114,6 +118,23 @@ BenchShop::BenchShop(int members, int films, int rentals)
              sqlite3_bind_int(st, 2, film);
              text(st, 3, QStringLiteral("FILME NÚMERO %1").arg(film).toUtf8());
          });
+}
+
+QString serverCopy(const BenchShop &shop, const QString &name)
+{
+    const QString admin = qEnvironmentVariable("ZENDRA_BENCH_PG");
+    try {
+        store::pg::Connection server(admin);
+        server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        server.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        store::pg::Connection bench(admin + QStringLiteral(" dbname=") + name);
+        store::pg::copyFromFiles(bench, shop.path());
+        bench.exec(QStringLiteral("VACUUM ANALYZE"));
+    } catch (const store::DataError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        std::exit(1);
+    }
+    return admin + QStringLiteral(" dbname=") + name;
 }
 
 double peakMemoryMiB()

@@ -18,6 +18,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The shop copied by the program's own copy to the database `name` (made
+// again) of the server ZENDRA_BENCH_PG names; its connection string. Ends
+// the run with a message when the copy fails.
+QString serverCopy(const BenchShop &shop, const QString &name);
+
 // Peak resident memory of the process so far, in MiB (Linux only).
 double peakMemoryMiB();
 // Resident memory now, in MiB (Linux only).

@@ -397,14 +397,10 @@ bool DataSet::refreshIfChanged(bool now)
     m_version = version;
     m_mark = mark;
     m_missedRead = false;
-    m_reloading = true;
-    try {
-        takeKeys(std::move(keys));
-    } catch (...) {
-        m_reloading = false;
-        throw;
-    }
-    m_reloading = false;
+    changeKeys([&] {
+        m_keys = std::move(keys);
+        m_cache.clear();
+    });
     return true;
 }
 
@@ -422,43 +418,30 @@ bool DataSet::takeTouched()
     std::vector<std::pair<Key, std::optional<Row>>> rows;
     for (Key key : *touched)
         rows.emplace_back(key, m_backend->fetch(key, Wait::Never));
-    const Key current = keyAt(m_recNo);
-    const int at = m_recNo;
-    m_reloading = true;
-    try {
+    m_mark = mark;
+    changeKeys([&] {
         for (auto &[key, row] : rows) {
             m_cache.drop(key);
             m_keys.place(key, row.has_value());
             if (row)
                 m_cache.put(key, std::move(*row));
         }
-        m_mark = mark;
-        int place = at;
-        if (current >= 0) {
-            place = m_keys.find(current);
-            if (place < 0)
-                place = m_keys.lowerBound(current); // the row that took its place
-        }
-        m_recNo = clampRow(place);
-        if (m_recNo < 0)
-            m_bof = m_eof = true;
-        loadCurrent();
-        notify(DataEvent::DataSetChanged);
-        detailsFollow();
-    } catch (...) {
-        m_reloading = false;
-        throw;
-    }
-    m_reloading = false;
+    });
     return true;
 }
 
-void DataSet::takeKeys(KeyList keys)
+void DataSet::changeKeys(const std::function<void()> &change)
 {
+    // Announced as a reload of this set's own: nothing that follows may write.
+    m_reloading = true;
+    const struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_reloading};
     const Key current = keyAt(m_recNo);
     const int at = m_recNo;
-    m_keys = std::move(keys);
-    m_cache.clear();
+    change();
     int row = -1;
     if (current >= 0) {
         row = m_keys.find(current);

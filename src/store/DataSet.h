@@ -176,7 +176,9 @@ private:
     void postInsert();
     void postEdit();
     void rowVanished();          // the current row is gone from the store: reload, then say so
-    void takeKeys(KeyList keys); // new keys, the current record kept where it is
+    // Keys changed by `change`, the current record kept where it is (or the
+    // row that took its place), announced as this set's own reload.
+    void changeKeys(const std::function<void()> &change);
     // Other connections' commits known by the rows they touched: those rows
     // read again, the keys kept. False when they are not known so.
     bool takeTouched();
