@@ -138,7 +138,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
         DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
         DTModulo->onWaiting = nullptr;
     }
-    created.add(FrmCalend, new TFrmCalend);
+    created.add(FrmCalend, new TFrmCalend(nullptr, TFrmCalend::Build::WhenShown));
     created.add(FrmCstFilme, new TFrmCstFilme);
     created.add(FrmCstDevoluc, new TFrmCstDevoluc);
     created.add(FrmAlug, new TFrmAlug);
