@@ -38,6 +38,9 @@ QPixmap logoFromFile()
     // application object safely.
     static const QImage image = [] {
         QImageReader reader(core::sharedFile(QLatin1String(ui::logoFileName)), "jpeg");
+        // A JPEG by name and content: asking every image plugin whether it
+        // reads it would load them all.
+        reader.setAutoDetectImageFormat(false);
         return reader.read();
     }();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
