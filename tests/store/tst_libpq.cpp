@@ -104,6 +104,30 @@ private slots:
         QCOMPARE(runInChild("files"), QStringLiteral("0 0 1"));
     }
 
+    // The shipped programs do not bring it at their start either.
+    void programsDoNotLinkLibpq_data()
+    {
+        QTest::addColumn<QString>("program");
+        for (const char *name : {"ZendraII", "zendra-tables", "zendra-print", "zendra-backup",
+                                 "zendra-painel", "zendra-operator-code"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void programsDoNotLinkLibpq()
+    {
+        QFETCH(QString, program);
+        const QString bin = qEnvironmentVariable("ZENDRA_BIN_DIR");
+        const QString path = bin + QLatin1Char('/') + program;
+        if (bin.isEmpty() || !QFile::exists(path))
+            QSKIP("the programs are not built here (ZENDRA_BIN_DIR)");
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {path});
+        if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+            QSKIP("ldd cannot read the program");
+        const QByteArray libraries = ldd.readAllStandardOutput();
+        QVERIFY(libraries.contains("libQt6Core"));
+        QVERIFY2(!libraries.contains("libpq."), libraries.constData());
+    }
+
     // [Banco] Servidor= set: loaded at the first connection, and the store
     // works on the server as before.
     void serverLoadsLibpqAtItsFirstConnection()
