@@ -37,12 +37,15 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZENDRA_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${deb_maintainer})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libpq is loaded only when a server is used (src/store/pg/LibPq.h), so
+# shlibdeps does not see it: both packages' programs can work on a server.
+set(deb_libpq "libpq5")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME zendra)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-    "zendra-tools (= ${deb_version}), qt6-translations-l10n, fonts-liberation2")
+    "zendra-tools (= ${deb_version}), qt6-translations-l10n, fonts-liberation2, ${deb_libpq}")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "counter program of a small video-rental shop
 Zendra II keeps a video-rental shop's members, films, rentals and returns,
@@ -56,7 +59,7 @@ the command-line tools come in zendra-tools.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME zendra-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core, ${deb_libpq}")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "command-line tools of the Zendra II video-rental program
 The tools of Zendra II work with a shop's tables without opening a window,

@@ -138,7 +138,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
         DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
         DTModulo->onWaiting = nullptr;
     }
-    created.add(FrmCalend, new TFrmCalend);
+    created.add(FrmCalend, new TFrmCalend(nullptr, TFrmCalend::Build::WhenShown));
     created.add(FrmCstFilme, new TFrmCstFilme);
     created.add(FrmCstDevoluc, new TFrmCstDevoluc);
     created.add(FrmAlug, new TFrmAlug);
@@ -146,16 +146,6 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     created.add(RltFilme, new TRltFilme);
     created.add(FrmQryConsult, new TFrmQryConsult);
     created.add(RltConsAlug, new TRltConsAlug);
-    // The counter's money windows, after every window of the rentals' own.
-    created.add(FrmReceber, new TFrmReceber);
-    created.add(FrmPrecos, new TFrmPrecos);
-    created.add(FrmDebitos, new TFrmDebitos);
-    created.add(FrmPagamentosDia, new TFrmPagamentosDia);
-    // Once prices are set, receiving follows a confirmed rental and a return.
-    QObject::connect(FrmAluguel, &TFrmAluguel::confirmed, FrmReceber,
-                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
-    QObject::connect(FrmDevoluc, &TFrmDevoluc::returned, FrmReceber,
-                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
 
     // 4. The splash goes.
     FrmSobre->hide();
@@ -169,6 +159,17 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     copies.startIfDue();
     if (FrmSenha->showModal() != QDialog::Accepted)
         return false;
+    // The counter's money windows are the operator's only: made once the
+    // check is passed, after every window of the rentals' own.
+    created.add(FrmReceber, new TFrmReceber);
+    created.add(FrmPrecos, new TFrmPrecos);
+    created.add(FrmDebitos, new TFrmDebitos);
+    created.add(FrmPagamentosDia, new TFrmPagamentosDia);
+    // Once prices are set, receiving follows a confirmed rental and a return.
+    QObject::connect(FrmAluguel, &TFrmAluguel::confirmed, FrmReceber,
+                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
+    QObject::connect(FrmDevoluc, &TFrmDevoluc::returned, FrmReceber,
+                     [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
     // Damage is looked for once the operator is in, never slowing start-up.
     DTModulo->damageAdvice = [&copies] { return copies.restoreAdvice(); };
     DTModulo->startQuickCheck();

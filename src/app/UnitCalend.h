@@ -2,6 +2,8 @@
 
 #include "ui/Form.h"
 
+#include <QDate>
+
 class QCalendarWidget;
 class QPushButton;
 
@@ -10,13 +12,29 @@ class TFrmCalend : public ui::Form
 {
     Q_OBJECT
 public:
-    explicit TFrmCalend(QWidget *parent = nullptr);
+    // WhenShown: the month calendar itself is made at the first showing, on
+    // the day of this window's creation (start-up need not wait for it).
+    enum class Build
+    {
+        Now,
+        WhenShown
+    };
+    explicit TFrmCalend(QWidget *parent = nullptr, Build build = Build::Now);
 
     QCalendarWidget *MonthCalendar1 = nullptr;
     QPushButton *BitBtn1 = nullptr;
 
     void FormCreate();
     void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMonthCalendar();
+    void showStartDay();
+
+    QDate m_startDay;
 };
 
 extern TFrmCalend *FrmCalend;

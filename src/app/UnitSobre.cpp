@@ -33,10 +33,16 @@ QLabel *linkLabel(QWidget *parent, const QString &text, int left, int top)
 
 QPixmap logoFromFile()
 {
-    // Decoded from the shipped JPEG file on every opening.
-    const QString path = core::sharedFile(QLatin1String(ui::logoFileName));
-    QImageReader reader(path, "jpeg");
-    const QImage image = reader.read();
+    // Decoded from the shipped JPEG file once, by the splash; every later
+    // opening shows the same picture. Held as an image, which outlives the
+    // application object safely.
+    static const QImage image = [] {
+        QImageReader reader(core::sharedFile(QLatin1String(ui::logoFileName)), "jpeg");
+        // A JPEG by name and content: asking every image plugin whether it
+        // reads it would load them all.
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 

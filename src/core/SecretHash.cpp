@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -16,6 +16,33 @@ namespace {
 constexpr int saltLength = 16;
 constexpr int keyLength = 32;
 const QLatin1String pbkdf2Scheme("pbkdf2-sha256");
+
+// PBKDF2-HMAC-SHA256 (RFC 8018), for the hashes of the old form. Written here
+// rather than taken from Qt Network, which would load that module and the
+// proxy and Kerberos libraries it brings at every start-up of the program.
+QByteArray pbkdf2Sha256(const QByteArray &secret, const QByteArray &salt, int iterations,
+                        int length)
+{
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, secret);
+    QByteArray key;
+    for (quint32 block = 1; key.size() < length; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    return key.left(length);
+}
 
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 {
@@ -101,8 +128,7 @@ Check check(const QString &secret, const QString &storedHash)
     Pbkdf2 old;
     if (!parsePbkdf2(stored, old))
         return {};
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8,
-                                                              old.salt, old.iterations, keyLength);
+    const QByteArray key = pbkdf2Sha256(utf8, old.salt, old.iterations, keyLength);
     const bool matches = key.size() == keyLength && equalInConstantTime(key, old.key);
     return {matches, matches};
 }

@@ -134,6 +134,7 @@ private slots:
     void counterWindowsFromTheCashMenu();
     void aboutLinksOpenAddresses();
     void calendarOpensOnToday();
+    void calendarMadeAtFirstShowingOpensOnItsCreationDay();
     void helpOpensAtContents();
     void calculatorStartsFromPath();
 
@@ -961,6 +962,41 @@ void TestShell::aboutLinksOpenAddresses()
     QCOMPARE(m_urls, (QList<QUrl>{QUrl(QStringLiteral("mailto:contato@zendra.example")),
                                   QUrl(QStringLiteral("http://www.zendra.example"))}));
     QVERIFY(m_boxes.isEmpty());
+}
+
+// As start-up makes it: the month calendar comes at the first showing, and
+// still opens on the start-up day, marked, with the focus in it.
+void TestShell::calendarMadeAtFirstShowingOpensOnItsCreationDay()
+{
+    TFrmCalend calendar(nullptr, TFrmCalend::Build::WhenShown);
+    QVERIFY(!calendar.MonthCalendar1);
+    store::setToday(startDay.addDays(40)); // the program ran past midnight into April
+    FrmCalend = &calendar;
+    QDate selected;
+    QRect geometry;
+    bool marked = false;
+    bool focusInside = false;
+    whenShown([] { return FrmCalend; },
+              [&] {
+                  QVERIFY(QTest::qWaitForWindowActive(&calendar));
+                  QVERIFY(calendar.MonthCalendar1);
+                  selected = calendar.MonthCalendar1->selectedDate();
+                  geometry = calendar.MonthCalendar1->geometry();
+                  marked = calendar.MonthCalendar1->dateTextFormat(startDay).fontWeight() ==
+                           QFont::Bold;
+                  QWidget *f = QApplication::focusWidget();
+                  focusInside = f && (f == calendar.MonthCalendar1 ||
+                                      calendar.MonthCalendar1->isAncestorOf(f));
+                  QTest::mouseClick(calendar.BitBtn1, Qt::LeftButton);
+              });
+    TFrmMenu menu;
+    menu.ToolButton8->click();
+    FrmCalend = nullptr;
+    QCOMPARE(selected, startDay);
+    QCOMPARE(geometry, QRect(8, 8, 176, 153));
+    QVERIFY(marked);
+    QVERIFY(focusInside);
+    QVERIFY(calendar.MonthCalendar1->isVisibleTo(&calendar));
 }
 
 void TestShell::calendarOpensOnToday()

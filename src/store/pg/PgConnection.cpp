@@ -1,4 +1,5 @@
 #include "PgConnection.h"
+#include "LibPq.h"
 
 #include "store/DatasetError.h"
 #include "store/LiveWait.h"
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 #include <QMetaObject>
 #include <QSocketNotifier>
-#include <libpq-fe.h>
 
 namespace store::pg {
 
@@ -239,7 +239,8 @@ QString serverSql(const QString &sql, int first)
 
 void Result::clear(pg_result *result)
 {
-    PQclear(result);
+    if (result) // an empty Result needs no libpq
+        PQclear(result);
 }
 
 int Result::rows() const
@@ -320,6 +321,8 @@ Connection::~Connection()
 
 QString Connection::checkConnInfo(const QString &conninfo)
 {
+    if (const QString missing = libpqProblem(); !missing.isEmpty())
+        return missing;
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
     if (!options) {
