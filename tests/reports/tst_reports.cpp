@@ -1,6 +1,8 @@
 // The three lists: positions on the prepared pages (millimetres), pagination,
-// the walk of the shared cursor, the rental query window and zendra-print.
+// the walk of the shared cursor, the rental query window and zendra-print;
+// the receipt and the cash closing against the tables; lists as CSV.
 
+#include "CheckAt.h"
 #include "FullDisk.h"
 #include "ProgramDir.h"
 #include "core/BrCode.h"
@@ -182,17 +184,19 @@ std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
 // The shop of the golden receipts: films, prices, three rentals and the
 // payments of 12 and 15/03/2026 (reversals among them), with its [Loja]
 // settings as the folder's ZendraII.ini.
-void addMoneyShop(ProgramDir &dir)
+void addMoneyShop(ProgramDir &dir, std::source_location where = std::source_location::current())
 {
     const QDir golden(QFINDTESTDATA("golden/caixa-a4"));
     for (const QString &sql : golden.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files)) {
         QFile f(golden.filePath(sql));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        dir.exec(QFileInfo(sql).baseName(), QString::fromUtf8(f.readAll()));
+        if (!checkAt(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()), where))
+            return;
+        dir.exec(QFileInfo(sql).baseName(), QString::fromUtf8(f.readAll()), where);
     }
     if (!dir.onServer())
-        QVERIFY(QFile::copy(golden.filePath(QStringLiteral("loja.ini")),
-                            dir.file(QStringLiteral("ZendraII.ini"))));
+        checkAt(QFile::copy(golden.filePath(QStringLiteral("loja.ini")),
+                            dir.file(QStringLiteral("ZendraII.ini"))),
+                "loja.ini copied", where);
 }
 
 QString toolPath()
@@ -493,11 +497,12 @@ void TestReports::rowsPerPage()
     QCOMPARE(counted, rows);
     // The last row of a full page ends above the footer.
     const double footerTop = report == QLatin1String("socio") ? 253.7 : 236.1;
+    // The lowest item of page one between 200 and 236 mm; everything outside
+    // ranks below all of those (a strict ordering: max_element needs one).
     const auto pageOne = doc.pages[0].items;
-    const double lastY =
-        std::max_element(pageOne.begin(), pageOne.end(), [](auto &a, auto &b) {
-            return (a.y < 200 || a.y >= 236) ? true : (b.y < 200 || b.y >= 236) ? false : a.y < b.y;
-        })->y;
+    const auto rank = [](const PageItem &i) { return i.y >= 200 && i.y < 236 ? i.y : -1.0; };
+    const auto lower = [&rank](const PageItem &a, const PageItem &b) { return rank(a) < rank(b); };
+    const double lastY = std::max_element(pageOne.begin(), pageOne.end(), lower)->y;
     QVERIFY(lastY + 5.29 <= footerTop);
 }
 
