@@ -22,7 +22,10 @@ inline QByteArray runningTest()
 {
     const char *function = QTest::currentTestFunction();
     const char *tag = QTest::currentDataTag();
-    return QByteArray(function ? function : "") + '/' + (tag ? tag : "");
+    QByteArray test(function ? function : "");
+    if (tag && *tag)
+        test += QByteArray(" (") + tag + ')';
+    return test;
 }
 
 inline void fail(const QByteArray &what, const std::source_location &where)
