@@ -5,6 +5,7 @@
 #include "CheckAt.h"
 #include "FullDisk.h"
 #include "ProgramDir.h"
+#include "WhenShown.h"
 #include "core/BrCode.h"
 #include "core/Settings.h"
 #include "core/ShopSettings.h"
@@ -31,10 +32,10 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QTimer>
 #include <memory>
 
 #include "ui/DBGrid.h"
@@ -566,11 +567,12 @@ void TestReports::captionsAndPapers()
     // The rental list's preview keeps the engine's own caption.
     RltConsAlug = &aluguel;
     QString title;
-    QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).previewWindow();
-        title = w->windowTitle();
-        w->close();
-    });
+    whenShown([&] { return printing::ReportPreview::of(aluguel).previewWindow(); },
+              [&] {
+                  printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).previewWindow();
+                  title = w->windowTitle();
+                  w->close();
+              });
     printing::ReportPreview::of(aluguel).Preview();
     RltConsAlug = nullptr;
     QCOMPARE(title, QStringLiteral("Print Preview"));
@@ -728,17 +730,14 @@ void TestReports::rentalReportPrintsGridRows()
 
     // "&Imprimir" previews the rental list; it prints the grid's rows in its order.
     PreparedPages printed;
-    QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *p = printing::ReportPreview::of(report).previewWindow();
-        QVERIFY(p);
-        if (!p->isComplete()) {
-            QEventLoop loop;
-            connect(p, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        printed = p->document();
-        p->close();
-    });
+    whenShown([&] { return printing::ReportPreview::of(report).previewWindow(); },
+              [&] {
+                  printing::PreviewWindow *p = printing::ReportPreview::of(report).previewWindow();
+                  QSignalSpy built(p, &printing::PreviewWindow::buildFinished);
+                  QVERIFY(p->isComplete() || built.wait(10000));
+                  printed = p->document();
+                  p->close();
+              });
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     RltConsAlug = nullptr;
     const QList<QStringList> grid = gridRows(w.DBGrid1);
