@@ -1,5 +1,6 @@
 // The operator code as a secret: hashing, the settings file and the tool
 // that changes the code.
+#include "CheckAt.h"
 #include "core/OperatorCode.h"
 #include "core/Settings.h"
 
@@ -40,11 +41,12 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes,
+               std::source_location where = std::source_location::current())
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    if (checkAt(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "file.open()", where))
+        file.write(bytes);
 }
 
 // A hash of the older form, as earlier versions wrote it.

@@ -493,7 +493,7 @@ void TestShell::startUpReadsOnlyTheFirstKeys()
     QStringList whole;
     whenShown([] { return FrmSenha; },
               [&] {
-                  QTest::qWait(100); // idle time, as the operator types
+                  QTest::qWait(100); // time is the point: idle while the operator types
                   store::DataSet *sets[] = {&DTModulo->TblSocio1, &DTModulo->TblFilme1,
                                             &DTModulo->TblAlug1, &DTModulo->QryAluguel};
                   for (store::DataSet *set : sets)
@@ -786,7 +786,9 @@ void TestShell::acceleratorClashes()
             });
             closer.start(20);
             QTest::keyClick(w, Qt::Key(key), Qt::AltModifier);
-            QTest::qWait(400); // a button pressed by its key clicks a little later
+            // Time is what is checked: within the longest a key's delayed
+            // click takes, exactly one control acts.
+            QTest::qWait(400);
             closer.stop();
             for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
                 disconnect(b, nullptr, this, nullptr);

@@ -2,6 +2,7 @@
 // dated in the future, settings out of range, a lock file another account
 // owns, a crash's hot journal beside a table.
 
+#include "CheckAt.h"
 #include "ProgramDir.h"
 #include "backup/CopyFolder.h"
 #include "backup/CopySettings.h"
@@ -56,11 +57,12 @@ QStringList copyNames(const QString &copies)
     return names;
 }
 
-void writeIni(const QString &path, const QByteArray &bytes)
+void writeIni(const QString &path, const QByteArray &bytes,
+              std::source_location where = std::source_location::current())
 {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    if (checkAt(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "f.open()", where))
+        f.write(bytes);
 }
 
 qint64 members(const QString &file)

@@ -47,10 +47,11 @@ QVariant columnValue(sqlite3_stmt *st, int i)
 }
 
 // A fixture that cannot read or write what the test asked fails the test
-// loudly, so that an empty answer never passes for a right one.
-void failFixture(const QString &message)
+// loudly, at the test's line, so that an empty answer never passes for a
+// right one.
+void failFixture(const QString &message, const std::source_location &where)
 {
-    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
 
 // A run for the server engine with no test server is skipped as a whole
@@ -128,7 +129,7 @@ QStringList ProgramDir::toolLocation() const
     return onServer() ? QStringList{QStringLiteral("--servidor"), m_server} : QStringList{path()};
 }
 
-bool ProgramDir::loadPreviousVersion() const
+bool ProgramDir::loadPreviousVersion(std::source_location where) const
 {
     const QString from =
         qEnvironmentVariable("ZENDRA_SOURCE_DIR") + QStringLiteral("/tests/store/fixtures/v1/");
@@ -148,7 +149,7 @@ bool ProgramDir::loadPreviousVersion() const
         load.execScript(QString::fromUtf8(dump.readAll()));
         return store::pg::hasFirstFour(*m_peek);
     } catch (const store::DataError &e) {
-        failFixture(QStringLiteral("the previous version's store: ") + e.message());
+        failFixture(QStringLiteral("the previous version's store: ") + e.message(), where);
         return false;
     }
 }
@@ -163,12 +164,13 @@ QString ProgramDir::file(const QString &name) const
     return path() + name;
 }
 
-TDTModulo &ProgramDir::openModule()
+TDTModulo &ProgramDir::openModule(std::source_location where)
 {
     openModuleAllowingErrors();
     if (!openErrors.isEmpty())
         failFixture(QStringLiteral("the data module did not open: ") +
-                    openErrors.join(QLatin1Char('\n')));
+                        openErrors.join(QLatin1Char('\n')),
+                    where);
     return *m_module;
 }
 
@@ -209,7 +211,8 @@ void ProgramDir::place(store::Table &table) const
         table.setEngine(store::sqlite::engineFor(path()));
 }
 
-QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy) const
+QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy,
+                                     std::source_location where) const
 {
     QList<QVariantList> result;
     if (onServer()) {
@@ -234,7 +237,7 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
                 result << row;
             }
         } catch (const store::DataError &e) {
-            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql));
+            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql), where);
         }
         return result;
     }
@@ -245,7 +248,8 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
     // first; a file that cannot be written still opens for reading.
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         failFixture(QStringLiteral("SQLite: cannot open %1: %2")
-                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))));
+                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))),
+                    where);
         sqlite3_close(db);
         return result;
     }
@@ -264,19 +268,20 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
     }
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
         failFixture(
-            QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+            QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql),
+            where);
     sqlite3_finalize(st);
     sqlite3_close(db);
     return result;
 }
 
-void ProgramDir::exec(const QString &table, const QString &sql) const
+void ProgramDir::exec(const QString &table, const QString &sql, std::source_location where) const
 {
     if (onServer()) {
         try {
             m_peek->execScript(store::pg::serverSql(sql));
         } catch (const store::DataError &e) {
-            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql));
+            failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql), where);
         }
         return;
     }
@@ -285,13 +290,14 @@ void ProgramDir::exec(const QString &table, const QString &sql) const
     char *err = nullptr;
     if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         failFixture(QStringLiteral("SQLite: cannot open %1: %2")
-                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))));
+                        .arg(QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(db))),
+                    where);
         sqlite3_close(db);
         return;
     }
     sqlite3_busy_timeout(db, 2000); // as a counter waits for a copy's read step
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        failFixture(QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(err), sql));
+        failFixture(QStringLiteral("SQLite: %1 (%2)").arg(QString::fromUtf8(err), sql), where);
         sqlite3_free(err);
     }
     sqlite3_close(db);
@@ -304,10 +310,10 @@ std::unique_ptr<store::money::Ledger> ProgramDir::ledger() const
     return store::money::Ledger::forFiles(path());
 }
 
-void ProgramDir::dropTable(const QString &table) const
+void ProgramDir::dropTable(const QString &table, std::source_location where) const
 {
     if (onServer())
-        exec(table, QStringLiteral("DROP TABLE ") + table);
+        exec(table, QStringLiteral("DROP TABLE ") + table, where);
     else if (!QFile::remove(file(fileOfTable(table))))
-        QTest::qFail("cannot remove the table's file", __FILE__, __LINE__);
+        failFixture(QStringLiteral("cannot remove the table's file"), where);
 }

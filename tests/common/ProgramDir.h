@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+#include <source_location>
 
 // A fresh program directory in a temporary folder holding the four empty
 // tables (made by the same code as the table tool), and a data module on it.
@@ -42,13 +43,14 @@ public:
 
     // Fills an empty fixture with the previous schema version's store (the
     // sample shop as the previous table tool made it); false when it could not.
-    bool loadPreviousVersion() const;
+    bool loadPreviousVersion(std::source_location where = std::source_location::current()) const;
     // The store's schema version, read as the program reads it.
     int schemaVersion() const;
 
     // Builds (or rebuilds) DTModulo on this directory and opens it; an
-    // error of the opening fails the test.
-    TDTModulo &openModule();
+    // error of the opening fails the test. (Like every check of a fixture,
+    // at the line of the test that called it.)
+    TDTModulo &openModule(std::source_location where = std::source_location::current());
     // The same for a case about a failed opening: its errors are only
     // collected in openErrors.
     TDTModulo &openModuleAllowingErrors();
@@ -65,16 +67,19 @@ public:
     // Reads the stored rows afresh with a separate connection. Each row is
     // the columns in table order: integers, texts, dates as ISO text. A
     // table that cannot be read fails the test with the engine's message.
-    QList<QVariantList> rows(const QString &table, const QString &orderBy = QString()) const;
+    QList<QVariantList> rows(const QString &table, const QString &orderBy = QString(),
+                             std::source_location where = std::source_location::current()) const;
     // The fixture's own connection to its database (server engine).
     store::pg::Connection &peek() const { return *m_peek; }
     // Runs SQL on one table (fixtures); fails the test on error. On the
     // server the program's names in it are quoted first.
-    void exec(const QString &table, const QString &sql) const;
+    void exec(const QString &table, const QString &sql,
+              std::source_location where = std::source_location::current()) const;
     // The money of these tables on a connection of its own (another counter each time).
     std::unique_ptr<store::money::Ledger> ledger() const;
     // Removes one table: its file, or the server's table.
-    void dropTable(const QString &table) const;
+    void dropTable(const QString &table,
+                   std::source_location where = std::source_location::current()) const;
 
 private:
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 // folder of its own, in the user's data folder for an installed program, or
 // where [Banco] Pasta= says.
 
+#include "CheckAt.h"
 #include "core/DataFolder.h"
 
 #include <QDir>
@@ -12,12 +13,13 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes,
+               std::source_location where = std::source_location::current())
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
+    if (checkAt(f.open(QIODevice::WriteOnly), qPrintable(path), where))
+        f.write(bytes);
 }
 
 } // namespace

@@ -192,7 +192,7 @@ void TestCounter::rentalReadsAsTheEditorsOwn()
     desk.members({"ANA SOUZA", "BRUNO LIMA"});
     desk.films({"ÁGUIA DE FOGO", "MATRIX", "TITANIC"});
     desk.dir->exec("TblFilme", "UPDATE TblFilme SET Categoria = 'COMUM'");
-    desk.start();
+    QVERIFY(desk.start());
     const QDate today = store::today();
 
     whenShown(FrmAlug, [&] {
@@ -245,7 +245,7 @@ void TestCounter::memberByCpfOrName()
     RentalDesk desk;
     desk.members({"MARIA SOUZA", "MARCOS LIMA", "JOANA"});
     desk.dir->exec("TblSocio", "UPDATE TblSocio SET CPF = '529.982.247-25' WHERE Codigo = 3");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("52998224725");
     QVERIFY2(c.window.MemberText->text().startsWith("Sócio 3: JOANA"), qPrintable(c.window.MemberText->text()));
@@ -273,7 +273,7 @@ void TestCounter::memberWhoIsLateAskedFirst()
     RentalDesk desk;
     desk.members({"ANA"});
     desk.rental("ANA", "2026-12-01", "2026-12-03");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     desk.answers = {false};
     c.read("S1");
@@ -291,7 +291,7 @@ void TestCounter::noCopyNamesItsHolder()
     desk.films({"MATRIX"});
     desk.rental("FULANO DE TAL", "2026-12-20", "2026-12-21");
     desk.rentalFilm(1, 1, "MATRIX");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("S2");
     c.read("F1");
@@ -314,7 +314,7 @@ void TestCounter::managerLetsTheLastCopyGo()
     RentalDesk desk;
     desk.members({"ANA"});
     desk.films({"MATRIX"});
-    desk.start();
+    QVERIFY(desk.start());
     auto money = std::make_shared<ShopMoney>();
     Counter c(money);
     c.read("S1");
@@ -335,7 +335,7 @@ void TestCounter::escUndoesOneStepAtATime()
     desk.members({"ANA"});
     desk.films({"UM", "DOIS"});
     desk.dir->exec("TblFilme", "UPDATE TblFilme SET Titulo = 'DOIS' WHERE Codigo = 2");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("S1");
     c.read("F1");
@@ -367,7 +367,7 @@ void TestCounter::returnWholeRentalByOneFilm()
     desk.rentalFilm(1, 2, "DOIS");
     desk.rental("BETO", "2026-12-15", "2026-12-25");
     desk.rentalFilm(2, 2, "DOIS");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.key(Qt::Key_F6);
     QVERIFY(c.window.ReturnButton->isChecked());
@@ -397,7 +397,7 @@ void TestCounter::otherCounterTookTheLastCopy()
     RentalDesk desk;
     desk.members({"ANA"});
     desk.films({"UM", "DOIS"});
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("S1");
     c.read("F1");
@@ -423,7 +423,7 @@ void TestCounter::pricesSetDueDateAndPayment()
     desk.films({"NOVO", "VELHO", "SEM"});
     desk.dir->exec("TblFilme", "UPDATE TblFilme SET Categoria = 'LANÇAMENTO' WHERE Codigo = 1");
     desk.dir->exec("TblFilme", "UPDATE TblFilme SET Categoria = 'COMUM' WHERE Codigo = 2");
-    desk.start();
+    QVERIFY(desk.start());
     auto money = std::make_shared<ShopMoney>();
     money->prices = {{"LANÇAMENTO", {650, 1}}, {"COMUM", {400, 3}}};
     money->rentalOwes = 1050;
@@ -453,7 +453,7 @@ void TestCounter::contactAndCpfWarnings()
     RentalDesk desk;
     desk.members({"ANA", "BIA"});
     desk.dir->exec("TblSocio", "UPDATE TblSocio SET CPF = '111.444.777-36'");
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("S1");
     QCOMPARE(c.window.WarningText->text(),
@@ -479,7 +479,7 @@ void TestCounter::copiesFromTheCounter()
     RentalDesk desk;
     desk.members({"ANA"});
     desk.films({"MATRIX"});
-    desk.start();
+    QVERIFY(desk.start());
     Counter c;
     c.read("S1");
     c.read("F1");

@@ -1,3 +1,6 @@
+// The panel's figures of a shop, each against a plain count of the same rows
+// read here; an empty shop; the figures as a spreadsheet.
+
 #include "ProgramDir.h"
 #include "dashboard/Figures.h"
 

@@ -1,3 +1,7 @@
+// The panel window driven as the operator would: every figure named with its
+// table, the period and export of each tab, F3 from the main window, the
+// tool's A4 pages, and another counter's commits showing by themselves.
+
 #include "ProgramDir.h"
 #include "app/UnitMenu.h"
 #include "dashboard/UnitPainel.h"

@@ -44,26 +44,6 @@ QString reais(const char *amount)
     return QStringLiteral("R$") + nbsp + QString::fromUtf8(amount);
 }
 
-// Runs action once a modal dialog of type T is up.
-template <typename T> void whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, deadline] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            qWarning("the dialog never came up");
-        }
-    });
-    timer->start();
-}
-
 void typeManagerCode(const QString &code)
 {
     whenModal<ManagerCodeDialog>([code](ManagerCodeDialog *d) {
@@ -76,7 +56,9 @@ void typeManagerCode(const QString &code)
 class CashDesk : public RentalDesk
 {
 public:
-    explicit CashDesk(bool moneyTables = true)
+    explicit CashDesk(bool moneyTables = true,
+                      std::source_location where = std::source_location::current())
+        : RentalDesk(where)
     {
         if (!moneyTables) // a shop of before the money tables
             for (const store::TableDef *def : store::schema::money())
@@ -97,17 +79,18 @@ public:
         FrmPagamentosDia = nullptr;
         core::setSettings(core::Settings::defaults());
     }
-    void setManagerCode(const QString &code)
+    [[nodiscard]] bool setManagerCode(const QString &code)
     {
-        QVERIFY(core::managerCode::store(m_ini, core::operatorCode::hash(code)));
+        return core::managerCode::store(m_ini, core::operatorCode::hash(code));
     }
     // Films 1..3 priced PROMOÇÃO 2,00 / COMUM 5,00 / LANÇAMENTO 8,50, fees 1,00 / 1,50 / 3,00.
-    void pricedFilms()
+    void pricedFilms(std::source_location where = std::source_location::current())
     {
         dir->exec(
             QStringLiteral("TblFilme"),
             QStringLiteral("INSERT INTO TblFilme (Titulo, Categoria) VALUES "
-                           "('BARATO', 'PROMOÇÃO'), ('MEDIO', 'COMUM'), ('NOVO', 'LANÇAMENTO')"));
+                           "('BARATO', 'PROMOÇÃO'), ('MEDIO', 'COMUM'), ('NOVO', 'LANÇAMENTO')"),
+            where);
         auto ledger = dir->ledger();
         ledger->setPrices({{price("PROMOÇÃO", {}), price("PROMOÇÃO", 200, 100)},
                            {price("COMUM", {}), price("COMUM", 500, 150)},
@@ -121,9 +104,10 @@ public:
         p.multa = multa;
         return p;
     }
-    void startDesk()
+    [[nodiscard]] bool startDesk()
     {
-        start();
+        if (!start())
+            return false;
         FrmReceber = new TFrmReceber;
         FrmPrecos = new TFrmPrecos;
         FrmDebitos = new TFrmDebitos;
@@ -132,17 +116,20 @@ public:
                          [](qint64 c) { ui::guarded([&] { FrmReceber->offer(c); }); });
         QObject::connect(FrmDevoluc, &TFrmDevoluc::returned, FrmReceber,
                          [](qint64 c) { ui::guarded([&] { FrmReceber->offer(c); }); });
+        return true;
     }
     // Rental 1 of ANA, made today and due tomorrow, with these films; then the windows.
-    void startWithRental(const QList<int> &films)
+    [[nodiscard]] bool startWithRental(const QList<int> &films,
+                                       std::source_location where = std::source_location::current())
     {
-        pricedFilms();
-        rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
+        pricedFilms(where);
+        rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"),
+               where);
         static const QStringList titles{QString(), QStringLiteral("BARATO"),
                                         QStringLiteral("MEDIO"), QStringLiteral("NOVO")};
         for (int film : films)
-            rentalFilm(1, film, titles.value(film));
-        startDesk();
+            rentalFilm(1, film, titles.value(film), where);
+        return startDesk();
     }
     QList<QVariantList> payments() const { return rows(QStringLiteral("TblPagamento")); }
 
@@ -194,7 +181,7 @@ void TestCashDesk::shopWithoutPricesSeesNoMoneyStep()
     desk.films({QStringLiteral("FILME")});
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2028-03-01"), QStringLiteral("2028-03-02"));
     desk.rentalFilm(1, 1, QStringLiteral("FILME"));
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
     confirmRental();
     whenShown(FrmDevoluc, [] {
         click(FrmDevoluc->BitBtn1);
@@ -215,7 +202,7 @@ void TestCashDesk::shopWithoutPricesSeesNoMoneyStep()
 void TestCashDesk::rentalPaidInCashWithChange()
 {
     CashDesk desk;
-    desk.startWithRental({2, 3});
+    QVERIFY(desk.startWithRental({2, 3}));
 
     bool shown = false;
     whenShown(FrmReceber, [&] {
@@ -251,7 +238,7 @@ void TestCashDesk::lateReturnPaysTheFeeByPix()
     desk.pricedFilms();
     desk.rental(QStringLiteral("BIA"), QStringLiteral("2028-03-01"), QStringLiteral("2028-03-07"));
     desk.rentalFilm(1, 3, QStringLiteral("NOVO"));
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
     {
         auto ledger = desk.dir->ledger();
         ledger->fixCharges(1);
@@ -287,7 +274,7 @@ void TestCashDesk::lateReturnPaysTheFeeByPix()
 void TestCashDesk::filmWithoutPriceIsShown()
 {
     CashDesk desk;
-    desk.startWithRental({0}); // a code typed in the grid that names no film
+    QVERIFY(desk.startWithRental({0})); // a code typed in the grid that names no film
     bool shown = false;
     whenShown(FrmReceber, [&] {
         shown = true;
@@ -304,7 +291,7 @@ void TestCashDesk::filmWithoutPriceIsShown()
 void TestCashDesk::badAmountIsRefused()
 {
     CashDesk desk;
-    desk.startWithRental({1});
+    QVERIFY(desk.startWithRental({1}));
     whenShown(FrmReceber, [&] {
         FrmReceber->EdtValor->setText(QStringLiteral("2.00"));
         click(FrmReceber->BtnConfirmar);
@@ -329,7 +316,7 @@ void TestCashDesk::badAmountIsRefused()
 void TestCashDesk::secondCounterIsToldItIsPaid()
 {
     CashDesk desk;
-    desk.startWithRental({2});
+    QVERIFY(desk.startWithRental({2}));
     auto otherCounter = desk.dir->ledger();
     whenShown(FrmReceber, [&] {
         // The other counter takes the whole amount while this window is open.
@@ -348,7 +335,7 @@ void TestCashDesk::pricesNeedTheManagersCode()
 {
     CashDesk desk;
     desk.films({QStringLiteral("FILME")});
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
     const auto editPrice = [] {
         QTableWidget *grid = FrmPrecos->GridPrecos;
         QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("COMUM"));
@@ -367,7 +354,7 @@ void TestCashDesk::pricesNeedTheManagersCode()
         desk.boxTexts().last().contains(QStringLiteral("zendra-operator-code --gerente PASTA")));
     QCOMPARE(desk.rows(QStringLiteral("TblPreco")).size(), 0);
 
-    desk.setManagerCode(QStringLiteral("GERENTE"));
+    QVERIFY(desk.setManagerCode(QStringLiteral("GERENTE")));
     whenShown(FrmPrecos, [&] {
         typeManagerCode(QStringLiteral("ERRADO"));
         editPrice();
@@ -387,8 +374,8 @@ void TestCashDesk::pricesNeedTheManagersCode()
 void TestCashDesk::reversalNeedsTheManagersCode()
 {
     CashDesk desk;
-    desk.setManagerCode(QStringLiteral("GERENTE"));
-    desk.startWithRental({3});
+    QVERIFY(desk.setManagerCode(QStringLiteral("GERENTE")));
+    QVERIFY(desk.startWithRental({3}));
     {
         auto ledger = desk.dir->ledger();
         ledger->pay({1, 850, QStringLiteral("Dinheiro"), 1000});
@@ -424,7 +411,7 @@ void TestCashDesk::debtsListOpensTheRental()
         desk.rentalFilm(i, 1, QStringLiteral("BARATO"));
     }
     desk.members({QStringLiteral("SOCIO 1"), QStringLiteral("SOCIO 2"), QStringLiteral("SOCIO 3")});
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
     {
         auto ledger = desk.dir->ledger();
         for (int i = 1; i <= 3; ++i)
@@ -460,7 +447,7 @@ void TestCashDesk::debtsListOpensTheRental()
 void TestCashDesk::daysPaymentsTotalPerMethod()
 {
     CashDesk desk;
-    desk.startWithRental({3, 2});
+    QVERIFY(desk.startWithRental({3, 2}));
     {
         auto ledger = desk.dir->ledger();
         ledger->pay({1, 300, QStringLiteral("Dinheiro"), 500});
@@ -485,7 +472,7 @@ void TestCashDesk::daysPaymentsTotalPerMethod()
 void TestCashDesk::listsFollowAnotherCounter()
 {
     CashDesk desk;
-    desk.startWithRental({2, 3});
+    QVERIFY(desk.startWithRental({2, 3}));
     auto other = desk.dir->ledger();
     other->fixCharges(1);
     whenShown(FrmDebitos, [&] {
@@ -518,31 +505,28 @@ void setShop(const QString &ini)
     s.setValue(QStringLiteral("Recibo"), QStringLiteral("80mm"));
 }
 
-// Once a report preview is up: its caption and pages, then it is closed.
-void whenPreviewShown(QString *caption, printing::PreparedPages *pages)
+// Once a report preview is up with its pages: its caption and pages, then it
+// is closed.
+void whenPreviewShown(QString *caption, printing::PreparedPages *pages,
+                      std::source_location where = std::source_location::current())
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    QObject::connect(timer, &QTimer::timeout, [=] {
+    const auto find = []() -> printing::PreviewWindow * {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *preview = qobject_cast<printing::PreviewWindow *>(w);
-            if (preview && preview->isVisible() && preview->pageCount() > 0) {
-                timer->stop();
-                timer->deleteLater();
-                *caption = preview->windowTitle();
-                *pages = preview->document();
-                preview->close();
-                return;
-            }
+            if (preview && preview->isVisible() && preview->pageCount() > 0)
+                return preview;
         }
-        if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            qWarning("the preview never came up");
-        }
-    });
-    timer->start();
+        return nullptr;
+    };
+    whenShown(
+        find,
+        [=] {
+            printing::PreviewWindow *preview = find();
+            *caption = preview->windowTitle();
+            *pages = preview->document();
+            preview->close();
+        },
+        where);
 }
 
 QString textOf(const printing::PreparedPages &doc)
@@ -567,7 +551,7 @@ void TestCashDesk::pixCodeAndReceiptFromThePaymentWindow()
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
     desk.rentalFilm(1, 2, QStringLiteral("MEDIO"));
     desk.rentalFilm(1, 3, QStringLiteral("NOVO"));
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
 
     core::PixCharge charge;
     charge.key = *core::parsePixKey(QStringLiteral("+5562987654321"));
@@ -629,7 +613,7 @@ void TestCashDesk::receiptsFromTheMoneyLists()
     setShop(desk.dir->file(QStringLiteral("ZendraII.ini")));
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2028-03-10"), QStringLiteral("2028-03-11"));
     desk.rentalFilm(1, 3, QStringLiteral("NOVO"));
-    desk.startDesk();
+    QVERIFY(desk.startDesk());
     auto ledger = desk.dir->ledger();
     ledger->fixCharges(1);
     ledger->pay({1, 350, QStringLiteral("Dinheiro"), 500});

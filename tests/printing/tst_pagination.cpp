@@ -1,4 +1,5 @@
-// The report engine's pure parts: pagination, the saved-pages file, drawing.
+// The report engine's pure parts: how the builder pages a report, the saved-pages
+// file and its damage, and drawing a prepared page.
 
 #include "printing/PageRenderer.h"
 #include "printing/PageStore.h"
@@ -6,6 +7,7 @@
 #include "printing/Pagination.h"
 #include "printing/PrintError.h"
 #include "printing/ReportBuilder.h"
+#include "reports/ListReport.h"
 
 #include <QFile>
 #include <QImage>
@@ -22,25 +24,6 @@ constexpr double titleHeight = 24.08;
 constexpr double headerHeight = 12.17;
 constexpr double detailHeight = 5.29;
 constexpr double footerHeight = 33.34;
-
-// Rows on each page of a report of `records` details, as the walk places them.
-QList<int> rowsPerPage(double paperLength, int records)
-{
-    Pagination p(paperLength, 10, 10, footerHeight);
-    p.place(titleHeight);
-    p.place(headerHeight);
-    QList<int> rows{0};
-    for (int i = 0; i < records; ++i) {
-        if (!p.fits(detailHeight)) {
-            p.newPage();
-            p.place(headerHeight);
-            rows << 0;
-        }
-        p.place(detailHeight);
-        ++rows.last();
-    }
-    return rows;
-}
 
 PreparedPages sampleDocument()
 {
@@ -127,6 +110,34 @@ PreparedPages buildRows(const ReportLayout &layout)
     PreparedPages doc = b.document();
     doc.pages = std::move(pages);
     return doc;
+}
+
+// Rows on each page of one of the program's lists of `records` rows, as the
+// builder lays them out; -1 for a page whose rows are out of order.
+QList<int> rowsPerPage(double paperLength, int records)
+{
+    ReportLayout l = listLayout({QStringLiteral("Lista"), 105, {}, QSizeF(210, paperLength), {}});
+    auto current = std::make_shared<int>(-1);
+    l.needData = [current, records](int row) {
+        *current = row;
+        return row < records;
+    };
+    l.detail.controls.push_back(
+        computedText([current] { return QStringLiteral("linha %1").arg(*current); }, 10, 0,
+                     FontSpec{QStringLiteral("Arial"), 10, false, false}, 0xff000000));
+    QList<int> rows;
+    int next = 0;
+    for (const PreparedPage &page : buildRows(l).pages) {
+        rows << 0;
+        for (const PageItem &item : page.items) {
+            if (!item.text.startsWith(QStringLiteral("linha ")))
+                continue;
+            rows.last() = item.text == QStringLiteral("linha %1").arg(next++) && rows.last() >= 0
+                              ? rows.last() + 1
+                              : -1;
+        }
+    }
+    return rows;
 }
 
 // Page (from 1) and item of the first text starting with prefix; page 0 if none.

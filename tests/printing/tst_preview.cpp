@@ -302,7 +302,7 @@ void TestPreview::zoomModes()
     PreviewWindow *w = preview().openPreview();
     QVERIFY(waitBuilt(w));
     w->resize(1000, 800);
-    QTest::qWait(1);
+    QTest::qWait(1); // a turn of the event loop: the new size reaches the layout
     QCOMPARE(w->zoomMode(), PreviewWindow::ZoomMode::Width); // the initial mode
     auto *scroll = w->findChild<QAbstractScrollArea *>(QStringLiteral("PreviewScroll"));
     QVERIFY(scroll);
@@ -331,7 +331,7 @@ void TestPreview::closingStopsBuild()
     QVERIFY(!w->isComplete());
     w->close();
     const int stoppedAt = module.TblSocio1.recNo();
-    QTest::qWait(100);
+    QTest::qWait(100);                             // time is the point: no step further in 100 ms
     QCOMPARE(module.TblSocio1.recNo(), stoppedAt); // the walk went no further
     QVERIFY(stoppedAt < 2999);
     QVERIFY(w.isNull() || !w->isBuilding());
@@ -376,7 +376,7 @@ void TestPreview::failureToStartReachesCaller()
     }
     DTModulo = saved;
     QVERIFY(!preview().previewWindow());
-    QTest::qWait(1);
+    QTest::qWait(1); // nor a turn of the event loop later
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<PreviewWindow *>(top) && top->isVisible()));
 }
@@ -411,14 +411,15 @@ void TestPreview::secondRequestBringsOpenPreviewForward()
     m_dir->openModule();
     PreviewWindow *first = preview().openPreview();
     QVERIFY(waitBuilt(first));
-    int windows = 0;
+    int windows = -1; // counted on the event loop, once the request is through
     QTimer::singleShot(0, this, [&] {
+        windows = 0;
         for (QWidget *top : QApplication::topLevelWidgets())
             windows += qobject_cast<PreviewWindow *>(top) && top->isVisible() ? 1 : 0;
     });
     preview().Preview(); // returns at once: the preview is already open
     QCOMPARE(preview().previewWindow(), first);
-    QTest::qWait(1);
+    QTRY_VERIFY(windows >= 0);
     QCOMPARE(windows, 1);
     first->close();
 }

@@ -1,3 +1,7 @@
+// The member and film registers driven as the operator would: layout and tab
+// order, new, save, delete and cancel through the navigator, refused input,
+// and the stored rows read back from the tables.
+
 #include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "Typing.h"

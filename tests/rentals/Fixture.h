@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramDir.h"
+#include "WhenShown.h"
 #include "registers/UnitCstFilme.h"
 #include "rentals/UnitAlug.h"
 #include "rentals/UnitAluguel.h"
@@ -10,22 +11,23 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
 // A program directory with the data module and the five rental windows, the
 // message boxes answered from a queue (Yes/OK when it runs dry) and recorded.
+// Its failures are reported at the test's line; start() is checked there.
 class RentalDesk
 {
 public:
-    RentalDesk()
+    explicit RentalDesk(std::source_location where = std::source_location::current())
     {
         dir = std::make_unique<ProgramDir>();
-        QVERIFY(dir->ok());
+        if (!dir->ok())
+            QTest::qFail("the program directory could not be made", where.file_name(),
+                         int(where.line()));
     }
 
     ~RentalDesk()
@@ -45,42 +47,55 @@ public:
     }
 
     // Fixture rows go in before the module opens.
-    void members(const QStringList &names)
+    void members(const QStringList &names,
+                 std::source_location where = std::source_location::current())
     {
         for (const QString &n : names)
             dir->exec(QStringLiteral("TblSocio"),
-                      QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('%1')").arg(n));
+                      QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('%1')").arg(n), where);
     }
-    void films(const QStringList &titles)
+    void films(const QStringList &titles,
+               std::source_location where = std::source_location::current())
     {
         for (const QString &t : titles)
             dir->exec(QStringLiteral("TblFilme"),
-                      QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('%1')").arg(t));
+                      QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('%1')").arg(t), where);
     }
-    void rental(const QString &socio, const QString &data, const QString &prev = QString())
+    void rental(const QString &socio, const QString &data, const QString &prev = QString(),
+                std::source_location where = std::source_location::current())
     {
         auto quoted = [](const QString &s) {
             return s.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + s + QLatin1Char('\'');
         };
         dir->exec(QStringLiteral("TblAlug"),
                   QStringLiteral("INSERT INTO TblAlug (Socio, Data, DataPrev) VALUES (%1, %2, %3)")
-                      .arg(quoted(socio), quoted(data), quoted(prev)));
+                      .arg(quoted(socio), quoted(data), quoted(prev)),
+                  where);
     }
-    void rentalFilm(int controle, int codFil, const QString &titulo)
+    void rentalFilm(int controle, int codFil, const QString &titulo,
+                    std::source_location where = std::source_location::current())
     {
         dir->exec(QStringLiteral("TblAlugFilme"),
                   QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) "
                                  "VALUES (%1, %2, '%3')")
                       .arg(controle)
                       .arg(codFil)
-                      .arg(titulo));
+                      .arg(titulo),
+                  where);
     }
 
-    // Opens the module and creates the windows in start-up order.
-    void start()
+    // Opens the module and creates the windows in start-up order; false
+    // (with the reason in the log) when it could not, for the test to check.
+    [[nodiscard]] bool start()
     {
-        dir->openModule();
-        QVERIFY2(dir->openErrors.isEmpty(), qPrintable(dir->openErrors.join(QLatin1Char('\n'))));
+        if (!dir->ok())
+            return false;
+        dir->openModuleAllowingErrors();
+        if (!dir->openErrors.isEmpty()) {
+            qWarning("the data module did not open: %s",
+                     qPrintable(dir->openErrors.join(QLatin1Char('\n'))));
+            return false;
+        }
         FrmAluguel = new TFrmAluguel;
         FrmDevoluc = new TFrmDevoluc;
         FrmCstFilme = new TFrmCstFilme;
@@ -90,10 +105,15 @@ public:
             boxes << r;
             return answers.isEmpty() ? true : answers.takeFirst();
         });
+        return true;
     }
 
     TDTModulo &module() { return dir->module(); }
-    QList<QVariantList> rows(const QString &table) const { return dir->rows(table); }
+    QList<QVariantList> rows(const QString &table,
+                             std::source_location where = std::source_location::current()) const
+    {
+        return dir->rows(table, QString(), where);
+    }
 
     QStringList boxTexts() const
     {
@@ -115,34 +135,6 @@ public:
     QList<ui::BoxRequest> boxes;
     QList<bool> answers;
 };
-
-// Runs action once window is the active modal window (the caller then shows
-// it modally); the action ends by closing the window.
-inline void whenShown(QWidget *window, std::function<void()> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    QObject::connect(timer, &QTimer::timeout, [timer, window, action, deadline] {
-        if (QApplication::activeModalWidget() == window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            // Focus moves as in real use only in the active window.
-            if (!QTest::qWaitForWindowActive(window, 2000))
-                qWarning("window %s is not active", qPrintable(window->windowTitle()));
-            action();
-            if (window->isVisible()) {
-                qWarning("window %s left open; closing it", qPrintable(window->windowTitle()));
-                window->close();
-            }
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            qWarning("window %s never came up", qPrintable(window->windowTitle()));
-        }
-    });
-    timer->start();
-}
 
 inline void click(QWidget *button)
 {

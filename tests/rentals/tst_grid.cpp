@@ -51,7 +51,7 @@ void TestGrid::withEditor(RentalDesk &desk, const QStringList &films, std::funct
     for (const QString &f : films)
         desk.rentalFilm(1, code++, f);
     desk.rentalFilm(2, 99, QStringLiteral("OUTRO"));
-    desk.start();
+    QVERIFY(desk.start());
     whenShown(FrmAluguel, [&] {
         FrmAluguel->DBGrid1->setFocus();
         body();
@@ -245,7 +245,7 @@ void TestGrid::lookupSearch()
     RentalDesk desk;
     desk.members({"ANA SOUZA", "ANDRÉ", "BRUNO LIMA", "bruno", "DIANA", QString(40, 'X')});
     desk.rental(QString(), QStringLiteral("2024-01-01"));
-    desk.start();
+    QVERIFY(desk.start());
     ui::DBLookupComboBox *lookup = FrmAluguel->DBLookupComboBox1;
     qint64 now = 0;
     lookup->setClock([&now] { return now; });
@@ -274,7 +274,7 @@ void TestGrid::lookupStepsWithUpAndDown()
     RentalDesk desk;
     desk.members({"ANA SOUZA", "BRUNO LIMA", "CARLA DIAS"});
     desk.rental(QString(), QStringLiteral("2024-01-01"));
-    desk.start();
+    QVERIFY(desk.start());
     ui::DBLookupComboBox *lookup = FrmAluguel->DBLookupComboBox1;
     store::Field &socio = desk.module().TblAlug1.fieldByName(QStringLiteral("Socio"));
     QCOMPARE(lookup->displayedText(), QString());
@@ -311,7 +311,7 @@ void TestGrid::gridReadsOnlyPaintedRows()
                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                   "WHERE i < 20000) INSERT INTO TblAlug (Socio, Data) "
                                   "SELECT 'SOCIO ' || i, '2024-01-01' FROM n"));
-    desk.start();
+    QVERIFY(desk.start());
     FrmAlug->show();
     QVERIFY(QTest::qWaitForWindowExposed(FrmAlug));
     ui::DBGrid *grid = FrmAlug->DBGrid1;
@@ -358,7 +358,7 @@ void TestGrid::ctrlTabLeavesEachGrid()
     desk.rental(QStringLiteral("BRUNO"), QStringLiteral("2024-01-02"));
     desk.rentalFilm(1, 1, QStringLiteral("MATRIX"));
     desk.rentalFilm(1, 2, QStringLiteral("TITANIC"));
-    desk.start();
+    QVERIFY(desk.start());
     ui::Form *window = form();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));

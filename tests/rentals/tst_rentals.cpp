@@ -65,7 +65,7 @@ void TestRentals::newRentalIsDatedTodayAndDueTomorrow()
     QFETCH(QDate, today);
     QFETCH(QDate, due);
     RentalDesk desk;
-    desk.start();
+    QVERIFY(desk.start());
     store::setToday(today);
 
     bool editorOpened = false;
@@ -97,7 +97,7 @@ void TestRentals::wholeRentalThroughTheWindows()
         {QStringLiteral("ANA SOUZA"), QStringLiteral("BRUNO LIMA"), QStringLiteral("CARLA DIAS")});
     desk.films(
         {QStringLiteral("ÁGUIA DE FOGO"), QStringLiteral("MATRIX"), QStringLiteral("TITANIC")});
-    desk.start();
+    QVERIFY(desk.start());
     const QDate today(2024, 3, 10);
     store::setToday(today);
 
@@ -157,7 +157,7 @@ void TestRentals::pickerSearchMovesToFirstTitle()
     RentalDesk desk;
     desk.films({QStringLiteral("ÁGUIA DE FOGO"), QStringLiteral("MATRIX"),
                 QStringLiteral("TITANIC"), QStringLiteral("TUBARÃO")});
-    desk.start();
+    QVERIFY(desk.start());
     desk.module().TblFilme1.last(); // the picker opens where the cursor was left
 
     whenShown(FrmCstFilme, [&] {
@@ -177,7 +177,7 @@ void TestRentals::pickerCancelAddsNothing()
     RentalDesk desk;
     desk.films({QStringLiteral("MATRIX")});
     desk.rental(QString(), QStringLiteral("2024-01-01"));
-    desk.start();
+    QVERIFY(desk.start());
 
     whenShown(FrmAluguel, [&] {
         whenShown(FrmCstFilme, [&] { click(FrmCstFilme->BitBtn3); });
@@ -207,7 +207,7 @@ void TestRentals::removeFilmAsksFirst()
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2024-01-01"));
     desk.rentalFilm(1, 1, QStringLiteral("MATRIX"));
     desk.rentalFilm(1, 2, QStringLiteral("TITANIC"));
-    desk.start();
+    QVERIFY(desk.start());
     desk.answers << yes;
 
     whenShown(FrmAluguel, [&] {
@@ -234,7 +234,7 @@ void TestRentals::confirmWithBadDateStaysOpen()
 {
     RentalDesk desk;
     desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
-    desk.start();
+    QVERIFY(desk.start());
 
     whenShown(FrmAluguel, [&] {
         FrmAluguel->DBEdit2->setFocus();
@@ -268,7 +268,7 @@ void TestRentals::cancelLeavesMemberPendingUntilNextMove()
     desk.members({QStringLiteral("ANA SOUZA"), QStringLiteral("BRUNO LIMA")});
     desk.rental(QString(), QStringLiteral("2024-01-01"));
     desk.rental(QString(), QStringLiteral("2024-01-02"));
-    desk.start();
+    QVERIFY(desk.start());
 
     whenShown(FrmAlug, [&] {
         whenShown(FrmAluguel, [&] {
@@ -325,7 +325,7 @@ void TestRentals::editorKeysConfirmAndCancel()
     RentalDesk desk;
     desk.members({QStringLiteral("ANA SOUZA"), QStringLiteral("BRUNO LIMA")});
     desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
-    desk.start();
+    QVERIFY(desk.start());
 
     bool stillOpen = false;
     whenShown(FrmAluguel, [&] {
@@ -336,13 +336,19 @@ void TestRentals::editorKeysConfirmAndCancel()
             QTest::keyClick(target, Qt::Key_Home);
             QTest::keyClicks(target, typed);
         }
-        for (const QString &key : keys) {
+        for (qsizetype k = 0; k < keys.size(); ++k) {
             QWidget *to = QApplication::focusWidget();
-            if (key == QLatin1String("Esc"))
+            if (keys[k] == QLatin1String("Esc"))
                 QTest::keyClick(to, Qt::Key_Escape);
             else
                 QTest::keyClick(to, Qt::Key_C, Qt::AltModifier);
-            QTest::qWait(300); // a button pressed by its key clicks a little later
+            // A button pressed by its key clicks a little later: the editor
+            // closes once it has; that it stays open is a matter of time (Qt's
+            // delayed click is 100 ms).
+            if (k == keys.size() - 1 && !open)
+                QTRY_VERIFY_WITH_TIMEOUT(!FrmAluguel->isVisible(), 2000);
+            else
+                QTest::qWait(300);
         }
         stillOpen = FrmAluguel->isVisible();
         if (stillOpen)
@@ -368,7 +374,7 @@ void TestRentals::typingUnderAHeldLockKeepsTheText()
     RentalDesk desk;
     FILES_ONLY(*desk.dir);
     desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
-    desk.start();
+    QVERIFY(desk.start());
     QString first, second;
     whenShown(FrmAluguel, [&] {
         {
@@ -403,7 +409,7 @@ void TestRentals::confirmUnderAHeldLockKeepsTheWindowAnswering()
     RentalDesk desk;
     FILES_ONLY(*desk.dir);
     desk.rental(QString(), QStringLiteral("2024-01-01"), QStringLiteral("2024-01-02"));
-    desk.start();
+    QVERIFY(desk.start());
     ui::LockWaitNotice notice;
     store::setLockWait(&notice);
     qint64 longestGap = 0, waited = 0;
@@ -465,7 +471,7 @@ void TestRentals::deleteRentalAsksFirst()
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2024-01-01"));
     desk.rental(QStringLiteral("BRUNO"), QStringLiteral("2024-01-02"));
     desk.rentalFilm(2, 7, QStringLiteral("MATRIX"));
-    desk.start();
+    QVERIFY(desk.start());
     desk.answers << yes;
 
     whenShown(FrmAlug, [&] {
@@ -508,7 +514,7 @@ void TestRentals::returnWindowCountsDays()
     RentalDesk desk;
     desk.rental(QStringLiteral("ANA SOUZA"), rented);
     desk.rentalFilm(1, 4, QStringLiteral("MATRIX"));
-    desk.start();
+    QVERIFY(desk.start());
     store::setToday(QDate(2024, 3, 10));
 
     whenShown(FrmCstDevoluc, [&] {
@@ -533,7 +539,7 @@ void TestRentals::returnStoresTodayEachTime()
     RentalDesk desk;
     desk.rental(QStringLiteral("ANA"), QStringLiteral("2024-03-01"));
     desk.rental(QStringLiteral("BRUNO"), QStringLiteral("2024-03-02"));
-    desk.start();
+    QVERIFY(desk.start());
 
     auto returnSecond = [&](const QDate &day) {
         store::setToday(day);
@@ -567,7 +573,7 @@ void TestRentals::returnStoresTodayEachTime()
 void TestRentals::returnWithNoRentalStoresNothing()
 {
     RentalDesk desk;
-    desk.start();
+    QVERIFY(desk.start());
     whenShown(FrmDevoluc, [&] {
         click(FrmDevoluc->BitBtn1);
         click(FrmDevoluc->BitBtn2);
@@ -587,7 +593,7 @@ void TestRentals::movingRentalChangesFilmRowsAtOnce()
     desk.rentalFilm(1, 1, QStringLiteral("MATRIX"));
     desk.rentalFilm(2, 2, QStringLiteral("TITANIC"));
     desk.rentalFilm(2, 3, QStringLiteral("TUBARÃO"));
-    desk.start();
+    QVERIFY(desk.start());
     auto titles = [](ui::DBGrid *grid) {
         QStringList t;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
@@ -629,7 +635,7 @@ void TestRentals::memberTableFollowsTheRentals()
     desk.rental(QStringLiteral("CARLA DIAS"), QStringLiteral("2024-03-01"));
     desk.rental(QStringLiteral("NINGUÉM"), QStringLiteral("2024-03-02"));
     desk.rental(QStringLiteral("BRUNO LIMA"), QStringLiteral("2024-03-03"));
-    desk.start();
+    QVERIFY(desk.start());
     // From start-up on, with the editor hidden.
     QCOMPARE(desk.module().TblSocio1.recNo(), 2);
     QCOMPARE(FrmAluguel->DBLookupComboBox1->displayedText(), QStringLiteral("CARLA DIAS"));
@@ -655,7 +661,7 @@ void TestRentals::memberListDropsSevenRows()
     for (char c = 'A'; c <= 'Z'; ++c)
         names << QStringLiteral("%1 SOCIO").arg(QLatin1Char(c));
     desk.members(names);
-    desk.start();
+    QVERIFY(desk.start());
     desk.module().TblAlug1.append();
     FrmAluguel->show();
     QVERIFY(QTest::qWaitForWindowActive(FrmAluguel));
@@ -767,7 +773,7 @@ void TestRentals::windowsAreLaidOut()
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     RentalDesk desk;
-    desk.start();
+    QVERIFY(desk.start());
     ui::Form *form = windowNamed(window);
     if (control.isEmpty()) {
         QCOMPARE(form->size(), geometry.size()); // client area: outer less 8 x 27
@@ -807,7 +813,7 @@ void TestRentals::tabKeyFollowsTabOrder()
     QFETCH(QString, window);
     QFETCH(QStringList, order);
     RentalDesk desk;
-    desk.start();
+    QVERIFY(desk.start());
     ui::Form *form = windowNamed(window);
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form));

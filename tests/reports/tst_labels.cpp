@@ -166,38 +166,59 @@ template <typename BoxOf> int slotOf(const Box &b, int places, BoxOf boxOf)
     return -1;
 }
 
-// Checks that every bar and word of each page lies inside a label, its bars
-// clear of the label's edges by the quiet zone, and that each code's word is
-// on the slot expected; returns the codes found per slot of page 1.
+// What is out of place on the pages, empty when nothing is: every bar and
+// word of each page must lie inside a label, its bars clear of the label's
+// edges by the quiet zone, and each code's word on the slot expected. Checked
+// by the test with QVERIFY2, at its own line.
 template <typename BoxOf>
-void checkInsideCuts(const PdfContent &pdf, int places, BoxOf boxOf,
-                     const QStringList &expectedCodes, int firstSlot)
+QString outOfPlace(const PdfContent &pdf, int places, BoxOf boxOf, const QStringList &expectedCodes,
+                   int firstSlot)
 {
     const double quiet = core::BarCode::quietZone * labels::moduleWidth;
     int codeIndex = 0;
-    QCOMPARE(pdf.rects.size(), pdf.words.size());
+    if (pdf.rects.size() != pdf.words.size())
+        return QStringLiteral("%1 pages of bars, %2 of words")
+            .arg(pdf.rects.size())
+            .arg(pdf.words.size());
     for (qsizetype page = 0; page < pdf.words.size(); ++page) {
-        QVERIFY(pdf.rects[page].size() > 10); // the bars of at least one code
+        if (pdf.rects[page].size() <= 10) // the bars of at least one code
+            return QStringLiteral("page %1: %2 bars only")
+                .arg(page + 1)
+                .arg(pdf.rects[page].size());
         for (const Box &bar : pdf.rects.value(page)) {
             const int slot = slotOf(bar, places, boxOf);
-            QVERIFY2(slot >= 0, qPrintable(QStringLiteral("a bar outside every cut at %1, %2 mm")
-                                               .arg(bar.left)
-                                               .arg(bar.top)));
+            if (slot < 0)
+                return QStringLiteral("a bar outside every cut at %1, %2 mm")
+                    .arg(bar.left)
+                    .arg(bar.top);
             const Box cut = boxOf(slot);
-            QVERIFY(bar.left >= cut.left + quiet - tolerance);
-            QVERIFY(bar.right <= cut.right - quiet + tolerance);
+            if (bar.left < cut.left + quiet - tolerance ||
+                bar.right > cut.right - quiet + tolerance)
+                return QStringLiteral("a bar at %1..%2 mm in the quiet zone of cut %3")
+                    .arg(bar.left)
+                    .arg(bar.right)
+                    .arg(slot);
         }
         for (const auto &[word, box] : pdf.words[page]) {
             const int slot = slotOf(box, places, boxOf);
-            QVERIFY2(slot >= 0, qPrintable(QStringLiteral("\"%1\" outside every cut").arg(word)));
+            if (slot < 0)
+                return QStringLiteral("\"%1\" outside every cut").arg(word);
             if (codeIndex < expectedCodes.size() && word == expectedCodes[codeIndex]) {
                 const int expectedSlot = (firstSlot + codeIndex) % places;
-                QCOMPARE(slot, expectedSlot);
+                if (slot != expectedSlot)
+                    return QStringLiteral("\"%1\" on slot %2, not %3")
+                        .arg(word)
+                        .arg(slot)
+                        .arg(expectedSlot);
                 ++codeIndex;
             }
         }
     }
-    QCOMPARE(codeIndex, expectedCodes.size());
+    if (codeIndex != expectedCodes.size())
+        return QStringLiteral("%1 of the %2 codes found in order")
+            .arg(codeIndex)
+            .arg(expectedCodes.size());
+    return QString();
 }
 
 void addFilms(ProgramDir &dir, const QStringList &titles)
@@ -574,8 +595,10 @@ void TestLabels::toolSheetFromLabel17()
     const SheetType s = *SheetTypes::load(QString()).find(QStringLiteral("6180"));
     const PdfContent content = readPdf(pdf, s.paper.height());
     QCOMPARE(content.words.size(), 2);
-    checkInsideCuts(content, 30, [&](int slot) { return labelBox(s, slot); },
-                    codes(QStringLiteral("F"), 1, 20), 16);
+    const QString misplaced = outOfPlace(
+        content, 30, [&](int slot) { return labelBox(s, slot); }, codes(QStringLiteral("F"), 1, 20),
+        16);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     // The long title is cut, never wrapped onto another line or label.
     bool cutTitle = false;
     for (const auto &[word, box] : content.words[0])
@@ -605,7 +628,9 @@ void TestLabels::toolCards()
             shop << word;
     QVERIFY2(shop.join(QLatin1Char(' ')).startsWith(QStringLiteral("Locadora Estrela, Filial Centro")),
              qPrintable(shop.join(QLatin1Char(' '))));
-    checkInsideCuts(content, 10, cardBox, codes(QStringLiteral("S"), 1, 12), 0);
+    const QString misplaced =
+        outOfPlace(content, 10, cardBox, codes(QStringLiteral("S"), 1, 12), 0);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     const Run one = run(tool.program, QStringList{QStringLiteral("cartoes"), QStringLiteral("--socio"),
                                                   QStringLiteral("7")}
                                           << m_dir->toolLocation() << pdf);
@@ -631,8 +656,10 @@ void TestLabels::toolSheetOfTheIni()
     const PdfContent content = readPdf(pdf, 297);
     QCOMPARE(content.words.size(), 2);
     // Label 16 is the last of this sheet: F3 there, F1 first on the next.
-    checkInsideCuts(content, 16, [&](int slot) { return labelBox(s, slot); },
-                    {QStringLiteral("F3"), QStringLiteral("F1")}, 15);
+    const QString misplaced = outOfPlace(
+        content, 16, [&](int slot) { return labelBox(s, slot); },
+        {QStringLiteral("F3"), QStringLiteral("F1")}, 15);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 void TestLabels::toolRefusesBadInput_data()

@@ -1,8 +1,11 @@
 // The three lists: positions on the prepared pages (millimetres), pagination,
-// the walk of the shared cursor, the rental query window and zendra-print.
+// the walk of the shared cursor, the rental query window and zendra-print;
+// the receipt and the cash closing against the tables; lists as CSV.
 
+#include "CheckAt.h"
 #include "FullDisk.h"
 #include "ProgramDir.h"
+#include "WhenShown.h"
 #include "core/BrCode.h"
 #include "core/Settings.h"
 #include "core/ShopSettings.h"
@@ -29,10 +32,10 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QTimer>
 #include <memory>
 
 #include "ui/DBGrid.h"
@@ -182,17 +185,19 @@ std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
 // The shop of the golden receipts: films, prices, three rentals and the
 // payments of 12 and 15/03/2026 (reversals among them), with its [Loja]
 // settings as the folder's ZendraII.ini.
-void addMoneyShop(ProgramDir &dir)
+void addMoneyShop(ProgramDir &dir, std::source_location where = std::source_location::current())
 {
     const QDir golden(QFINDTESTDATA("golden/caixa-a4"));
     for (const QString &sql : golden.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files)) {
         QFile f(golden.filePath(sql));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        dir.exec(QFileInfo(sql).baseName(), QString::fromUtf8(f.readAll()));
+        if (!checkAt(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()), where))
+            return;
+        dir.exec(QFileInfo(sql).baseName(), QString::fromUtf8(f.readAll()), where);
     }
     if (!dir.onServer())
-        QVERIFY(QFile::copy(golden.filePath(QStringLiteral("loja.ini")),
-                            dir.file(QStringLiteral("ZendraII.ini"))));
+        checkAt(QFile::copy(golden.filePath(QStringLiteral("loja.ini")),
+                            dir.file(QStringLiteral("ZendraII.ini"))),
+                "loja.ini copied", where);
 }
 
 QString toolPath()
@@ -493,11 +498,12 @@ void TestReports::rowsPerPage()
     QCOMPARE(counted, rows);
     // The last row of a full page ends above the footer.
     const double footerTop = report == QLatin1String("socio") ? 253.7 : 236.1;
+    // The lowest item of page one between 200 and 236 mm; everything outside
+    // ranks below all of those (a strict ordering: max_element needs one).
     const auto pageOne = doc.pages[0].items;
-    const double lastY =
-        std::max_element(pageOne.begin(), pageOne.end(), [](auto &a, auto &b) {
-            return (a.y < 200 || a.y >= 236) ? true : (b.y < 200 || b.y >= 236) ? false : a.y < b.y;
-        })->y;
+    const auto rank = [](const PageItem &i) { return i.y >= 200 && i.y < 236 ? i.y : -1.0; };
+    const auto lower = [&rank](const PageItem &a, const PageItem &b) { return rank(a) < rank(b); };
+    const double lastY = std::max_element(pageOne.begin(), pageOne.end(), lower)->y;
     QVERIFY(lastY + 5.29 <= footerTop);
 }
 
@@ -561,11 +567,12 @@ void TestReports::captionsAndPapers()
     // The rental list's preview keeps the engine's own caption.
     RltConsAlug = &aluguel;
     QString title;
-    QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).previewWindow();
-        title = w->windowTitle();
-        w->close();
-    });
+    whenShown([&] { return printing::ReportPreview::of(aluguel).previewWindow(); },
+              [&] {
+                  printing::PreviewWindow *w = printing::ReportPreview::of(aluguel).previewWindow();
+                  title = w->windowTitle();
+                  w->close();
+              });
     printing::ReportPreview::of(aluguel).Preview();
     RltConsAlug = nullptr;
     QCOMPARE(title, QStringLiteral("Print Preview"));
@@ -723,17 +730,14 @@ void TestReports::rentalReportPrintsGridRows()
 
     // "&Imprimir" previews the rental list; it prints the grid's rows in its order.
     PreparedPages printed;
-    QTimer::singleShot(0, this, [&] {
-        printing::PreviewWindow *p = printing::ReportPreview::of(report).previewWindow();
-        QVERIFY(p);
-        if (!p->isComplete()) {
-            QEventLoop loop;
-            connect(p, &printing::PreviewWindow::buildFinished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        printed = p->document();
-        p->close();
-    });
+    whenShown([&] { return printing::ReportPreview::of(report).previewWindow(); },
+              [&] {
+                  printing::PreviewWindow *p = printing::ReportPreview::of(report).previewWindow();
+                  QSignalSpy built(p, &printing::PreviewWindow::buildFinished);
+                  QVERIFY(p->isComplete() || built.wait(10000));
+                  printed = p->document();
+                  p->close();
+              });
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     RltConsAlug = nullptr;
     const QList<QStringList> grid = gridRows(w.DBGrid1);

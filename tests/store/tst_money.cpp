@@ -2,6 +2,7 @@
 // typed and shown, the charge and late fee of rentals, payments and
 // reversals, two counters paying one rental, and payments cut by kill -9.
 
+#include "CheckAt.h"
 #include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/Clock.h"
@@ -85,9 +86,10 @@ struct PricedShop
 {
     ProgramDir dir;
     std::unique_ptr<Ledger> ledger;
-    PricedShop()
+    explicit PricedShop(std::source_location where = std::source_location::current())
     {
-        QVERIFY(dir.ok());
+        if (!checkAt(dir.ok(), "dir.ok()", where))
+            return;
         ledger = dir.ledger();
         setPrices(*ledger);
         addFilms(dir);

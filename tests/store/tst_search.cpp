@@ -3,6 +3,7 @@
 // answer computed here from the rows read back: the first row in code order
 // whose folded text begins with the folded prefix.
 
+#include "CheckAt.h"
 #include "ProgramDir.h"
 #include "store/FoldedKeys.h"
 #include "store/TextMatch.h"
@@ -112,18 +113,19 @@ bool keysMatch(const ProgramDir &dir, const Search &s)
 
 // Another program that knows nothing of the keys writes the table: the
 // sqlite3 command on the files, a plain session on the server.
-void writeBehind(const ProgramDir &dir, const Search &s, const QString &sql)
+void writeBehind(const ProgramDir &dir, const Search &s, const QString &sql,
+                 std::source_location where = std::source_location::current())
 {
     if (dir.onServer()) {
-        dir.exec(QString::fromLatin1(s.table), sql);
+        dir.exec(QString::fromLatin1(s.table), sql, where);
         return;
     }
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {dir.file(QString::fromLatin1(s.table) +
                                                       QStringLiteral(".db")),
                                              sql});
-    QVERIFY(sqlite.waitForFinished(10000));
-    QCOMPARE(sqlite.exitCode(), 0);
+    if (checkAt(sqlite.waitForFinished(10000), "sqlite.waitForFinished(10000)", where))
+        checkAt(sqlite.exitCode() == 0, qPrintable(sqlite.readAllStandardError()), where);
 }
 
 void addSearches()

@@ -165,7 +165,7 @@ private slots:
         second.TblAlug1.post();
         QVERIFY(firstHeard.wait(2000));
         QCOMPARE(firstHeard.first().at(1).toString(), QStringLiteral("TblAlug"));
-        QTest::qWait(100);
+        QTest::qWait(100); // time is the point: nothing heard in the moment the other heard it
         QVERIFY(secondHeard.isEmpty()); // its own change is not news to it
     }
 

@@ -1,4 +1,5 @@
-// The table tool: what a fresh installation gets, and what it never touches.
+// The table tool: what a fresh installation gets (files or server), the
+// upgrade of an older store and what it says, and what it never touches.
 
 #include "ProgramDir.h"
 #include "store/pg/PgSchema.h"

@@ -1,3 +1,7 @@
+// The data-aware boxes, combos and navigator over a real table: when typed
+// text is written, dropped or refused, and that a refusal keeps the focus
+// and stops the click that would have left it.
+
 #include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "Typing.h"

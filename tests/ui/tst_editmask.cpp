@@ -1,3 +1,6 @@
+// Edit masks on their own: their parts, where typing starts, and how a value
+// and the text in the box turn into each other.
+
 #include "ui/EditMask.h"
 #include "ui/FieldLink.h"
 

@@ -202,27 +202,28 @@ void TestGridPaint::pagesShowTheirRowsAndPaintingRunsNoStatement()
     QCOMPARE(g.probe.statementsWhilePainting(), std::uint64_t(0));
 }
 
-// The rows out of reach: the server's link lost, or the member file locked
-// by another counter, until back() is called.
+// The rows out of reach, once cut() says so: the server's link lost, or the
+// member file locked by another counter, until back() is called.
 class OutOfReach
 {
 public:
-    explicit OutOfReach(ProgramDir &dir) : m_dir(dir)
+    explicit OutOfReach(ProgramDir &dir) : m_dir(dir) {}
+    ~OutOfReach() { back(); }
+
+    [[nodiscard]] bool cut()
     {
-        if (dir.onServer()) {
+        if (m_dir.onServer()) {
             // The database refuses new links too: a link lost is made again by itself otherwise.
             allowConnections(false);
-            dir.peek().exec(QStringLiteral(
+            m_dir.peek().exec(QStringLiteral(
                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
                 "'ZendraII' AND pid <> pg_backend_pid() AND datname = current_database()"));
-            QTRY_VERIFY(!dir.module().connection()->isOpen());
-            return;
+            return QTest::qWaitFor([this] { return !m_dir.module().connection()->isOpen(); });
         }
-        QVERIFY(sqlite3_open_v2(dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(), &m_db,
-                                SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK);
-        QVERIFY(sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK);
+        return sqlite3_open_v2(m_dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(),
+                               &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+               sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    ~OutOfReach() { back(); }
 
     // The next action reconnects; a lock is let go.
     void back()
@@ -262,16 +263,17 @@ void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
     BoxRecorder boxes;
 
     OutOfReach reach(dir);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(reach.cut());
     pageDown(g.view);
     pageDown(g.view);  // rows never read before
-    QTest::qWait(300); // the idle look runs too
+    // Time is what is checked: nothing wrong painted in 300 ms, the idle look
+    // for more rows included.
+    QTest::qWait(300);
     QCOMPARE(g.repaintedWrongRows(true), QStringList());
     QVERIFY(g.probe.shown(g.view.rowAt(0), g.c.column).isEmpty());
     // Rows that cannot be read are not asked for again and again.
     g.probe.reset();
-    QTest::qWait(500);
+    QTest::qWait(500); // time again: no paint at all in half a second
     QCOMPARE(g.probe.paints(), 0);
     QCOMPARE(boxes.texts, QStringList());
 
