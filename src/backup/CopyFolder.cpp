@@ -2,23 +2,17 @@
 
 #include "FileLock.h"
 #include "store/Schema.h"
+#include "store/sqlite/TableFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QUrl>
-#include <sqlite3.h>
 
 namespace backup {
 
 namespace {
 constexpr const char *nameFormat = "yyyy-MM-dd_HHmmss";
-
-QString sqliteMessage(sqlite3 *db, int rc)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-}
 } // namespace
 
 QString defaultCopiesFolder(const QString &dataDir)
@@ -189,50 +183,25 @@ QString checkTableFile(const QString &path, const QString &table, qint64 expecte
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo(path).isFile())
         return QStringLiteral("falta o arquivo %1").arg(name);
-    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(QStringLiteral("mode=ro"));
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    QString problem;
-    auto scalar = [&](const QByteArray &sql, QString *text, qint64 *number) {
-        sqlite3_stmt *st = nullptr;
-        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(st);
-        const bool ok = rc == SQLITE_ROW;
-        if (ok && text)
-            *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        if (ok && number)
-            *number = sqlite3_column_int64(st, 0);
-        if (!ok)
-            problem = QStringLiteral("%1 não pode ser lido: %2").arg(name, sqliteMessage(db, rc));
-        sqlite3_finalize(st);
-        return ok;
-    };
-    if (rc != SQLITE_OK) {
-        problem = QStringLiteral("%1 não pode ser aberto: %2").arg(name, sqliteMessage(db, rc));
-    } else {
-        QString integrity;
-        qint64 count = -1;
-        const QByteArray countSql =
-            "SELECT count(*) FROM \"" + table.toUtf8().replace('"', "\"\"") + '"';
-        if (scalar("PRAGMA integrity_check", &integrity, nullptr)) {
-            if (integrity != QLatin1String("ok"))
-                problem = QStringLiteral("%1 está danificado (%2)").arg(name, integrity);
-            else if (scalar(countSql, nullptr, &count)) {
-                if (rows)
-                    *rows = count;
-                if (expectedRows >= 0 && count != expectedRows)
-                    problem = QStringLiteral("%1 tem %2 registro(s) em vez de %3")
-                                  .arg(name)
-                                  .arg(count)
-                                  .arg(expectedRows);
-            }
-        }
-    }
-    sqlite3_close(db);
-    return problem;
+    store::sqlite::TableFile file;
+    if (!file.open(path))
+        return QStringLiteral("%1 não pode ser aberto: %2").arg(name, file.problem());
+    const std::optional<QStringList> damage = file.check(true, nullptr, 1);
+    if (!damage)
+        return QStringLiteral("%1 não pode ser lido: %2").arg(name, file.problem());
+    if (!damage->isEmpty())
+        return QStringLiteral("%1 está danificado (%2)").arg(name, damage->first());
+    const std::optional<qint64> count = file.rowCount(table.toUtf8());
+    if (!count)
+        return QStringLiteral("%1 não pode ser lido: %2").arg(name, file.problem());
+    if (rows)
+        *rows = *count;
+    if (expectedRows >= 0 && *count != expectedRows)
+        return QStringLiteral("%1 tem %2 registro(s) em vez de %3")
+            .arg(name)
+            .arg(*count)
+            .arg(expectedRows);
+    return QString();
 }
 
 QString verifyCopy(const QString &folder)

@@ -1,94 +1,54 @@
 #include "TakeCopy.h"
-#include "core/FileModes.h"
 
 #include "CopyFolder.h"
 #include "FileLock.h"
 #include "HotJournal.h"
 #include "store/Schema.h"
+#include "store/sqlite/TableFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <sqlite3.h>
 #include <vector>
 
 namespace backup {
 
 namespace {
 
+using store::sqlite::TableFile;
+
 // Another program holding this lock is copying into the same folder.
 constexpr const char *copyLockName = "copia.lock";
 
-// How long a source's lock is waited for, as the program's own connections do.
-constexpr int sourceLockWaitMs = 5000;
 // A source's lock taken while others are held, before all are let go.
 constexpr int laterLockWaitMs = 20;
 // How long the last take goes on taking the locks of all the sources together.
 constexpr int underLocksWaitMs = 30000;
 
-QString describe(int rc, const QString &detail)
+// What went wrong with a file's copy, for the user: the destination's
+// troubles said as such, the rest as the store says them.
+QString describe(const TableFile &file, const char *fileName)
 {
-    switch (rc & 0xff) {
-    case SQLITE_FULL:
+    if (file.diskFull())
         return QStringLiteral("não há espaço livre no destino");
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return QStringLiteral("não foi possível gravar no destino (%1)").arg(detail);
-    default:
-        return detail;
-    }
+    if (file.cannotWrite())
+        return QStringLiteral("não foi possível gravar no destino (%1)").arg(file.engineText());
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(fileName), file.problem());
 }
-
-class Connection
-{
-public:
-    ~Connection() { sqlite3_close_v2(db); }
-    int open(const QString &path, bool readOnly)
-    {
-        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        url.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rwc"));
-        const int flags =
-            SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
-            (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        const bool made = !readOnly && !QFileInfo::exists(path);
-        const int rc = sqlite3_open_v2(url.toString(QUrl::FullyEncoded).toUtf8().constData(), &db,
-                                       flags, nullptr);
-        if (rc == SQLITE_OK)
-            sqlite3_busy_timeout(db, sourceLockWaitMs);
-        if (rc == SQLITE_OK && made)
-            core::giveNewFileItsMode(path);
-        return rc;
-    }
-    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
-    // -1 on failure.
-    qint64 scalar(const QByteArray &sql)
-    {
-        sqlite3_stmt *st = nullptr;
-        qint64 v = -1;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return v;
-    }
-    sqlite3 *db = nullptr;
-};
 
 struct Source
 {
     const store::TableDef *def;
-    Connection connection;
+    TableFile file;
     qint64 version = -1;
-    qint64 rows = -1;
+    qint64 rows = -1; // counted on the copy once it is verified
     bool stale = true;
-    QByteArray countSql() const
+    QString problem() const
     {
-        return QByteArray("SELECT count(*) FROM \"") + def->tableName + '"';
+        return QStringLiteral("%1: %2").arg(QString::fromLatin1(def->fileName), file.problem());
     }
 };
 
@@ -131,41 +91,23 @@ QString copyFile(Source &source, const QString &target, const CopyOptions &optio
                  const QDeadlineTimer &deadline, bool *contended, const FileProgress &shown,
                  int pagesPerStep)
 {
-    QFile::remove(target);
-    Connection dest;
-    int rc = dest.open(target, false);
-    if (rc != SQLITE_OK)
-        return describe(rc, dest.error());
-    sqlite3_backup *b = sqlite3_backup_init(dest.db, "main", source.connection.db, "main");
-    if (!b)
-        return describe(sqlite3_errcode(dest.db), dest.error());
-    do {
-        rc = sqlite3_backup_step(b, pagesPerStep);
-        const int pages = sqlite3_backup_pagecount(b);
-        if (shown.progress && pages > 0)
-            shown.progress->at(shown.before,
-                               double(pages - sqlite3_backup_remaining(b)) / pages, shown.bytes);
-        if ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
-            deadline.hasExpired()) {
-            *contended = true;
-            break;
-        }
-        if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            QThread::usleep(rc == SQLITE_OK ? options.pauseMicroseconds : 5000);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(b);
-    if (*contended)
-        return QString();
-    if (rc != SQLITE_DONE)
-        return describe(rc, dest.error().isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc))
-                                                   : dest.error());
-    rc = sqlite3_errcode(dest.db);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        return describe(rc, dest.error());
-    source.rows = source.connection.scalar(source.countSql());
-    if (source.rows < 0)
-        return QStringLiteral("%1: %2").arg(QString::fromLatin1(source.def->fileName),
-                                            source.connection.error());
+    const TableFile::CopyEnd end =
+        source.file.copyTo(target, pagesPerStep, [&](const TableFile::CopyStep &step) {
+            if (shown.progress && step.pages > 0)
+                shown.progress->at(shown.before, double(step.pages - step.remaining) / step.pages,
+                                   shown.bytes);
+            if (deadline.hasExpired()) {
+                *contended = true;
+                return false;
+            }
+            if (options.pauseMicroseconds > 0)
+                QThread::usleep(options.pauseMicroseconds);
+            return true;
+        });
+    if (end == TableFile::CopyEnd::Failed)
+        return describe(source.file, source.def->fileName);
+    if (end == TableFile::CopyEnd::Done && shown.progress)
+        shown.progress->at(shown.before, 1.0, shown.bytes);
     return QString();
 }
 
@@ -179,7 +121,7 @@ QString takeUnderReadLocks(std::vector<Source> &sources, const QString &work,
     std::vector<Source *> begun;
     auto endAll = [&begun] {
         for (Source *s : begun)
-            sqlite3_exec(s->connection.db, "COMMIT", nullptr, nullptr, nullptr);
+            s->file.endRead();
         begun.clear();
     };
     // A counter's commit over several files locks them one by one and waits
@@ -189,27 +131,17 @@ QString takeUnderReadLocks(std::vector<Source> &sources, const QString &work,
     const QDeadlineTimer deadline{std::chrono::milliseconds(underLocksWaitMs)};
     for (std::size_t i = 0; i < sources.size(); ++i) {
         Source &s = sources[i];
-        // The read that takes the file's shared lock; waits out a commit in progress.
-        if (sqlite3_exec(s.connection.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            endAll();
-            return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName),
-                                                s.connection.error());
-        }
-        begun.push_back(&s);
-        sqlite3_busy_timeout(s.connection.db, i == 0 ? sourceLockWaitMs : laterLockWaitMs);
-        const qint64 tables = s.connection.scalar("SELECT count(*) FROM sqlite_master");
-        const int rc = sqlite3_errcode(s.connection.db) & 0xff;
-        sqlite3_busy_timeout(s.connection.db, sourceLockWaitMs);
-        if (tables >= 0)
+        if (s.file.beginRead(i == 0 ? -1 : laterLockWaitMs)) {
+            begun.push_back(&s);
             continue;
-        const QString why = s.connection.error();
+        }
         endAll();
-        if (i > 0 && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired()) {
+        if (i > 0 && s.file.busy() && !deadline.hasExpired()) {
             QThread::usleep(options.pauseMicroseconds > 0 ? options.pauseMicroseconds : 1000);
             i = std::size_t(-1); // from the first file again
             continue;
         }
-        return QStringLiteral("%1: %2").arg(QString::fromLatin1(s.def->fileName), why);
+        return s.problem();
     }
     QString problem;
     bool contended = false;
@@ -271,13 +203,15 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
         Source &s = sources.back();
         if (!QFileInfo(path).isFile())
             return failed(QStringLiteral("falta a tabela %1").arg(QDir::toNativeSeparators(path)));
-        if (s.connection.open(path, true) != SQLITE_OK)
-            return failed(QStringLiteral("%1: %2").arg(QString::fromLatin1(def->fileName),
-                                                       s.connection.error()));
+        if (!s.file.open(path))
+            return failed(s.problem());
+        if (required)
+            continue;
         // An empty file left by an upgrade cut short holds no table yet.
-        if (!required && s.connection.scalar(QByteArray("SELECT count(*) FROM sqlite_master WHERE "
-                                                        "type = 'table' AND name = '") +
-                                             def->tableName + "'") != 1)
+        const std::optional<bool> has = s.file.hasTable(QByteArray(def->tableName));
+        if (!has)
+            return failed(s.problem());
+        if (!*has)
             sources.pop_back();
     }
 
@@ -325,7 +259,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
         for (Source &s : sources) {
             if (!s.stale)
                 continue;
-            s.version = s.connection.scalar("PRAGMA data_version");
+            s.version = s.file.dataVersion().value_or(-1);
             const QString problem =
                 copyFile(s, QDir(work).filePath(QString::fromLatin1(s.def->fileName)), options,
                          stepwise, &contended, fileProgress(s), options.pagesPerStep);
@@ -340,7 +274,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
             break;
         oneMoment = true;
         for (Source &s : sources) {
-            s.stale = s.connection.scalar("PRAGMA data_version") != s.version;
+            s.stale = s.file.dataVersion().value_or(-2) != s.version;
             oneMoment = oneMoment && !s.stale;
         }
     }
@@ -353,9 +287,12 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
             return give_up(problem);
     }
 
-    for (const Source &s : sources) {
+    // The copy alone is read to verify it: its rows are the source's at the
+    // moment it was taken, the engine's copy being page for page.
+    for (Source &s : sources) {
         const QString file = QDir(work).filePath(QString::fromLatin1(s.def->fileName));
-        const QString problem = checkTableFile(file, QString::fromLatin1(s.def->tableName), s.rows);
+        const QString problem =
+            checkTableFile(file, QString::fromLatin1(s.def->tableName), -1, &s.rows);
         if (!problem.isEmpty())
             return give_up(QStringLiteral("a verificação falhou: %1").arg(problem));
         if (!syncFileToDisk(file))
@@ -391,6 +328,16 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
                    QStringLiteral(".\nA cópia nova foi guardada ao lado da anterior, que não foi "
                                   "apagada.");
     return r;
+}
+
+CopyOptions copyByHand(int keep)
+{
+    CopyOptions options;
+    options.keep = keep;
+    options.manual = true;
+    // Nobody works at the counter's windows meanwhile: no pauses between steps.
+    options.pauseMicroseconds = 0;
+    return options;
 }
 
 QString copyBeforeUpgrade(const QString &dataDir, int keep)

@@ -55,6 +55,10 @@ struct CopyResult
 CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,
                     const CopyOptions &options = {});
 
+// The options of a copy asked for by hand (zendra-backup): kept from
+// rotation, and taken without the pauses that let the windows' posts in.
+CopyOptions copyByHand(int keep);
+
 // The copy an upgrade of the tables' schema takes first, into dataDir's
 // Copias: empty when it was taken and verified, else why not (Portuguese).
 QString copyBeforeUpgrade(const QString &dataDir, int keep);

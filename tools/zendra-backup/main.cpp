@@ -67,10 +67,8 @@ int copyNow(const QString &dataDir, const QString &copiesDir, const QString &ini
     const backup::CopySettings settings = backup::CopySettings::load(iniPath);
     for (const QString &problem : settings.problems)
         say(stderr, problem);
-    backup::CopyOptions options;
-    options.keep = settings.keep;
-    options.manual = true;
-    const backup::CopyResult r = backup::takeCopy(dataDir, copiesDir, options);
+    const backup::CopyResult r =
+        backup::takeCopy(dataDir, copiesDir, backup::copyByHand(settings.keep));
     say(r.ok() ? stdout : stderr, r.message);
     if (!r.shrunk.isEmpty())
         say(stdout, r.shrunk);

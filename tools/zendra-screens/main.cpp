@@ -12,6 +12,7 @@
 #include "store/Clock.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
+#include "store/sqlite/TableFile.h"
 #include "ui/Form.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SpeedButton.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
@@ -52,19 +52,11 @@ bool fill(const QString &directory)
                             "(2, 9, 'MATRIX'), (2, 11, 'TITANIC');"},
     };
     for (const auto &[file, sql] : rows) {
-        sqlite3 *db = nullptr;
-        const QByteArray path = QDir(directory).filePath(QLatin1String(file)).toUtf8();
-        char *error = nullptr;
-        const bool ok =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK;
-        if (!ok)
-            say(QStringLiteral("%1: %2").arg(
-                QLatin1String(file), QString::fromUtf8(error ? error : sqlite3_errmsg(db))));
-        sqlite3_free(error);
-        sqlite3_close(db);
-        if (!ok)
+        store::sqlite::TableFileWriter writer;
+        if (!writer.open(QDir(directory).filePath(QLatin1String(file))) || !writer.run(sql)) {
+            say(QStringLiteral("%1: %2").arg(QLatin1String(file), writer.problem()));
             return false;
+        }
     }
     return true;
 }
