@@ -63,10 +63,9 @@ public:
     {
         if (!m_report || m_total <= 0)
             return;
-        const int percent =
-            int(std::clamp<qint64>(qint64((double(before) + fileShare * double(fileBytes)) * 100 /
-                                          double(m_total)),
-                                   0, 100));
+        const int percent = int(std::clamp<qint64>(
+            qint64((double(before) + fileShare * double(fileBytes)) * 100 / double(m_total)), 0,
+            100));
         if (percent != m_last)
             m_report(m_last = percent);
     }
@@ -236,7 +235,8 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir, const Copy
     auto fileProgress = [&](const Source &of) {
         FileProgress p{&progress, 0, 0};
         for (const Source &s : sources) {
-            const qint64 size = QFileInfo(data.filePath(QString::fromLatin1(s.def->fileName))).size();
+            const qint64 size =
+                QFileInfo(data.filePath(QString::fromLatin1(s.def->fileName))).size();
             if (&s == &of) {
                 p.bytes = size;
                 break;

@@ -193,6 +193,53 @@ private slots:
         QCOMPARE(refused.load(), 0);
     }
 
+    // Another program holding a table locked (a commit in progress, or a
+    // transaction left open) is waited for as the store waits: 2 s.
+    void aLockIsWaitedForAsTheStoreWaits_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("released within the wait") << 800 << true;
+        QTest::newRow("held past the wait") << 3500 << false;
+    }
+    void aLockIsWaitedForAsTheStoreWaits()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, copied);
+        ProgramDir dir;
+        addMembers(dir, 300);
+        std::atomic<bool> locked{false};
+        std::thread other([&] {
+            Counter members(dir.file(QStringLiteral("TblSocio.db")));
+            // An exclusive lock keeps every reader out until the commit.
+            const bool ok =
+                members.exec(QStringLiteral("BEGIN EXCLUSIVE")) &&
+                members.exec(QStringLiteral("INSERT INTO TblSocio (Nome) VALUES ('ZÉ')"));
+            locked = true;
+            QThread::msleep(ok ? holdMs : 0);
+            members.exec(QStringLiteral("COMMIT"));
+        });
+        while (!locked)
+            QThread::usleep(100);
+        const CopyResult r = backup::takeCopy(dir.path(), copiesOf(dir), backup::copyByHand(30));
+        other.join();
+        if (copied) {
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            // Taken after the commit it waited for.
+            QCOMPARE(rowCount(QDir(r.folder).filePath(QStringLiteral("TblSocio.db")), "TblSocio"),
+                     301);
+            QCOMPARE(backup::verifyCopy(r.folder), QString());
+        } else {
+            QCOMPARE(int(r.status), int(CopyResult::Status::Failed));
+            QVERIFY2(r.message.contains(QStringLiteral("TblSocio.db: Os arquivos de dados estão "
+                                                       "em uso por outro terminal ou programa")),
+                     qPrintable(r.message));
+            QVERIFY(backup::finishedCopies(copiesOf(dir)).isEmpty());
+            QCOMPARE(QDir(copiesOf(dir)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+    }
+
     void aCopyHoldsEveryTableFileOfTheStoreAndRestoresThem_data()
     {
         QTest::addColumn<bool>("previousVersion");
@@ -413,7 +460,8 @@ private slots:
         }
         // The copy of the day before, which a failed copy must never cost.
         const QString earlier = QStringLiteral("2026-01-01_100000");
-        const bool hasEarlier = failure == QLatin1String("full") || failure == QLatin1String("damaged");
+        const bool hasEarlier =
+            failure == QLatin1String("full") || failure == QLatin1String("damaged");
         if (hasEarlier)
             QVERIFY(QDir().mkpath(QDir(copies).filePath(earlier)));
         const QByteArray before = fileBytes(dir.file(QStringLiteral("TblSocio.db")));

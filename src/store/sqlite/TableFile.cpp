@@ -178,8 +178,8 @@ std::optional<bool> TableFile::hasTable(const QByteArray &table)
 {
     QByteArray quoted = table;
     quoted.replace('\'', "''");
-    const std::optional<qint64> n =
-        scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + quoted + "'");
+    const std::optional<qint64> n = scalar(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + quoted + "'");
     if (!n)
         return std::nullopt;
     return *n == 1;
@@ -268,7 +268,8 @@ TableFile::CopyEnd TableFile::copyTo(const QString &target, int pagesPerStep,
         rc = sqlite3_backup_step(b, pagesPerStep);
         if (rc != SQLITE_OK)
             break;
-        if (between && !between(CopyStep{sqlite3_backup_pagecount(b), sqlite3_backup_remaining(b)})) {
+        if (between &&
+            !between(CopyStep{sqlite3_backup_pagecount(b), sqlite3_backup_remaining(b)})) {
             stopped = true;
             break;
         }
@@ -279,8 +280,9 @@ TableFile::CopyEnd TableFile::copyTo(const QString &target, int pagesPerStep,
         return CopyEnd::Stopped;
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_errcode(copy.handle());
-        failWith(rc, code != SQLITE_OK && code != SQLITE_DONE ? errorText(copy.handle())
-                                                              : QString::fromUtf8(sqlite3_errstr(rc)));
+        failWith(rc, code != SQLITE_OK && code != SQLITE_DONE
+                         ? errorText(copy.handle())
+                         : QString::fromUtf8(sqlite3_errstr(rc)));
         return CopyEnd::Failed;
     }
     // Every page of the file arrived: the copy ends where the file ends.
@@ -290,9 +292,8 @@ TableFile::CopyEnd TableFile::copyTo(const QString &target, int pagesPerStep,
         return CopyEnd::Failed;
     }
     if (*copied != pages) {
-        failWith(SQLITE_CORRUPT, QStringLiteral("a cópia tem %1 de %2 páginas")
-                                     .arg(*copied)
-                                     .arg(pages));
+        failWith(SQLITE_CORRUPT,
+                 QStringLiteral("a cópia tem %1 de %2 páginas").arg(*copied).arg(pages));
         return CopyEnd::Failed;
     }
     return CopyEnd::Done;

@@ -85,7 +85,12 @@ public:
     // last; when it returns false the copy stops unfinished. A lock held past
     // the store's wait fails the copy with busy(). After the last page the
     // copy is checked to hold as many pages as the file.
-    enum class CopyEnd { Done, Stopped, Failed };
+    enum class CopyEnd
+    {
+        Done,
+        Stopped,
+        Failed
+    };
     struct CopyStep
     {
         int pages = 0;
