@@ -197,9 +197,9 @@ bool TableFile::beginRead(int waitMs)
     setLockWaitMs(wait);
     if (!held) {
         const QString text = engineText();
-        const int code = busy() ? SQLITE_BUSY : SQLITE_ERROR;
+        const int why = code();
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        failWith(code, text);
+        failWith(why, text);
     }
     return held;
 }
