@@ -335,7 +335,8 @@ CopyOptions copyByHand(int keep)
     CopyOptions options;
     options.keep = keep;
     options.manual = true;
-    // Nobody works at the counter's windows meanwhile: no pauses between steps.
+    // Someone waits for it. Other counters still post between its steps: a
+    // commit's pending lock keeps the next step out until the commit is done.
     options.pauseMicroseconds = 0;
     return options;
 }

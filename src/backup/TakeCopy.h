@@ -56,7 +56,7 @@ CopyResult takeCopy(const QString &dataDir, const QString &copiesDir,
                     const CopyOptions &options = {});
 
 // The options of a copy asked for by hand (zendra-backup): kept from
-// rotation, and taken without the pauses that let the windows' posts in.
+// rotation, and taken without pauses between its steps.
 CopyOptions copyByHand(int keep);
 
 // The copy an upgrade of the tables' schema takes first, into dataDir's

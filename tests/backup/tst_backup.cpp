@@ -126,8 +126,15 @@ private slots:
         QCOMPARE(backup::verifyCopy(r.folder), QString());
     }
 
+    void aCopyWhileAnotherCounterPostsIsWholeAndNeverBlocksIt_data()
+    {
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("in the background, pausing") << false;
+        QTest::newRow("by hand, without pauses") << true;
+    }
     void aCopyWhileAnotherCounterPostsIsWholeAndNeverBlocksIt()
     {
+        QFETCH(bool, byHand);
         ProgramDir dir;
         addMembers(dir, 20000);
         std::atomic<bool> stop{false}, hold{true}, holding{true};
@@ -157,7 +164,7 @@ private slots:
             while (!holding)
                 QThread::usleep(100);
         };
-        backup::CopyOptions options;
+        backup::CopyOptions options = byHand ? backup::copyByHand(30) : backup::CopyOptions();
         options.pagesPerStep = 8;
         // The other counter posts through the first take of every file, then
         // rests, so that the second take can catch one moment.
