@@ -4,6 +4,7 @@
 #include "sqlite/Connection.h"
 #include "DatasetError.h"
 #include "sqlite/Sqlite.h"
+#include "sqlite/TableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,16 +78,7 @@ bool writable(const QFileInfo &file)
 // A connection of its own, in memory: the files are attached to it.
 sqlite3 *openMemory()
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
-        sqlite3_close(db);
-        throw DataError(message);
-    }
-    sqlite3_busy_timeout(db, sqlite::Connection::lockWaitMs);
-    return db;
+    return sqlite::openAttaching();
 }
 
 // The upgrade's own connection: a scratch file of the directory as its main
@@ -98,16 +90,7 @@ constexpr const char *upgradeScratch = "ZendraAtualizacao.tmp";
 
 sqlite3 *openScratch(const QString &directory)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray path = QDir(directory).filePath(QLatin1String(upgradeScratch)).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const QString message = db ? sqlite::errorText(db) : QStringLiteral("memória insuficiente");
-        sqlite3_close(db);
-        throw DataError(message);
-    }
-    sqlite3_busy_timeout(db, sqlite::Connection::lockWaitMs);
-    return db;
+    return sqlite::openAttaching(QDir(directory).filePath(QLatin1String(upgradeScratch)));
 }
 
 // One connection with some store files of a directory attached under their
@@ -154,7 +137,7 @@ public:
     }
     ~StoreFiles()
     {
-        sqlite3_close_v2(m_db);
+        sqlite::closeAttaching(m_db);
         if (!m_scratch.isEmpty())
             QFile::remove(m_scratch); // it never holds anything
     }
@@ -238,10 +221,10 @@ void createOne(const QString &path, const TableDef &def)
             sqlite::exec(db, sql);
         t.commit();
     } catch (const DataError &e) {
-        sqlite3_close_v2(db);
+        sqlite::closeAttaching(db);
         throw DataError(QStringLiteral("%1: %2").arg(path, e.message()));
     }
-    sqlite3_close_v2(db);
+    sqlite::closeAttaching(db);
 }
 } // namespace
 

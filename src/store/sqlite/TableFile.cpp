@@ -1,8 +1,9 @@
 #include "TableFile.h"
 
-#include "Database.h"
+#include "Connection.h"
 #include "Sqlite.h"
 #include "core/FileModes.h"
+#include "store/DatasetError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ public:
 };
 } // namespace
 
-FileConnection::FileConnection() : m_waitMs(Database::lockWaitMs)
+FileConnection::FileConnection() : m_waitMs(Connection::lockWaitMs)
 {
 }
 
@@ -302,6 +303,26 @@ TableFile::CopyEnd TableFile::copyTo(const QString &target, int pagesPerStep,
 bool TableFileWriter::open(const QString &path)
 {
     return openFile(path, "rw", false);
+}
+
+sqlite3 *openAttaching(const QString &mainFile)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray name = mainFile.isEmpty() ? QByteArray(":memory:") : mainFile.toUtf8();
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (mainFile.isEmpty() ? SQLITE_OPEN_URI : 0);
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString message = db ? errorText(db) : QStringLiteral("memória insuficiente");
+        sqlite3_close(db);
+        throw DataError(message);
+    }
+    sqlite3_busy_timeout(db, Connection::lockWaitMs);
+    return db;
+}
+
+void closeAttaching(sqlite3 *db)
+{
+    sqlite3_close_v2(db);
 }
 
 } // namespace store::sqlite

@@ -14,7 +14,7 @@ namespace store::sqlite {
 
 // One table file opened on a connection of its own, outside the data module:
 // for copies, the integrity check and the tools. Another counter's lock is
-// waited for as the store waits for it (Database::lockWaitMs), and failures
+// waited for as the store waits for it (Connection::lockWaitMs), and failures
 // read as the store's own Portuguese messages.
 class FileConnection
 {
@@ -109,5 +109,12 @@ public:
     // Runs the statements of sql; false with problem() on failure.
     bool run(const QByteArray &sql) { return exec(sql.constData()); }
 };
+
+// A connection of its own that table files are attached to (the schema
+// upgrade's): its main database in memory when mainFile is empty, else that
+// file (made when missing). The store's lock wait; DataError on failure.
+// Closed by closeAttaching.
+sqlite3 *openAttaching(const QString &mainFile = QString());
+void closeAttaching(sqlite3 *db);
 
 } // namespace store::sqlite
