@@ -116,7 +116,7 @@ int produceCsv(const ReportLayout &layout, store::DataSet &data, const BlockSink
     const auto spill = [&] {
         if (block.size() >= blockSize) {
             put(block);
-            block.clear();
+            block.resize(0); // its capacity kept for the next block
         }
     };
     // Settles a pending change first, as printing does.

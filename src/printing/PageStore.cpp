@@ -82,10 +82,13 @@ void putText(QByteArray &out, const QString &text)
         }
     // The length, doubled, tells one byte per character from two.
     putVarint(out, quint32(text.size()) * 2 + (narrow ? 1 : 0));
-    if (narrow)
+    if (narrow) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *p = out.data() + at;
         for (QChar c : text)
-            out.append(char(c.unicode()));
-    else
+            *p++ = char(c.unicode());
+    } else
         out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
@@ -166,7 +169,7 @@ struct Deflater
 // The page packed: its items encoded into raw (a scratch buffer), then deflated.
 QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw)
 {
-    raw.clear();
+    raw.resize(0); // keeps its capacity, unlike clear()
     putVarint(raw, quint32(page.items.size()));
     quint16 font = 0;
     QRgb colour = 0xff000000;
@@ -277,6 +280,9 @@ struct PageStore::Shelf
     std::condition_variable packed;  // to the caller: a page was packed
     std::vector<QByteArray> pages;   // packed, in order
     std::deque<PreparedPage> waiting; // after them, not packed yet
+    // Packed pages to be freed by the thread that made them: memory freed
+    // across threads makes both wait on the allocator.
+    std::vector<PreparedPage> spent;
     bool stopping = false;
     std::thread packer; // started with the first page
     mutable QByteArray buffer; // the caller's, for unpacking
@@ -294,11 +300,13 @@ struct PageStore::Shelf
 
     void add(PreparedPage &&page)
     {
+        std::vector<PreparedPage> done;
         std::unique_lock<std::mutex> hold(lock);
         packed.wait(hold, [this] { return waiting.size() < backlog; });
         waiting.push_back(std::move(page));
         if (!packer.joinable())
             packer = std::thread([this] { packAll(); });
+        done.swap(spent);
         hold.unlock();
         added.notify_one();
     }
@@ -317,6 +325,7 @@ struct PageStore::Shelf
             QByteArray done = pack(page, deflater, raw);
             hold.lock();
             pages.push_back(std::move(done));
+            spent.push_back(std::move(waiting.front()));
             waiting.pop_front();
             packed.notify_all();
         }
