@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 #include <zlib.h>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace printing {
 
@@ -313,6 +317,10 @@ struct PageStore::Shelf
 
     void packAll()
     {
+#ifdef Q_OS_LINUX
+        // Packing gives way to the user interface, and to the build it waits for.
+        setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
+#endif
         Deflater deflater;
         QByteArray raw;
         std::unique_lock<std::mutex> hold(lock);
