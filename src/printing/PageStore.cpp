@@ -10,10 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <zlib.h>
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace printing {
 
@@ -99,7 +95,7 @@ void putText(QByteArray &out, const QString &text)
 class Reader
 {
 public:
-    Reader(const QByteArray &data) : m_p(data.constData()), m_end(m_p + data.size()) {}
+    explicit Reader(QByteArrayView data) : m_p(data.data()), m_end(m_p + data.size()) {}
     quint32 varint()
     {
         quint32 v = 0;
@@ -170,8 +166,13 @@ struct Deflater
     Deflater &operator=(const Deflater &) = delete;
 };
 
-// The page packed: its items encoded into raw (a scratch buffer), then deflated.
-QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw)
+// A packed page begins with the length of its encoding; this bit of it
+// tells an encoding kept as it is from a deflated one.
+constexpr quint32 keptAsItIs = 0x80000000u;
+
+// The page packed: its items encoded into raw (a scratch buffer), then
+// deflated unless `deflated` is false.
+QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw, bool deflated)
 {
     raw.resize(0); // keeps its capacity, unlike clear()
     putVarint(raw, quint32(page.items.size()));
@@ -209,11 +210,18 @@ QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw)
         }
         putText(raw, item.text);
     }
+    const quint32 length = quint32(raw.size());
+    if (!deflated) {
+        QByteArray packed(qsizetype(raw.size() + 4), Qt::Uninitialized);
+        const quint32 head = length | keptAsItIs;
+        std::memcpy(packed.data(), &head, 4);
+        std::memcpy(packed.data() + 4, raw.constData(), size_t(raw.size()));
+        return packed;
+    }
     z_stream &zip = deflater.zip;
     deflateReset(&zip);
     const uLong bound = deflateBound(&zip, uLong(raw.size()));
     QByteArray packed(qsizetype(bound + 4), Qt::Uninitialized);
-    const quint32 length = quint32(raw.size());
     std::memcpy(packed.data(), &length, 4);
     zip.next_in = reinterpret_cast<Bytef *>(raw.data());
     zip.avail_in = uInt(raw.size());
@@ -230,14 +238,22 @@ PreparedPage unpack(const QByteArray &packed, QByteArray &buffer)
     PreparedPage page;
     quint32 length = 0;
     std::memcpy(&length, packed.constData(), 4);
-    buffer.resize(qsizetype(length));
-    uLongf size = length;
-    if (uncompress(reinterpret_cast<Bytef *>(buffer.data()), &size,
-                   reinterpret_cast<const Bytef *>(packed.constData() + 4),
-                   uLong(packed.size() - 4)) != Z_OK ||
-        size != length)
-        damaged();
-    Reader in(buffer);
+    QByteArrayView encoded = buffer;
+    if (length & keptAsItIs) {
+        if (qsizetype(length & ~keptAsItIs) != packed.size() - 4)
+            damaged();
+        encoded = QByteArrayView(packed).sliced(4);
+    } else {
+        buffer.resize(qsizetype(length));
+        uLongf size = length;
+        if (uncompress(reinterpret_cast<Bytef *>(buffer.data()), &size,
+                       reinterpret_cast<const Bytef *>(packed.constData() + 4),
+                       uLong(packed.size() - 4)) != Z_OK ||
+            size != length)
+            damaged();
+        encoded = buffer;
+    }
+    Reader in(encoded);
     const quint32 count = in.varint();
     page.items.resize(count);
     quint16 font = 0;
@@ -278,6 +294,9 @@ struct PageStore::Shelf
 {
     // Unpacked pages held at most before the caller waits for the packer.
     static constexpr std::size_t backlog = 256;
+    // Pages are kept encoded but not deflated (deflating costs more than
+    // building them) until they take this much; the rest are deflated.
+    static constexpr qsizetype undeflatedBudget = qsizetype(64) << 20;
 
     std::mutex lock;
     std::condition_variable added;   // to the packer: a page waits
@@ -317,12 +336,9 @@ struct PageStore::Shelf
 
     void packAll()
     {
-#ifdef Q_OS_LINUX
-        // Packing gives way to the user interface, and to the build it waits for.
-        setpriority(PRIO_PROCESS, pid_t(gettid()), 10);
-#endif
         Deflater deflater;
         QByteArray raw;
+        qsizetype undeflated = 0;
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             added.wait(hold, [this] { return stopping || !waiting.empty(); });
@@ -330,7 +346,10 @@ struct PageStore::Shelf
                 return;
             const PreparedPage &page = waiting.front();
             hold.unlock();
-            QByteArray done = pack(page, deflater, raw);
+            const bool deflated = undeflated >= undeflatedBudget;
+            QByteArray done = pack(page, deflater, raw, deflated);
+            if (!deflated)
+                undeflated += done.size();
             hold.lock();
             pages.push_back(std::move(done));
             spent.push_back(std::move(waiting.front()));

@@ -8,10 +8,10 @@
 
 namespace printing {
 
-// Built pages kept compactly: each page is packed and deflated (a few
-// kilobytes instead of tens) on a thread of the store's own, so that the
-// builder never waits for it, and unpacked again when it is shown, printed,
-// exported or saved. A page not packed yet is shown as it was handed in.
+// Built pages kept compactly: each page is packed (a few kilobytes instead
+// of tens; deflated too once the pages take 64 MiB) on a thread of the
+// store's own, so that the builder never waits for it, and unpacked again
+// when it is shown, printed, exported or saved. A page not packed yet is shown as it was handed in.
 // Unpacking gives back exactly the page stored. One thread uses a store.
 class PageStore
 {
