@@ -299,6 +299,7 @@ const HeldPages &heldMemberPages(int members)
         report, [&store](printing::PreparedPage &&page) { store.append(page); });
     store.reset(builder.document());
     builder.run();
+    store.waitUntilPacked();
     h->buildMs = double(clock.nsecsElapsed()) / 1e6;
     h->heldMiB = residentMemoryMiB() - before;
     h->buildPeakMiB = peakMemoryMiB() - before;

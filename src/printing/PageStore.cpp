@@ -296,7 +296,7 @@ struct PageStore::Shelf
     static constexpr std::size_t backlog = 256;
     // Pages are kept encoded but not deflated (deflating costs more than
     // building them) until they take this much; the rest are deflated.
-    static constexpr qsizetype undeflatedBudget = qsizetype(64) << 20;
+    const qsizetype undeflatedBudget;
 
     std::mutex lock;
     std::condition_variable added;   // to the packer: a page waits
@@ -309,6 +309,8 @@ struct PageStore::Shelf
     bool stopping = false;
     std::thread packer; // started with the first page
     mutable QByteArray buffer; // the caller's, for unpacking
+
+    explicit Shelf(qsizetype undeflatedBytes) : undeflatedBudget(undeflatedBytes) {}
 
     ~Shelf()
     {
@@ -358,6 +360,12 @@ struct PageStore::Shelf
         }
     }
 
+    void waitUntilPacked()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        packed.wait(hold, [this] { return waiting.empty(); });
+    }
+
     int size()
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -377,7 +385,8 @@ struct PageStore::Shelf
     }
 };
 
-PageStore::PageStore() : m_shelf(std::make_unique<Shelf>())
+PageStore::PageStore(qsizetype undeflatedBytes)
+    : m_undeflatedBytes(undeflatedBytes), m_shelf(std::make_unique<Shelf>(undeflatedBytes))
 {
 }
 PageStore::~PageStore() = default;
@@ -388,7 +397,7 @@ PageStore::Shelf &PageStore::shelf() const
 {
     // A store moved from is empty and usable again.
     if (!m_shelf)
-        m_shelf = std::make_unique<Shelf>();
+        m_shelf = std::make_unique<Shelf>(m_undeflatedBytes);
     return *m_shelf;
 }
 
@@ -397,7 +406,8 @@ void PageStore::reset(const PreparedPages &document)
     m_header.paper = document.paper;
     m_header.title = document.title;
     m_header.fonts = document.fonts;
-    m_shelf = std::make_unique<Shelf>(); // any page still being packed goes with the old one
+    // Any page still being packed goes with the old shelf.
+    m_shelf = std::make_unique<Shelf>(m_undeflatedBytes);
     for (const PreparedPage &page : document.pages)
         append(page);
 }
@@ -420,6 +430,11 @@ int PageStore::size() const
 PreparedPage PageStore::page(int index) const
 {
     return shelf().page(index);
+}
+
+void PageStore::waitUntilPacked() const
+{
+    shelf().waitUntilPacked();
 }
 
 PreparedPages PageStore::document() const
