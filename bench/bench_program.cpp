@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -230,6 +231,29 @@ void BM_PreviewWholeMemberList(benchmark::State &state)
     state.counters["before_MiB"] = before;
 }
 
+// Baseline for the whole member preview: the same data set walked from its
+// first record to its end, one record per turn of the event loop, nothing else.
+void BM_OneMemberPerTurn(benchmark::State &state)
+{
+    store::DataSet &members = windowedModule().TblSocio1;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+            members.next();
+            if (members.eof())
+                loop.quit();
+        });
+        members.first();
+        turn.start();
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+
 // The query window shown again, nothing stored meanwhile.
 void BM_QueryWindowShown(benchmark::State &state)
 {
@@ -281,6 +305,7 @@ BENCHMARK(BM_PreviewFirstPage)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneMemberPerTurn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewWholeMemberList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -1,5 +1,7 @@
 // The member list at shop scale: building the pages, the first page in the
-// preview, the whole build in the preview, the whole report to PDF, and the
+// preview, the whole build in the preview (against the data set walked one
+// record per turn of the event loop, doing nothing else), the whole report to
+// PDF, the list as CSV (against sqlite3 -csv on the same file), and the
 // preview's pages saved and opened again.
 // Run with --benchmark_filter to get each one's own peak memory.
 
@@ -24,8 +26,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -130,11 +134,75 @@ void BM_PreviewWholeBuild(benchmark::State &state)
     shop(int(state.range(0)));
     TRltSocio report;
     int pages = 0;
+    const double before = resetPeakMemory();
     for (auto _ : state)
         state.SetIterationTime(
             wholePreview(report, [&](printing::PreviewWindow &w) { pages = w.pageCount(); }));
     state.counters["pages"] = pages;
     state.counters["peak_MiB"] = peakMemoryMiB();
+    state.counters["peak_growth_MiB"] = peakMemoryMiB() - before;
+}
+
+// Baseline for the whole build: the member data set walked from its first
+// record to its end, one record per turn of the event loop, nothing else.
+void BM_OneRecordPerTurn(benchmark::State &state)
+{
+    shop(int(state.range(0)));
+    store::DataSet &members = DTModulo->TblSocio1;
+    const double before = resetPeakMemory();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+            members.next();
+            if (members.eof())
+                loop.quit();
+        });
+        members.first();
+        turn.start();
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["peak_growth_MiB"] = peakMemoryMiB() - before;
+}
+
+// The member list as CSV ("Exportar…" with CSV chosen).
+void BM_MemberCsv(benchmark::State &state)
+{
+    Shop &s = shop(int(state.range(0)));
+    TRltSocio report;
+    const QString path = s.dir.filePath(QStringLiteral("socios.csv"));
+    const double before = resetPeakMemory();
+    int rows = 0;
+    for (auto _ : state)
+        rows = report.exportCsv(path);
+    state.counters["rows"] = rows;
+    state.counters["csv_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
+    state.counters["peak_growth_MiB"] = peakMemoryMiB() - before;
+}
+
+// Baseline: the stock sqlite3 shell writing the same columns as CSV from the
+// same file, run as a child process.
+void BM_Sqlite3Csv(benchmark::State &state)
+{
+    Shop &s = shop(int(state.range(0)));
+    const QString path = s.dir.filePath(QStringLiteral("sqlite3.csv"));
+    const QStringList arguments = {
+        QStringLiteral("-csv"), QStringLiteral("-separator"), QStringLiteral(";"),
+        s.dir.filePath(QStringLiteral("TblSocio.db")),
+        QStringLiteral("SELECT Codigo, Nome, strftime('%d/%m/%Y', Data), CPF FROM TblSocio "
+                       "ORDER BY Codigo")};
+    for (auto _ : state) {
+        QProcess shell;
+        shell.setStandardOutputFile(path);
+        shell.start(QStringLiteral("sqlite3"), arguments);
+        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed");
+    }
+    state.counters["csv_MiB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
 }
 
 void BM_MemberReportToPdf(benchmark::State &state)
@@ -231,6 +299,7 @@ const HeldPages &heldMemberPages(int members)
         report, [&store](printing::PreparedPage &&page) { store.append(page); });
     store.reset(builder.document());
     builder.run();
+    store.waitUntilPacked();
     h->buildMs = double(clock.nsecsElapsed()) / 1e6;
     h->heldMiB = residentMemoryMiB() - before;
     h->buildPeakMiB = peakMemoryMiB() - before;
@@ -315,10 +384,42 @@ BENCHMARK(BM_PreviewFirstPage)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Each size's baseline right before its own figure, in the same run.
+BENCHMARK(BM_OneRecordPerTurn)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWholeBuild)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneRecordPerTurn)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewWholeBuild)
     ->Arg(100000)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3Csv)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberCsv)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberReportToPdf)
     ->Arg(100000)

@@ -207,7 +207,7 @@ void PreviewWindow::buildStep()
 
 void PreviewWindow::addPage(PreparedPage &&page)
 {
-    m_doc.append(page);
+    m_doc.append(std::move(page));
     if (m_current == 0)
         goToPage(1);
     else

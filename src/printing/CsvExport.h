@@ -22,15 +22,17 @@ QByteArray csvLine(const QStringList &fields);
 inline constexpr char csvByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The report's rows as CSV: its column captions as the header, then the
-// display text of its detail fields (dates dd/mm/yyyy), walking the data set
-// from its first record to its end as printing does.
+// display text of its detail fields (dates dd/mm/yyyy) for every record of
+// the data set in its order. A pending change is settled first, as printing
+// does; the cursor is left on the first record.
 QByteArray reportCsv(const ReportLayout &layout, store::DataSet &data, int *rows = nullptr);
 
 // Writes csv into path whole, or leaves it as it was: false with error set.
 bool writeCsvFile(const QString &path, const QByteArray &csv, QString *error);
 
-// Writes reportCsv into path; returns the number of rows, or -1 with error
-// set (Portuguese).
+// Writes reportCsv into path as it is made, a block at a time (memory does
+// not grow with the rows), whole or not at all; returns the number of rows,
+// or -1 with error set (Portuguese).
 int writeReportCsv(const QString &path, const ReportLayout &layout, store::DataSet &data,
                    QString *error);
 

@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace printing {
@@ -78,17 +82,20 @@ void putText(QByteArray &out, const QString &text)
         }
     // The length, doubled, tells one byte per character from two.
     putVarint(out, quint32(text.size()) * 2 + (narrow ? 1 : 0));
-    if (narrow)
+    if (narrow) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char *p = out.data() + at;
         for (QChar c : text)
-            out.append(char(c.unicode()));
-    else
+            *p++ = char(c.unicode());
+    } else
         out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
 }
 
 class Reader
 {
 public:
-    Reader(const QByteArray &data) : m_p(data.constData()), m_end(m_p + data.size()) {}
+    explicit Reader(QByteArrayView data) : m_p(data.data()), m_end(m_p + data.size()) {}
     quint32 varint()
     {
         quint32 v = 0;
@@ -149,36 +156,25 @@ private:
         QCoreApplication::translate("printing", "As páginas guardadas estão danificadas."));
 }
 
-} // namespace
-
-struct PageStore::Deflater
+// zlib's stream, set up once rather than for every page.
+struct Deflater
 {
     z_stream zip{};
     Deflater() { deflateInit(&zip, 1); }
     ~Deflater() { deflateEnd(&zip); }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
 };
 
-PageStore::PageStore() : m_deflater(std::make_unique<Deflater>())
-{
-}
-PageStore::~PageStore() = default;
-PageStore::PageStore(PageStore &&) noexcept = default;
-PageStore &PageStore::operator=(PageStore &&) noexcept = default;
+// A packed page begins with the length of its encoding; this bit of it
+// tells an encoding kept as it is from a deflated one.
+constexpr quint32 keptAsItIs = 0x80000000u;
 
-void PageStore::reset(const PreparedPages &document)
+// The page packed: its items encoded into raw (a scratch buffer), then
+// deflated unless `deflated` is false.
+QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw, bool deflated)
 {
-    m_header.paper = document.paper;
-    m_header.title = document.title;
-    m_header.fonts = document.fonts;
-    m_pages.clear();
-    for (const PreparedPage &page : document.pages)
-        append(page);
-}
-
-void PageStore::append(const PreparedPage &page)
-{
-    QByteArray &raw = m_buffer;
-    raw.clear();
+    raw.resize(0); // keeps its capacity, unlike clear()
     putVarint(raw, quint32(page.items.size()));
     quint16 font = 0;
     QRgb colour = 0xff000000;
@@ -214,11 +210,18 @@ void PageStore::append(const PreparedPage &page)
         }
         putText(raw, item.text);
     }
-    z_stream &zip = m_deflater->zip;
+    const quint32 length = quint32(raw.size());
+    if (!deflated) {
+        QByteArray packed(qsizetype(raw.size() + 4), Qt::Uninitialized);
+        const quint32 head = length | keptAsItIs;
+        std::memcpy(packed.data(), &head, 4);
+        std::memcpy(packed.data() + 4, raw.constData(), size_t(raw.size()));
+        return packed;
+    }
+    z_stream &zip = deflater.zip;
     deflateReset(&zip);
     const uLong bound = deflateBound(&zip, uLong(raw.size()));
     QByteArray packed(qsizetype(bound + 4), Qt::Uninitialized);
-    const quint32 length = quint32(raw.size());
     std::memcpy(packed.data(), &length, 4);
     zip.next_in = reinterpret_cast<Bytef *>(raw.data());
     zip.avail_in = uInt(raw.size());
@@ -227,25 +230,30 @@ void PageStore::append(const PreparedPage &page)
     deflate(&zip, Z_FINISH);
     packed.resize(qsizetype(zip.total_out + 4));
     packed.squeeze();
-    m_pages.push_back(std::move(packed));
+    return packed;
 }
 
-PreparedPage PageStore::page(int index) const
+PreparedPage unpack(const QByteArray &packed, QByteArray &buffer)
 {
     PreparedPage page;
-    if (index < 0 || index >= size())
-        return page;
-    const QByteArray &packed = m_pages[size_t(index)];
     quint32 length = 0;
     std::memcpy(&length, packed.constData(), 4);
-    m_buffer.resize(qsizetype(length));
-    uLongf size = length;
-    if (uncompress(reinterpret_cast<Bytef *>(m_buffer.data()), &size,
-                   reinterpret_cast<const Bytef *>(packed.constData() + 4),
-                   uLong(packed.size() - 4)) != Z_OK ||
-        size != length)
-        damaged();
-    Reader in(m_buffer);
+    QByteArrayView encoded = buffer;
+    if (length & keptAsItIs) {
+        if (qsizetype(length & ~keptAsItIs) != packed.size() - 4)
+            damaged();
+        encoded = QByteArrayView(packed).sliced(4);
+    } else {
+        buffer.resize(qsizetype(length));
+        uLongf size = length;
+        if (uncompress(reinterpret_cast<Bytef *>(buffer.data()), &size,
+                       reinterpret_cast<const Bytef *>(packed.constData() + 4),
+                       uLong(packed.size() - 4)) != Z_OK ||
+            size != length)
+            damaged();
+        encoded = buffer;
+    }
+    Reader in(encoded);
     const quint32 count = in.varint();
     page.items.resize(count);
     quint16 font = 0;
@@ -275,10 +283,164 @@ PreparedPage PageStore::page(int index) const
     return page;
 }
 
+} // namespace
+
+// The pages, and the thread that packs them. A page handed in waits whole
+// in `waiting` until the packer has packed it, so that building a report
+// never waits for zlib; it can be shown meanwhile. The packer only reads the
+// front page, and only the caller's thread adds at the back: a deque keeps
+// the front where it is while pages are added.
+struct PageStore::Shelf
+{
+    // Unpacked pages held at most before the caller waits for the packer.
+    static constexpr std::size_t backlog = 256;
+    // Pages are kept encoded but not deflated (deflating costs more than
+    // building them) until they take this much; the rest are deflated.
+    const qsizetype undeflatedBudget;
+
+    std::mutex lock;
+    std::condition_variable added;   // to the packer: a page waits
+    std::condition_variable packed;  // to the caller: a page was packed
+    std::vector<QByteArray> pages;   // packed, in order
+    std::deque<PreparedPage> waiting; // after them, not packed yet
+    // Packed pages to be freed by the thread that made them: memory freed
+    // across threads makes both wait on the allocator.
+    std::vector<PreparedPage> spent;
+    bool stopping = false;
+    std::thread packer; // started with the first page
+    mutable QByteArray buffer; // the caller's, for unpacking
+
+    explicit Shelf(qsizetype undeflatedBytes) : undeflatedBudget(undeflatedBytes) {}
+
+    ~Shelf()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        added.notify_one();
+        if (packer.joinable())
+            packer.join();
+    }
+
+    void add(PreparedPage &&page)
+    {
+        std::vector<PreparedPage> done;
+        std::unique_lock<std::mutex> hold(lock);
+        packed.wait(hold, [this] { return waiting.size() < backlog; });
+        waiting.push_back(std::move(page));
+        if (!packer.joinable())
+            packer = std::thread([this] { packAll(); });
+        done.swap(spent);
+        hold.unlock();
+        added.notify_one();
+    }
+
+    void packAll()
+    {
+        Deflater deflater;
+        QByteArray raw;
+        qsizetype undeflated = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            added.wait(hold, [this] { return stopping || !waiting.empty(); });
+            if (stopping)
+                return;
+            const PreparedPage &page = waiting.front();
+            hold.unlock();
+            const bool deflated = undeflated >= undeflatedBudget;
+            QByteArray done = pack(page, deflater, raw, deflated);
+            if (!deflated)
+                undeflated += done.size();
+            hold.lock();
+            pages.push_back(std::move(done));
+            spent.push_back(std::move(waiting.front()));
+            waiting.pop_front();
+            packed.notify_all();
+        }
+    }
+
+    void waitUntilPacked()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        packed.wait(hold, [this] { return waiting.empty(); });
+    }
+
+    int size()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return int(pages.size() + waiting.size());
+    }
+
+    PreparedPage page(int index)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (index < 0 || std::size_t(index) >= pages.size() + waiting.size())
+            return PreparedPage();
+        if (std::size_t(index) >= pages.size())
+            return waiting[std::size_t(index) - pages.size()];
+        const QByteArray one = pages[std::size_t(index)]; // shared, not copied
+        hold.unlock();
+        return unpack(one, buffer);
+    }
+};
+
+PageStore::PageStore(qsizetype undeflatedBytes)
+    : m_undeflatedBytes(undeflatedBytes), m_shelf(std::make_unique<Shelf>(undeflatedBytes))
+{
+}
+PageStore::~PageStore() = default;
+PageStore::PageStore(PageStore &&) noexcept = default;
+PageStore &PageStore::operator=(PageStore &&) noexcept = default;
+
+PageStore::Shelf &PageStore::shelf() const
+{
+    // A store moved from is empty and usable again.
+    if (!m_shelf)
+        m_shelf = std::make_unique<Shelf>(m_undeflatedBytes);
+    return *m_shelf;
+}
+
+void PageStore::reset(const PreparedPages &document)
+{
+    m_header.paper = document.paper;
+    m_header.title = document.title;
+    m_header.fonts = document.fonts;
+    // Any page still being packed goes with the old shelf.
+    m_shelf = std::make_unique<Shelf>(m_undeflatedBytes);
+    for (const PreparedPage &page : document.pages)
+        append(page);
+}
+
+void PageStore::append(const PreparedPage &page)
+{
+    append(PreparedPage(page));
+}
+
+void PageStore::append(PreparedPage &&page)
+{
+    shelf().add(std::move(page));
+}
+
+int PageStore::size() const
+{
+    return shelf().size();
+}
+
+PreparedPage PageStore::page(int index) const
+{
+    return shelf().page(index);
+}
+
+void PageStore::waitUntilPacked() const
+{
+    shelf().waitUntilPacked();
+}
+
 PreparedPages PageStore::document() const
 {
     PreparedPages doc = m_header;
-    doc.pages.reserve(m_pages.size());
+    doc.pages.reserve(std::size_t(size()));
     for (int i = 0; i < size(); ++i)
         doc.pages.push_back(page(i));
     return doc;

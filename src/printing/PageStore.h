@@ -8,13 +8,17 @@
 
 namespace printing {
 
-// Built pages kept compactly: each page is packed and deflated as it comes
-// (a few kilobytes instead of tens), and unpacked again when it is shown,
-// printed, exported or saved. Unpacking gives back exactly the page stored.
+// Built pages kept compactly: each page is packed (a few kilobytes instead
+// of tens; deflated too once the pages take 64 MiB, unless told otherwise) on a thread of the
+// store's own, so that the builder never waits for it, and unpacked again
+// when it is shown, printed, exported or saved. A page not packed yet is shown as it was handed in.
+// Unpacking gives back exactly the page stored. One thread uses a store.
 class PageStore
 {
 public:
-    PageStore();
+    // Pages are deflated once the ones kept undeflated take this many bytes.
+    static constexpr qsizetype defaultUndeflatedBytes = qsizetype(64) << 20;
+    explicit PageStore(qsizetype undeflatedBytes = defaultUndeflatedBytes);
     ~PageStore();
     PageStore(const PageStore &) = delete;
     PageStore &operator=(const PageStore &) = delete;
@@ -27,18 +31,21 @@ public:
     const PreparedPages &header() const { return m_header; }
 
     void append(const PreparedPage &page);
-    int size() const { return int(m_pages.size()); }
+    void append(PreparedPage &&page);
+    int size() const;
     PreparedPage page(int index) const;
+    // Waits until every page handed in is packed.
+    void waitUntilPacked() const;
     // Every page unpacked.
     PreparedPages document() const;
 
 private:
-    struct Deflater;
+    struct Shelf;
+    Shelf &shelf() const;
 
     PreparedPages m_header;
-    std::vector<QByteArray> m_pages;
-    std::unique_ptr<Deflater> m_deflater; // set up once, not for every page
-    mutable QByteArray m_buffer;
+    qsizetype m_undeflatedBytes;
+    mutable std::unique_ptr<Shelf> m_shelf;
 };
 
 } // namespace printing

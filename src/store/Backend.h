@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -80,6 +82,21 @@ public:
         for (const QVariant &value : values)
             keys.push_back(findFirst(column, value, MatchMode::Exact));
         return keys;
+    }
+    // Every row in order, only `columns`, each as the UTF-8 of its display
+    // text (Field::displayText of its value), for exports that want text
+    // alone: one read, no value made per field. The texts last until the
+    // sink returns. False when the engine has no such read (walk the rows
+    // instead); how many rows were given in *rows.
+    using TextRowSink = std::function<void(const std::vector<QByteArrayView> &texts)>;
+    virtual bool readDisplayTexts(const std::vector<int> &columns, const TextRowSink &sink,
+                                  int *rows, Wait wait = Wait::Bounded)
+    {
+        Q_UNUSED(columns);
+        Q_UNUSED(sink);
+        Q_UNUSED(rows);
+        Q_UNUSED(wait);
+        return false;
     }
     // True when some row's column equals value (a master row for a detail).
     virtual bool exists(int column, const QVariant &value) = 0;

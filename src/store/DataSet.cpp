@@ -153,6 +153,13 @@ int DataSet::recordCount() const
     return loadedRecordCount();
 }
 
+bool DataSet::readDisplayTexts(const std::vector<int> &fields, const Backend::TextRowSink &sink,
+                               int *rows) const
+{
+    checkActive();
+    return !isEditing() && m_backend->readDisplayTexts(fields, sink, rows);
+}
+
 int DataSet::loadedRecordCount() const
 {
     if (!active())

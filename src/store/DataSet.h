@@ -84,6 +84,13 @@ public:
     // locked away are shown at the next look that can read them. How many
     // rows it read.
     int prefetch(int first, int last) const;
+    // The stored rows in order, only the given fields (by index), as the
+    // UTF-8 of their display texts, in one read: for an export that wants
+    // the texts alone and leaves the cursor where it is. False when the
+    // engine cannot, or a record being edited is not stored yet (walk the
+    // rows instead).
+    bool readDisplayTexts(const std::vector<int> &fields, const Backend::TextRowSink &sink,
+                          int *rows) const;
 
     // Moves: each settles first.
     void first();

@@ -44,6 +44,35 @@ void Field::setAsString(const QString &text)
     setValue(parse(text));
 }
 
+bool dateText(int year, int month, int day, char *out)
+{
+    if (year < 1 || year > 9999)
+        return false;
+    const auto two = [](char *at, int n) {
+        at[0] = char('0' + n / 10);
+        at[1] = char('0' + n % 10);
+    };
+    two(out, day);
+    out[2] = '/';
+    two(out + 3, month);
+    out[5] = '/';
+    two(out + 6, year / 100);
+    two(out + 8, year % 100);
+    return true;
+}
+
+QString dateText(QDate date)
+{
+    if (!date.isValid())
+        return QString();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    char text[10];
+    if (!dateText(y, m, d, text)) // before year 1 or after 9999: as Qt writes them
+        return date.toString(QStringLiteral("dd/MM/yyyy"));
+    return QString::fromLatin1(text, 10);
+}
+
 QString cutToSize(const QString &text, int size)
 {
     if (size <= 0 || text.size() <= size)
@@ -62,7 +91,7 @@ QString Field::displayText(FieldType type, const QVariant &value)
     case FieldType::Integer:
         return QString::number(value.toLongLong());
     case FieldType::Date:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return dateText(value.toDate());
     case FieldType::Text:
         break;
     }

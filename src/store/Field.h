@@ -8,6 +8,13 @@ namespace store {
 
 class DataSet;
 
+// A date as the program shows it, dd/MM/yyyy ("01/02/0999"); nothing for an
+// invalid date. Written by hand for the years 1 to 9999: lists and exports
+// show a date per row, and QLocale's general formatter is slow.
+QString dateText(QDate date);
+// The same into ten bytes at out, for the years 1 to 9999 (false otherwise).
+bool dateText(int year, int month, int day, char *out);
+
 // Text cut to at most size UTF-16 units, never inside a character.
 QString cutToSize(const QString &text, int size);
 

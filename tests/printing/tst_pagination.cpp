@@ -181,6 +181,7 @@ private slots:
     void pagesFileRefusesEveryTruncation();
     void pagesFileSurvivesRandomDamage();
     void pagesFileNamesMissingFile();
+    void pageStoreGivesPagesBackExactly_data();
     void pageStoreGivesPagesBackExactly();
 
     void summaryAfterTheLastRow_data();
@@ -342,8 +343,19 @@ void TestPagination::rollAsLongAsItsContent()
     QCOMPARE(findItem(doc, QStringLiteral("Total: ")).second.y, length - 4 - 6 - 8);
 }
 
+// Pages are kept undeflated up to a budget, deflated beyond it: either way,
+// and mixed, each comes back as it went in.
+void TestPagination::pageStoreGivesPagesBackExactly_data()
+{
+    QTest::addColumn<qsizetype>("undeflatedBytes");
+    QTest::newRow("none deflated") << PageStore::defaultUndeflatedBytes;
+    QTest::newRow("all deflated") << qsizetype(0);
+    QTest::newRow("the first kept, the rest deflated") << qsizetype(1);
+}
+
 void TestPagination::pageStoreGivesPagesBackExactly()
 {
+    QFETCH(qsizetype, undeflatedBytes);
     PreparedPages doc = sampleDocument();
     PreparedPage odd;
     PageItem text;
@@ -368,9 +380,11 @@ void TestPagination::pageStoreGivesPagesBackExactly()
     doc.pages.push_back(odd);
     doc.pages.push_back(PreparedPage());
 
-    PageStore store;
+    PageStore store(undeflatedBytes);
     store.reset(doc);
     QCOMPARE(store.size(), int(doc.pages.size()));
+    QVERIFY(store.document() == doc); // some perhaps not packed yet
+    store.waitUntilPacked();
     for (int i = 0; i < store.size(); ++i)
         QVERIFY2(store.page(i) == doc.pages[size_t(i)], qPrintable(QString::number(i)));
     QVERIFY(store.document() == doc);

@@ -11,6 +11,7 @@
 #include "core/ShopSettings.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
+#include "printing/CsvExport.h"
 #include "printing/PagesFile.h"
 #include "printing/ReportBuilder.h"
 #include "queries/UnitConsultas.h"
@@ -378,6 +379,8 @@ private slots:
     void csvKeepsAwkwardFieldsExactly();
     void csvHoldsTheReportsRows_data();
     void csvHoldsTheReportsRows();
+    void csvOfOddStoredValuesAsTheRecordsShowThem_data();
+    void csvOfOddStoredValuesAsTheRecordsShowThem();
     void previewExportsPdfOrCsv();
 
 private:
@@ -1368,6 +1371,62 @@ void TestReports::csvKeepsAwkwardFieldsExactly()
                                       {"1", written, "01/02/1980", "123.456.789-01"},
                                       {"2", "BETO", "", ""}};
     QCOMPARE(readCsv(bytes), expected);
+}
+
+// The file takes the engine's texts without a value per field where it can:
+// whatever the bytes stored (another program may have written them), each
+// line is exactly the record's display texts written as a CSV line.
+void TestReports::csvOfOddStoredValuesAsTheRecordsShowThem_data()
+{
+    QTest::addColumn<QString>("name"); // SQL expressions, as stored
+    QTest::addColumn<QString>("date");
+    QTest::newRow("plain") << "'ANA'" << "'1980-02-01'";
+    QTest::newRow("year 999") << "'ANA'" << "'0999-12-31'";
+    QTest::newRow("year 1") << "'ANA'" << "'0001-01-01'";
+    QTest::newRow("year zero") << "'ANA'" << "'0000-01-01'";
+    QTest::newRow("no such day") << "'ANA'" << "'2023-02-29'";
+    QTest::newRow("date with a time") << "'ANA'" << "'2024-03-01T10:30:00'";
+    QTest::newRow("date as a number") << "'ANA'" << "20240301";
+    QTest::newRow("date as a word") << "'ANA'" << "'amanhã'";
+    QTest::newRow("blank date") << "'ANA'" << "''";
+    QTest::newRow("null date") << "'ANA'" << "NULL";
+    QTest::newRow("accents") << "'JOÃO ÇÉU'" << "NULL";
+    QTest::newRow("bad UTF-8") << "CAST(X'41C3' AS TEXT)" << "NULL";
+    QTest::newRow("overlong UTF-8") << "CAST(X'C1BF' AS TEXT)" << "NULL";
+    QTest::newRow("encoded surrogate") << "CAST(X'EDA080' AS TEXT)" << "NULL";
+    QTest::newRow("byte-order mark") << "CAST(X'EFBBBF41' AS TEXT)" << "NULL";
+    QTest::newRow("right-to-left override") << "CAST(X'41E280AE42' AS TEXT)" << "NULL";
+    QTest::newRow("isolate") << "CAST(X'41E281A742' AS TEXT)" << "NULL";
+    QTest::newRow("control") << "'A' || char(7) || 'B'" << "NULL";
+    QTest::newRow("DEL") << "'A' || char(127)" << "NULL";
+    QTest::newRow("a number as name") << "-42" << "NULL";
+    QTest::newRow("formula") << "'=1+1'" << "NULL";
+    QTest::newRow("blob") << "X'4142'" << "NULL";
+}
+
+void TestReports::csvOfOddStoredValuesAsTheRecordsShowThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, date);
+    FILES_ONLY(*m_dir);
+    m_dir->exec(QStringLiteral("TblSocio"),
+                QStringLiteral("INSERT INTO TblSocio (Nome, Data, CPF) VALUES "
+                               "(%1, %2, '123.456.789-01'), ('BETO', '1990-05-06', NULL)")
+                    .arg(name, date));
+    TDTModulo &module = m_dir->openModule();
+    QByteArray walked = QByteArray("\xEF\xBB\xBF") + "C\xC3\xB3" "digo;Nome;Data de Nasc.;CPF\r\n";
+    store::DataSet &members = module.TblSocio1;
+    for (members.first(); !members.eof(); members.next()) {
+        QStringList texts;
+        for (const char *field : {"Codigo", "Nome", "Data", "CPF"})
+            texts << members.fieldByName(QLatin1String(field)).displayText();
+        walked += printing::csvLine(texts);
+    }
+    TRltSocio report;
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("socios.csv"));
+    QCOMPARE(report.exportCsv(csv), 2);
+    QCOMPARE(readFile(csv), walked);
 }
 
 void TestReports::csvHoldsTheReportsRows_data()

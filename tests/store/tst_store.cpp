@@ -97,6 +97,8 @@ private slots:
     void valuesStoredInFileFormat();
     void storedDatesRead_data();
     void storedDatesRead();
+    void datesShownAsQtWritesThem_data();
+    void datesShownAsQtWritesThem();
     void locate();
     void locateWithValuesAhead();
     void rentalQuery();
@@ -550,6 +552,34 @@ void TestStore::storedDatesRead()
     QCOMPARE(m.TblAlug1.recordCount(), 1);
     QCOMPARE(m.TblAlug1Data->value().toDate(), read);
     QCOMPARE(m.TblAlug1Data->value().isNull(), !read.isValid());
+    QCOMPARE(m.TblAlug1Data->displayText(),
+             read.isValid() ? read.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+}
+
+// Dates are written by hand for the years 1 to 9999 and by Qt beyond them:
+// either way exactly Qt's own dd/MM/yyyy.
+void TestStore::datesShownAsQtWritesThem_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("a day") << QDate(2024, 3, 5);
+    QTest::newRow("last of a year") << QDate(1999, 12, 31);
+    QTest::newRow("leap day") << QDate(2000, 2, 29);
+    QTest::newRow("first day of year 1") << QDate(1, 1, 1);
+    QTest::newRow("year 999") << QDate(999, 12, 31);
+    QTest::newRow("year 1000") << QDate(1000, 1, 1);
+    QTest::newRow("year 9999") << QDate(9999, 12, 31);
+    QTest::newRow("year 10000") << QDate(10000, 1, 1);
+    QTest::newRow("before year 1") << QDate(-44, 3, 15);
+    QTest::newRow("invalid") << QDate();
+}
+
+void TestStore::datesShownAsQtWritesThem()
+{
+    QFETCH(QDate, date);
+    const QString qt = date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    QCOMPARE(store::dateText(date), qt);
+    QCOMPARE(store::Field::displayText(store::FieldType::Date, QVariant(date)), qt);
+    QCOMPARE(store::Field::displayText(store::FieldType::Date, QVariant()), QString());
 }
 
 void TestStore::locate()

@@ -197,6 +197,79 @@ std::optional<QDate> isoDate(const unsigned char *p, int size)
 }
 } // namespace
 
+namespace {
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF),
+// which Qt reads and writes back unchanged.
+bool validUtf8(const unsigned char *p, const unsigned char *end)
+{
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xbf; // the second byte's range
+        if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            if (c == 0xe0)
+                low = 0xa0;
+            else if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+} // namespace
+
+QByteArrayView Statement::displayUtf8(int column, FieldType type, QByteArray &scratch) const
+{
+    const int kind = sqlite3_column_type(m_st, column);
+    if (kind == SQLITE_NULL)
+        return {};
+    const auto *p = sqlite3_column_text(m_st, column);
+    const int size = sqlite3_column_bytes(m_st, column);
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        // SQLite writes an integer in plain decimal, as QString::number does.
+        if (kind == SQLITE_INTEGER)
+            return QByteArrayView(p, size);
+        break;
+    case FieldType::Date:
+        if (const std::optional<QDate> d = isoDate(p, size)) {
+            scratch.resize(10);
+            if (!d->isValid())
+                return {};
+            if (dateText(d->year(), d->month(), d->day(), scratch.data()))
+                return QByteArrayView(scratch.constData(), 10);
+        }
+        break;
+    case FieldType::Text:
+        if (p && validUtf8(p, p + size))
+            return QByteArrayView(p, size);
+        break;
+    }
+    scratch = Field::displayText(type, value(column, type)).toUtf8();
+    return scratch;
+}
+
 QVariant Statement::value(int column, FieldType type) const
 {
     const int kind = sqlite3_column_type(m_st, column);

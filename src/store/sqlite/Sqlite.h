@@ -2,6 +2,7 @@
 
 #include "store/Field.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
@@ -28,6 +29,10 @@ public:
     int columnCount() const { return sqlite3_column_count(m_st); }
     QString columnName(int column) const;
     QString text(int column) const;
+    // What Field::displayText shows of value(column, type), as UTF-8: the
+    // engine's bytes themselves where they are that text already, else
+    // written into scratch. Valid until the next step.
+    QByteArrayView displayUtf8(int column, FieldType type, QByteArray &scratch) const;
 
 private:
     sqlite3 *m_db;

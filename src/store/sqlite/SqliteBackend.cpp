@@ -174,6 +174,40 @@ std::vector<std::pair<Key, Row>> SqliteBackend::fetchRange(Key first, Key last, 
     });
 }
 
+bool SqliteBackend::readDisplayTexts(const std::vector<int> &columns, const TextRowSink &sink,
+                                     int *rows, Wait wait)
+{
+    int given = 0;
+    if (!linkedToNothing() && !columns.empty())
+        m_config.database->whileLocked(wait, [&] {
+            QStringList names;
+            for (int c : columns)
+                names << columnName(c);
+            QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM ") + m_config.source + whereClause();
+            if (!m_config.order.isEmpty())
+                sql += QStringLiteral(" ORDER BY ") + m_config.order;
+            Statement st(db(), sql);
+            bindWhere(st);
+            std::vector<QByteArray> scratch(columns.size());
+            std::vector<QByteArrayView> texts(columns.size());
+            // Tried again after a lock: the rows given already are not given twice.
+            for (int row = 0; st.step(); ++row) {
+                if (row < given)
+                    continue;
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    texts[i] = st.displayUtf8(int(i),
+                                              m_config.fields[std::size_t(columns[i])].type,
+                                              scratch[i]);
+                sink(texts);
+                ++given;
+            }
+        });
+    if (rows)
+        *rows = given;
+    return true;
+}
+
 QVariant SqliteBackend::matchValue(int column, const QVariant &value, MatchMode mode) const
 {
     switch (mode) {

@@ -49,6 +49,8 @@ public:
     std::optional<Key> findFirst(int column, const QVariant &value, MatchMode mode) override;
     std::vector<std::optional<Key>> findEach(int column, const QVariantList &values) override;
     bool exists(int column, const QVariant &value) override;
+    bool readDisplayTexts(const std::vector<int> &columns, const TextRowSink &sink, int *rows,
+                          Wait wait) override;
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
     std::optional<std::uint64_t> dataVersion() override;
