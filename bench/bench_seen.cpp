@@ -16,6 +16,7 @@
 // the files run.
 
 #include "BenchShop.h"
+#include "store/DataWatch.h"
 #include "store/UnitModulo.h"
 
 #include <QApplication>
@@ -116,6 +117,8 @@ void BM_RentalSeenAtOtherCounter(benchmark::State &state)
     }
     auto a = counter(rows, server);
     auto b = counter(rows, server);
+    // B's idle look, as the program runs it.
+    const std::unique_ptr<store::DataWatch> idle = b->watch();
     b->TblAlug1.last();
     std::vector<double> times;
     int round = 0;

@@ -16,10 +16,11 @@ struct Pending
     bool plural = false;
 };
 
-QString rentalWords(const store::DataSet &rentals)
+QString rentalWords(const TDTModulo &m)
 {
+    const store::Table &rentals = m.TblAlug1;
     const QVariant number = rentals.recNo() >= 0 && rentals.state() != store::DataSetState::Insert
-                                ? rentals.fieldByName(QStringLiteral("Controle")).value()
+                                ? m.TblAlug1Controle->value()
                                 : QVariant();
     return number.isNull() ? QStringLiteral("aluguel novo")
                            : QStringLiteral("aluguel %1").arg(number.toLongLong());
@@ -43,9 +44,9 @@ Pending pendingChanges(TDTModulo &m)
     if (rental)
         p.sets.push_back(&m.TblAlug1);
     if (rental)
-        p.names << QStringLiteral("o ") + rentalWords(m.TblAlug1);
+        p.names << QStringLiteral("o ") + rentalWords(m);
     else if (films)
-        p.names << QStringLiteral("os filmes do ") + rentalWords(m.TblAlug1);
+        p.names << QStringLiteral("os filmes do ") + rentalWords(m);
     p.plural = p.names.size() > 1 || (films && !rental);
     return p;
 }

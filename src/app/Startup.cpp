@@ -24,6 +24,8 @@
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
+#include "store/DataWatch.h"
+#include "store/QuickCheck.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
 #include "ui/Form.h"
@@ -87,6 +89,9 @@ private:
 bool runWindows(const StartupOptions &options, ShopCopies &copies)
 {
     Created created;
+    // What the program runs beside the windows, stopped before the data module goes.
+    std::unique_ptr<store::DataWatch> watch;
+    std::unique_ptr<store::QuickCheck> check;
     // The data module object comes first so windows built before it opens
     // can bind to its data sources; it goes last, after every window.
     created.add(DTModulo, new TDTModulo);
@@ -126,7 +131,8 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
             if (!text.isEmpty())
                 waiting = ui::showWaitNotice(text, nullptr);
         };
-        DTModulo->setSettingsFile(options.settingsFile);
+        // The store named by the settings read at start-up, and nothing else.
+        DTModulo->setServer(core::settings().server);
         // A table too damaged to open names the copy to put back.
         DTModulo->onError = [&copies](const QString &message) {
             const bool damaged = message.contains(QStringLiteral("danificado")) ||
@@ -135,6 +141,8 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
                                          : message);
         };
         ui::guarded([&] { DTModulo->DataModuleCreate(options.programDirectory); });
+        // Other counters' changes show while the program idles and as windows open.
+        watch = DTModulo->watch();
         DTModulo->onError = [](const QString &message) { ui::standardErrorBox(message); };
         DTModulo->onWaiting = nullptr;
     }
@@ -171,8 +179,10 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     QObject::connect(FrmDevoluc, &TFrmDevoluc::returned, FrmReceber,
                      [](qint64 controle) { ui::guarded([&] { FrmReceber->offer(controle); }); });
     // Damage is looked for once the operator is in, never slowing start-up.
-    DTModulo->damageAdvice = [&copies] { return copies.restoreAdvice(); };
-    DTModulo->startQuickCheck();
+    if (const QStringList files = DTModulo->tableFiles(); !files.isEmpty())
+        check = std::make_unique<store::QuickCheck>(
+            files, [](const QString &report) { ui::standardErrorBox(report); },
+            [&copies] { return copies.restoreAdvice(); });
     QObject::connect(FrmMenu, &TFrmMenu::closed, [] { QCoreApplication::exit(0); });
     FrmMenu->centreOnDesktop();
     FrmMenu->show();

@@ -177,7 +177,7 @@ void TFrmMenu::CopiasPorFilme1Click()
     if (!m_copies)
         m_copies = new counter::CopiesWindow(this);
     const qint64 film = DTModulo && DTModulo->TblFilme1.active() && !DTModulo->TblFilme1.isEmpty()
-                            ? DTModulo->TblFilme1.fieldByName(QStringLiteral("Codigo")).asInteger()
+                            ? DTModulo->TblFilme1Codigo->asInteger()
                             : 0;
     if (m_copies->editFilm(film))
         m_copies->showModal();

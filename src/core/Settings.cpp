@@ -61,17 +61,18 @@ Settings Settings::load(const QString &iniPath)
     QSettings ini(iniPath, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         return s;
-    auto read = [&ini, &iniPath](const char *key, QString &target) {
+    QString group = QStringLiteral("Zendra");
+    auto read = [&ini, &iniPath, &group](const char *key, QString &target) {
         const QVariant v = ini.value(QLatin1String(key));
         // A text with a comma not in quotes reads as a list, its pieces
         // trimmed: the line as written instead.
         const QString text = v.typeId() == QMetaType::QStringList
-                                 ? rawValue(iniPath, QStringLiteral("Zendra"), QLatin1String(key))
+                                 ? rawValue(iniPath, group, QLatin1String(key))
                                  : v.toString();
         if (!text.isEmpty())
             target = text;
     };
-    ini.beginGroup(QStringLiteral("Zendra"));
+    ini.beginGroup(group);
     read("AuthorSignature", s.authorSignature);
     read("AuthorName", s.authorName);
     read("AuthorEmail", s.authorEmail);
@@ -79,6 +80,12 @@ Settings Settings::load(const QString &iniPath)
     read("FirmName", s.firmName);
     read("FirmAddressLine", s.firmAddressLine);
     read("OperatorCodeHash", s.operatorCodeHash);
+    ini.endGroup();
+    // Several hosts are written with commas.
+    group = QStringLiteral("Banco");
+    ini.beginGroup(group);
+    read("Servidor", s.server);
+    s.server = s.server.trimmed();
     ini.endGroup();
     return s;
 }

@@ -15,6 +15,9 @@ struct Settings
     QString firmName;
     QString firmAddressLine;
     QString operatorCodeHash; // salted hash (SecretHash.h), never the code itself
+    // [Banco] Servidor: the PostgreSQL server holding the shop's tables (a
+    // libpq connection string or URI); empty means the table files.
+    QString server;
     QString path;             // the file read; empty for the defaults
 
     static Settings defaults();

@@ -131,12 +131,11 @@ void LabelWindow::describeCurrent()
     if (DTModulo) {
         store::DataSet &set = dataSet();
         if (set.active() && !set.isEmpty()) {
-            const qint64 code = set.fieldByName(QStringLiteral("Codigo")).value().toLongLong();
+            const bool films = m_kind == LabelKind::Films;
+            const qint64 code =
+                (films ? DTModulo->TblFilme1Codigo : DTModulo->TblSocio1Codigo)->asInteger();
             QString name =
-                set.fieldByName(m_kind == LabelKind::Films ? QStringLiteral("Titulo")
-                                                           : QStringLiteral("Nome"))
-                    .value()
-                    .toString();
+                (films ? DTModulo->TblFilme1Titulo : DTModulo->TblSocio1Nome)->value().toString();
             text += QStringLiteral(" (%1 - %2)").arg(m_kind == LabelKind::Films ? filmLabelCode(code)
                                                                                 : memberLabelCode(code),
                                                      name.replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -166,7 +165,9 @@ printing::PreparedPages LabelWindow::buildPages()
         if (!set.active() || set.isEmpty())
             throw printing::PrintError(QString::fromUtf8(textsOf(m_kind).noCurrent));
         set.settle();
-        codes << set.fieldByName(QStringLiteral("Codigo")).value().toLongLong();
+        codes << (m_kind == LabelKind::Films ? DTModulo->TblFilme1Codigo
+                                             : DTModulo->TblSocio1Codigo)
+                     ->asInteger();
     } else if (RadioCodigos->isChecked()) {
         QString error;
         const auto typed = parseCodeList(EditCodigos->text(), &error);

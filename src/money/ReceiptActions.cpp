@@ -3,8 +3,8 @@
 #include "MoneyParts.h"
 #include "core/Settings.h"
 #include "preview/ReportPreview.h"
-#include "reports/UnitRltCaixa.h"
-#include "reports/UnitRltRecibo.h"
+#include "printing/Report.h"
+#include "reports/ReportKinds.h"
 #include "store/Clock.h"
 #include "store/Money.h"
 #include "store/UnitModulo.h"
@@ -35,9 +35,14 @@ core::ShopSettings shopSettings()
 
 void previewReceipt(qint64 controle, std::optional<qint64> payment)
 {
-    const core::ShopSettings shop = shopSettings();
-    TRltRecibo report(ledger(), shop, {controle, payment, shop.receipt, QDateTime()});
-    printing::ReportPreview::of(report).Preview();
+    ReportRequest request;
+    request.ledger = &ledger();
+    request.shop = shopSettings();
+    request.paper = request.shop.receipt;
+    request.controle = controle;
+    request.payment = payment;
+    const std::unique_ptr<printing::Report> report = reportkind::recibo.make(request);
+    printing::ReportPreview::of(*report).Preview();
 }
 
 void askAndPreviewClosing(QWidget *parent)
@@ -75,12 +80,15 @@ void askAndPreviewClosing(QWidget *parent)
     });
     if (ask.exec() != QDialog::Accepted)
         return;
-    TRltCaixa report(
-        ledger(), shop,
-        {day->date(), *store::money::parseAmount(openingFloat->text()).amount,
-         paper->currentIndex() == 1 ? core::ReceiptPaper::A4 : core::ReceiptPaper::Roll80mm,
-         QDateTime()});
-    printing::ReportPreview::of(report).Preview();
+    ReportRequest request;
+    request.ledger = &ledger();
+    request.shop = shop;
+    request.day = day->date();
+    request.openingFloat = *store::money::parseAmount(openingFloat->text()).amount;
+    request.paper =
+        paper->currentIndex() == 1 ? core::ReceiptPaper::A4 : core::ReceiptPaper::Roll80mm;
+    const std::unique_ptr<printing::Report> report = reportkind::caixa.make(request);
+    printing::ReportPreview::of(*report).Preview();
 }
 
 } // namespace money

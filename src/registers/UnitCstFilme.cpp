@@ -72,7 +72,7 @@ TFrmCstFilme::TFrmCstFilme(QWidget *parent) : ui::Form(parent)
 
 void TFrmCstFilme::BitBtn2Click()
 {
-    PickedFilmCode = int(DTModulo->TblFilme1.fieldByName(QStringLiteral("Codigo")).asInteger());
+    PickedFilmCode = int(DTModulo->TblFilme1Codigo->asInteger());
     close();
 }
 
@@ -88,6 +88,6 @@ void TFrmCstFilme::Edit1Change()
     const QString text = Edit1->text();
     if (text.isEmpty() || !DTModulo || !DTModulo->TblFilme1.active())
         return;
-    DTModulo->TblFilme1.locate(QStringLiteral("Titulo"), text,
+    DTModulo->TblFilme1.locate(DTModulo->TblFilme1Titulo->fieldName(), text,
                                store::MatchMode::PrefixNoCaseNoAccent);
 }

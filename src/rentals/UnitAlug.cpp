@@ -62,8 +62,8 @@ void TFrmAlug::BitBtn1Click()
     store::Table &rentals = DTModulo->TblAlug1;
     rentals.insert();
     const QDate today = store::today();
-    rentals.fieldByName(QStringLiteral("Data")).setAsDate(today);
-    rentals.fieldByName(QStringLiteral("DataPrev")).setAsDate(today.addDays(1));
+    DTModulo->TblAlug1Data->setAsDate(today);
+    DTModulo->TblAlug1DataPrev->setAsDate(today.addDays(1));
     rentals.post();
     FrmAluguel->showModal();
 }

@@ -115,9 +115,8 @@ void TFrmAluguel::BitBtn1Click()
         return;
     store::Table &films = DTModulo->TblAlugFilm1;
     films.insert();
-    films.fieldByName(QStringLiteral("CodFil")).setAsInteger(PickedFilmCode);
-    films.fieldByName(QStringLiteral("TituFil"))
-        .setAsString(DTModulo->TblFilme1.fieldByName(QStringLiteral("Titulo")).asString());
+    DTModulo->TblAlugFilm1CodFil->setAsInteger(PickedFilmCode);
+    DTModulo->TblAlugFilm1TituFil->setAsString(DTModulo->TblFilme1Titulo->asString());
     films.post();
 }
 
@@ -157,5 +156,5 @@ void TFrmAluguel::BitBtn4Click()
     ui::informationBox(QStringLiteral(
         "Operação Realizada com Sucesso!!!\rEntregue a fita e agradeça a preferencia."));
     close();
-    emit confirmed(rentals.fieldByName(QStringLiteral("Controle")).asInteger());
+    emit confirmed(DTModulo->TblAlug1Controle->asInteger());
 }

@@ -107,7 +107,7 @@ void TFrmDevoluc::showEvent(QShowEvent *event)
 void TFrmDevoluc::FormShow()
 {
     const QDate today = store::today();
-    const QDate rented = DTModulo->TblAlug1.fieldByName(QStringLiteral("Data")).asDate();
+    const QDate rented = DTModulo->TblAlug1Data->asDate();
     Edit1->setText(QString::number(rentalDays(rented, today)));
     Edit2->setText(today.toString(QStringLiteral("dd/MM/yyyy")));
 }
@@ -119,11 +119,11 @@ void TFrmDevoluc::BitBtn1Click()
     if (rentals.active() && rentals.isEmpty())
         throw store::DatasetError(rentals.name(), QString::fromUtf8(store::msg::emptyDataset));
     rentals.edit();
-    rentals.fieldByName(QStringLiteral("DataDevol")).setAsDate(store::today());
+    DTModulo->TblAlug1DataDevol->setAsDate(store::today());
     rentals.post();
     ui::informationBox(
         QStringLiteral("Operação Realizada com Sucess!!!\rReceba as fitas e agradeça."));
-    emit returned(rentals.fieldByName(QStringLiteral("Controle")).asInteger());
+    emit returned(DTModulo->TblAlug1Controle->asInteger());
 }
 
 void TFrmDevoluc::BitBtn2Click()

@@ -2,21 +2,18 @@
 
 #include "DataWatch.h"
 #include "DatasetError.h"
-#include "Integrity.h"
 #include "Ledger.h"
 #include "LiveWait.h"
 #include "LockWait.h"
-#include "pg/Engine.h"
-#include "pg/PgSchema.h"
 #include "Schema.h"
 #include "Upgrade.h"
+#include "pg/Engine.h"
+#include "pg/PgSchema.h"
 #include "sqlite/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QSettings>
 #include <QThread>
 #include <algorithm>
 
@@ -30,6 +27,9 @@ QString programDirectory()
     return dir;
 }
 
+// A persistent field from its data set and name, the member named after both.
+#define FIELD(set, name) set##name(&set.fieldByName(QStringLiteral(#name)))
+
 TDTModulo::TDTModulo()
     : TblSocio1(QStringLiteral("TblSocio1"), store::schema::socio()),
       TblFilme1(QStringLiteral("TblFilme1"), store::schema::filme()),
@@ -41,29 +41,29 @@ TDTModulo::TDTModulo()
       DtsFilme1(QStringLiteral("DtsFilme1"), &TblFilme1),
       DtsAlug1(QStringLiteral("DtsAlug1"), &TblAlug1),
       DtsAlugFilm1(QStringLiteral("DtsAlugFilm1"), &TblAlugFilm1),
-      DtsQryAlug(QStringLiteral("DtsQryAlug"), &QryAluguel)
+      DtsQryAlug(QStringLiteral("DtsQryAlug"), &QryAluguel), FIELD(TblSocio1, Codigo),
+      FIELD(TblSocio1, Nome), FIELD(TblSocio1, Data), FIELD(TblSocio1, CPF),
+      FIELD(TblSocio1, Endereco), FIELD(TblSocio1, Cidade), FIELD(TblSocio1, Estado),
+      FIELD(TblSocio1, Cep), FIELD(TblFilme1, Codigo), FIELD(TblFilme1, Titulo),
+      FIELD(TblFilme1, Data), FIELD(TblFilme1, Duracao), FIELD(TblFilme1, Distribuidora),
+      FIELD(TblFilme1, Categoria), FIELD(TblFilme1, Genero), FIELD(TblAlug1, Controle),
+      FIELD(TblAlug1, Socio), FIELD(TblAlug1, Data), FIELD(TblAlug1, DataPrev),
+      FIELD(TblAlug1, DataDevol), FIELD(TblAlugFilm1, Cont), FIELD(TblAlugFilm1, Controle),
+      FIELD(TblAlugFilm1, CodFil), FIELD(TblAlugFilm1, TituFil), FIELD(QryAluguel, Controle),
+      FIELD(QryAluguel, Socio), FIELD(QryAluguel, Data), FIELD(QryAluguel, DataPrev),
+      FIELD(QryAluguel, DataDevol)
 {
+    m_sets = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     TblAlugFilm1.setMaster(&TblAlug1, QStringLiteral("Controle"), QStringLiteral("Controle"));
-    TblAlug1Data = &TblAlug1.fieldByName(QStringLiteral("Data"));
-    TblAlug1DataPrev = &TblAlug1.fieldByName(QStringLiteral("DataPrev"));
-    TblAlug1DataDevol = &TblAlug1.fieldByName(QStringLiteral("DataDevol"));
-    TblAlugFilm1CodFil = &TblAlugFilm1.fieldByName(QStringLiteral("CodFil"));
-    TblAlugFilm1TituFil = &TblAlugFilm1.fieldByName(QStringLiteral("TituFil"));
 }
+#undef FIELD
 
 TDTModulo::~TDTModulo()
 {
-    stopQuickCheck();
     m_ledger.reset();
-    m_watch.reset();
     // Closing neither posts nor abandons: a pending change is lost.
-    for (auto it = m_extras.rbegin(); it != m_extras.rend(); ++it)
+    for (auto it = m_sets.rbegin(); it != m_sets.rend(); ++it)
         (*it)->close();
-    QryAluguel.close();
-    TblAlugFilm1.close();
-    TblAlug1.close();
-    TblFilme1.close();
-    TblSocio1.close();
 }
 
 store::money::Ledger &TDTModulo::ledger()
@@ -78,44 +78,64 @@ store::money::Ledger &TDTModulo::ledger()
     return *m_ledger;
 }
 
-void TDTModulo::setServer(const QString &connection)
-{
-    m_server = connection.trimmed();
-    m_serverChosen = true;
-}
-
 void TDTModulo::addTable(store::Table &table)
 {
-    m_extras.push_back(&table);
+    m_sets.push_back(&table);
 }
 
-void TDTModulo::useFiles()
+bool TDTModulo::wanted(const store::DataSet *set) const
 {
-    m_database = std::make_shared<store::sqlite::Connection>(m_directory);
-    useEngine(std::make_shared<store::sqlite::Engine>(m_database));
+    return m_only.empty() || std::find(m_only.begin(), m_only.end(), set) != m_only.end();
 }
 
-void TDTModulo::useEngine(const store::EnginePtr &engine)
+std::unique_ptr<store::DataWatch> TDTModulo::watch()
 {
-    TblSocio1.setEngine(engine);
-    TblFilme1.setEngine(engine);
-    TblAlug1.setEngine(engine);
-    TblAlugFilm1.setEngine(engine);
-    QryAluguel.setEngine(engine);
-    for (store::Table *table : m_extras)
-        table->setEngine(engine);
+    // Each tick of the timer looks (see DataWatch::intervalMs).
+    return std::make_unique<store::DataWatch>([this] { refresh(true); },
+                                              [this] {
+                                                  reopenClosed();
+                                                  refresh(true);
+                                              });
 }
 
-void TDTModulo::useServer()
+QStringList TDTModulo::tableFiles() const
 {
-    if (const QString problem = store::pg::Connection::checkConnInfo(m_server); !problem.isEmpty())
-        throw store::DataError(problem);
-    m_connection = std::make_shared<store::pg::Connection>(m_server);
+    QStringList paths;
+    if (!m_database)
+        return paths;
+    for (const store::TableDef *def : store::schema::storeTables())
+        paths << m_directory + QString::fromLatin1(def->fileName);
+    return paths;
+}
+
+// The store's engine, made once and handed to every data set.
+void TDTModulo::makeEngine()
+{
+    store::EnginePtr engine;
+    if (m_server.isEmpty()) {
+        m_database = std::make_shared<store::sqlite::Connection>(m_directory);
+        engine = std::make_shared<store::sqlite::Engine>(m_database);
+    } else {
+        if (const QString problem = store::pg::Connection::checkConnInfo(m_server);
+            !problem.isEmpty())
+            throw store::DataError(problem);
+        m_connection = std::make_shared<store::pg::Connection>(m_server);
+        engine = std::make_shared<store::pg::Engine>(m_connection);
+    }
+    for (store::DataSet *set : m_sets) {
+        if (auto *table = dynamic_cast<store::Table *>(set))
+            table->setEngine(engine);
+        else if (auto *query = dynamic_cast<store::Query *>(set))
+            query->setEngine(engine);
+    }
+}
+
+void TDTModulo::listenToServer()
+{
     m_connection->onNotice = [this](const QString &text) {
         if (onNotice)
             onNotice(text);
     };
-    useEngine(std::make_shared<store::pg::Engine>(m_connection));
     // Other counters' committed changes arrive as notifications, without polling.
     m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
     // Another counter's change shows at once, not at the next look.
@@ -142,106 +162,85 @@ void TDTModulo::DataModuleCreate(const QString &directory)
     m_directory = directory.isEmpty() ? programDirectory() : directory;
     if (!m_directory.endsWith(QLatin1Char('/')) && !m_directory.endsWith(QDir::separator()))
         m_directory += QLatin1Char('/');
-    if (!m_serverChosen) {
-        const QSettings ini(m_settingsFile.isEmpty() ? m_directory + QStringLiteral("ZendraII.ini")
-                                                     : m_settingsFile,
-                            QSettings::IniFormat);
-        // A value with commas (several hosts) reads as a list.
-        m_server =
-            ini.value(QStringLiteral("Banco/Servidor")).toStringList().join(QLatin1Char(','));
-        m_server = m_server.trimmed();
-    }
     try {
-        if (m_server.isEmpty())
-            useFiles();
-        else
-            useServer();
+        makeEngine();
+        if (m_connection)
+            listenToServer();
         bringUpToDate();
         openAll(false);
     } catch (const store::DataError &e) {
-        if (onError)
-            onError(e.message());
         // A server down or refusing now is tried again when a window shows;
         // a setting that cannot be used is not.
-        if (!m_connection)
-            return;
+        if (onError)
+            onError(e.message());
     }
-    if (QCoreApplication::instance() && !m_watch)
-        m_watch = std::make_unique<store::DataWatch>([this] { refresh(true); },
-                                                     [this] {
-                                                         reopenClosed();
-                                                         refresh(true);
-                                                     });
+}
+
+void TDTModulo::openOne(store::DataSet &set, bool quiet, bool &told)
+{
+    if (quiet) {
+        // A retry never keeps a window waiting on a lock.
+        std::optional<store::sqlite::Connection::WaitScope> scope;
+        if (m_database)
+            scope.emplace(*m_database, store::Wait::Never);
+        set.open();
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            set.open();
+            return;
+        } catch (const store::DataError &e) {
+            if (!e.busy() || waited.elapsed() >= startupLockWaitMs)
+                throw;
+            if (!told && onWaiting)
+                onWaiting(QStringLiteral("Aguardando a liberação dos arquivos de dados, "
+                                         "em uso por outro terminal..."));
+            told = true;
+            QThread::msleep(200);
+        }
+    }
 }
 
 void TDTModulo::openAll(bool quiet)
 {
-    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
     bool told = false;
-    try {
-        for (store::DataSet *dataSet : order) {
-            if (dataSet->active() || (!m_only.empty() && std::find(m_only.begin(), m_only.end(),
-                                                                   dataSet) == m_only.end()))
-                continue;
-            if (quiet) {
-                // A retry never keeps a window waiting on a lock.
-                std::optional<store::sqlite::Connection::WaitScope> scope;
-                if (m_database)
-                    scope.emplace(*m_database, store::Wait::Never);
-                dataSet->open();
-                continue;
-            }
-            QElapsedTimer waited;
-            waited.start();
-            for (;;) {
-                try {
-                    dataSet->open();
-                    break;
-                } catch (const store::DataError &e) {
-                    if (!e.busy() || waited.elapsed() >= startupLockWaitMs)
-                        throw;
-                    if (!told && onWaiting)
-                        onWaiting(QStringLiteral("Aguardando a liberação dos arquivos de dados, "
-                                                 "em uso por outro terminal..."));
-                    told = true;
-                    QThread::msleep(200);
-                }
-            }
-        }
-    } catch (const store::DataError &e) {
-        // The first failure stops the opening; those after it stay closed.
+    auto waitEnded = [&] {
         if (told && onWaiting)
             onWaiting(QString());
+        told = false;
+    };
+    try {
+        for (std::size_t i = 0; i < firstSets; ++i)
+            if (!m_sets[i]->active() && wanted(m_sets[i]))
+                openOne(*m_sets[i], quiet, told);
+    } catch (const store::DataError &e) {
+        // The first failure stops the opening; those after it stay closed.
+        waitEnded();
         if (!quiet && onError)
             onError(e.message());
         return;
     }
-    if (told && onWaiting)
-        onWaiting(QString());
-    openExtras(quiet);
-}
-
-void TDTModulo::openExtras(bool quiet)
-{
-    for (store::Table *table : m_extras) {
-        if (table->active() ||
-            (!m_only.empty() && std::find(m_only.begin(), m_only.end(), table) == m_only.end()))
+    // Beyond the five, a failure is the data set's own, told once.
+    for (std::size_t i = firstSets; i < m_sets.size(); ++i) {
+        store::DataSet *set = m_sets[i];
+        if (set->active() || !wanted(set))
             continue;
         try {
-            std::optional<store::sqlite::Connection::WaitScope> scope;
-            if (quiet && m_database)
-                scope.emplace(*m_database, store::Wait::Never);
-            table->open();
+            openOne(*set, quiet, told);
         } catch (const store::DataError &e) {
-            const bool told = std::find(m_extraReported.begin(), m_extraReported.end(), table) !=
-                              m_extraReported.end();
-            if (quiet || told)
+            const bool reported = std::find(m_extraReported.begin(), m_extraReported.end(), set) !=
+                                  m_extraReported.end();
+            if (quiet || reported)
                 continue;
-            m_extraReported.push_back(table);
+            m_extraReported.push_back(set);
             if (onError)
                 onError(e.message());
         }
     }
+    waitEnded();
 }
 
 void TDTModulo::bringUpToDate()
@@ -331,49 +330,6 @@ void TDTModulo::refresh(bool now)
         return;
     if (m_connection)
         m_connection->reconnectInBackground(); // a server down comes back by itself
-    store::DataSet *order[] = {&TblSocio1, &TblFilme1, &TblAlug1, &TblAlugFilm1, &QryAluguel};
-    for (store::DataSet *dataSet : order)
-        dataSet->refreshIfChanged(now);
-    for (store::Table *table : m_extras)
-        table->refreshIfChanged(now);
-}
-
-void TDTModulo::startQuickCheck()
-{
-    if (m_checkRunning || !m_database)
-        return; // a server checks its own storage
-    stopQuickCheck();
-    QStringList paths;
-    for (const store::TableDef *def : store::schema::storeTables())
-        paths << m_directory + QString::fromLatin1(def->fileName);
-    m_checkCancel = std::make_shared<std::atomic<bool>>(false);
-    m_checkRunning = true;
-    QObject *receiver = m_watch.get();
-    m_check = std::thread([this, paths, cancel = m_checkCancel, receiver, advice = damageAdvice] {
-        QStringList reports;
-        for (const QString &path : paths)
-            if (!cancel->load() && QFileInfo::exists(path))
-                if (QString report = store::damageReport(path, *cancel); !report.isEmpty())
-                    reports << report;
-        if (!reports.isEmpty() && advice && !cancel->load())
-            if (const QString text = advice(); !text.isEmpty())
-                reports << text;
-        if (!cancel->load() && !reports.isEmpty() && receiver)
-            QMetaObject::invokeMethod(
-                receiver,
-                [this, reports] {
-                    if (onError)
-                        onError(reports.join(QLatin1Char('\n')));
-                },
-                Qt::QueuedConnection);
-        m_checkRunning = false;
-    });
-}
-
-void TDTModulo::stopQuickCheck()
-{
-    if (m_checkCancel)
-        m_checkCancel->store(true);
-    if (m_check.joinable())
-        m_check.join();
+    for (store::DataSet *set : m_sets)
+        set->refreshIfChanged(now);
 }

@@ -8,10 +8,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace store {
@@ -24,7 +22,11 @@ class Ledger;
 // The data module: the four tables, the rental query and their data sources,
 // shared by every window. Built complete (but closed) on construction so that
 // windows created before it can bind to its data sources; DataModuleCreate
-// opens the store.
+// opens the store. Where the store is (a folder, or a server given through
+// setServer) is the caller's to say: the module reads no settings. It runs
+// nothing by itself either: the refresh watch (watch()) and the damage check
+// (store::QuickCheck) are started by whoever wants them, the program's
+// start-up, so a tool or a test gets neither.
 class TDTModulo
 {
 public:
@@ -32,7 +34,9 @@ public:
     ~TDTModulo();
 
     // Opens the five data sets from directory (the executable's directory
-    // when empty), stopping at the first failure, which goes to onError.
+    // when empty), or from the server given to setServer, stopping at the
+    // first failure, which goes to onError; then the tables added beyond
+    // them, each on its own.
     void DataModuleCreate(const QString &directory = QString());
     // Before DataModuleCreate: open only these data sets (every one when
     // empty); a tool that prints one list loads no other table's keys.
@@ -58,16 +62,16 @@ public:
     std::function<void(const QString &)> onWaiting;
 
     // Looks for other processes' commits in every open data set (see
-    // DataSet::refreshIfChanged). Runs by itself on an idle timer and when a
-    // window is shown, which also retries the data sets that could not open.
+    // DataSet::refreshIfChanged); on an idle timer and when a window is shown,
+    // which also retries the data sets that could not open, once watch() runs.
     void refresh(bool now = false);
     void reopenClosed();
-    // Checks the table files for damage in the background; a damaged file is
-    // reported through onError, once, on this thread.
-    void startQuickCheck();
-    // Added to a damage report: which copy to put back. Runs on the check's thread.
-    std::function<QString()> damageAdvice;
-    bool quickCheckRunning() const { return m_checkRunning; }
+    // The refresh watch on this module (a short timer and an application-wide
+    // filter of shown windows), alive as long as the caller keeps it.
+    std::unique_ptr<store::DataWatch> watch();
+    // The files of the store, for the damage check; none on a server, which
+    // checks its own storage.
+    QStringList tableFiles() const;
 
     store::Table TblSocio1;
     store::Table TblFilme1;
@@ -81,26 +85,48 @@ public:
     store::DataSource DtsAlugFilm1;
     store::DataSource DtsQryAlug;
 
-    // Persistent fields the windows reach directly.
-    store::Field *TblAlug1Data = nullptr;
-    store::Field *TblAlug1DataPrev = nullptr;
-    store::Field *TblAlug1DataDevol = nullptr;
-    store::Field *TblAlugFilm1CodFil = nullptr;
-    store::Field *TblAlugFilm1TituFil = nullptr;
+    // Persistent fields: the data set's name and the field's, so that the
+    // windows and reports name a field the compiler knows. fieldByName stays
+    // for code that walks columns it is given (grids, CSV, report columns).
+    store::Field *const TblSocio1Codigo;
+    store::Field *const TblSocio1Nome;
+    store::Field *const TblSocio1Data;
+    store::Field *const TblSocio1CPF;
+    store::Field *const TblSocio1Endereco;
+    store::Field *const TblSocio1Cidade;
+    store::Field *const TblSocio1Estado;
+    store::Field *const TblSocio1Cep;
+    store::Field *const TblFilme1Codigo;
+    store::Field *const TblFilme1Titulo;
+    store::Field *const TblFilme1Data;
+    store::Field *const TblFilme1Duracao;
+    store::Field *const TblFilme1Distribuidora;
+    store::Field *const TblFilme1Categoria;
+    store::Field *const TblFilme1Genero;
+    store::Field *const TblAlug1Controle;
+    store::Field *const TblAlug1Socio;
+    store::Field *const TblAlug1Data;
+    store::Field *const TblAlug1DataPrev;
+    store::Field *const TblAlug1DataDevol;
+    store::Field *const TblAlugFilm1Cont;
+    store::Field *const TblAlugFilm1Controle;
+    store::Field *const TblAlugFilm1CodFil;
+    store::Field *const TblAlugFilm1TituFil;
+    store::Field *const QryAluguelControle;
+    store::Field *const QryAluguelSocio;
+    store::Field *const QryAluguelData;
+    store::Field *const QryAluguelDataPrev;
+    store::Field *const QryAluguelDataDevol;
 
     const QString &directory() const { return m_directory; }
 
     // The counter's money on the same files or server, made on first use.
     store::money::Ledger &ledger();
 
-    // Puts the data on a PostgreSQL server (a libpq connection string or URI)
-    // instead of the directory's files. Without it, [Banco] Servidor in the
-    // directory's ZendraII.ini (or the one set below) decides; empty or
-    // absent means the files.
-    void setServer(const QString &connection);
-    // The settings file [Banco] Servidor is read from, when it is not the
-    // directory's own (an installed program's tables moved by [Banco] Pasta=).
-    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    // Before DataModuleCreate: puts the data on a PostgreSQL server (a libpq
+    // connection string or URI, [Banco] Servidor of the settings in force)
+    // instead of the directory's files; empty means the files.
+    void setServer(const QString &connection) { m_server = connection.trimmed(); }
     const QString &server() const { return m_server; }
     const store::pg::ConnectionPtr &connection() const { return m_connection; }
 
@@ -108,30 +134,26 @@ private:
     void bringUpToDate();
     void bringFilesUpToDate();
     void bringServerUpToDate();
-    void openExtras(bool quiet);
-    void useServer();
-    void useFiles();
-    // Where every data set of the module lives.
-    void useEngine(const store::EnginePtr &engine);
+    void makeEngine();
+    void listenToServer();
     void openAll(bool quiet);
-    void stopQuickCheck();
+    void openOne(store::DataSet &set, bool quiet, bool &told);
+    bool wanted(const store::DataSet *set) const;
 
+    // Every data set, in the order they open (and close backwards): the
+    // five first, where the first failure stops the opening, then the
+    // tables added beyond them, each on its own.
+    static constexpr std::size_t firstSets = 5;
+    std::vector<store::DataSet *> m_sets;
     QString m_directory;
-    QString m_settingsFile;
     std::vector<store::DataSet *> m_only;
-    std::vector<store::Table *> m_extras;
     std::vector<store::DataSet *> m_extraReported;
     bool m_versionChecked = false;
     bool m_newerStore = false;
     QString m_server;
-    bool m_serverChosen = false;
     store::pg::ConnectionPtr m_connection;
     std::shared_ptr<store::sqlite::Connection> m_database; // the files, when no server is used
-    std::unique_ptr<store::DataWatch> m_watch;
     std::unique_ptr<store::money::Ledger> m_ledger;
-    std::thread m_check;
-    std::atomic<bool> m_checkRunning{false};
-    std::shared_ptr<std::atomic<bool>> m_checkCancel;
 };
 
 extern TDTModulo *DTModulo;

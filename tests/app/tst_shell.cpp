@@ -122,6 +122,8 @@ private slots:
     void copiesAtStartUpAndSair();
     void sairShowsTheCopyWhileItRuns();
     void copySettingsOutOfRangeAreSaid();
+    void chosenSettingsSayWhereTheStoreIs_data();
+    void chosenSettingsSayWhereTheStoreIs();
     void lockThatCannotBeTakenEndsTheProgram();
     void focusStartsOnFirstControl_data();
     void focusStartsOnFirstControl();
@@ -1308,6 +1310,57 @@ void TestShell::copySettingsOutOfRangeAreSaid()
     // The defaults are used: a start-up copy is due (one a day), and Sair's
     // copy of the same day stays beside it.
     QCOMPARE(backup::finishedCopies(backup::defaultCopiesFolder(dir.path())).size(), 2);
+}
+
+void TestShell::chosenSettingsSayWhereTheStoreIs_data()
+{
+    QTest::addColumn<QByteArray>("chosen"); // added to the chosen settings file
+    QTest::addColumn<QByteArray>("beside"); // the tables' folder's own ZendraII.ini
+    QTest::addColumn<QString>("error");     // in the one error box; empty: no box
+    QTest::addColumn<int>("finishedCopies");
+    // Refused before any connection is tried: no server is needed.
+    const QByteArray server = "[Banco]\nServidor=host=localhost dbname=locadora password=x\n";
+    QTest::newRow("a server named beside the tables is not read")
+        << QByteArray() << server + "[Copias]\nIntervalo=0\n"
+        << QString() << 2;
+    QTest::newRow("the chosen file's server is the store")
+        << server << QByteArray("[Copias]\nIntervalo=1\n") << QStringLiteral("~/.pgpass") << 0;
+}
+
+// Start-up reads one settings file, the chosen one: the store and the copies
+// follow it, whatever a settings file beside the tables says.
+void TestShell::chosenSettingsSayWhereTheStoreIs()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, beside);
+    QFETCH(QString, error);
+    QFETCH(int, finishedCopies);
+    ProgramDir dir;
+    QTemporaryDir elsewhere;
+    StartupOptions options;
+    QVERIFY(startupIn(dir, options, beside));
+    options.settingsFile = QDir(elsewhere.path()).filePath(QStringLiteral("ZendraII.ini"));
+    {
+        QFile file(options.settingsFile);
+        const QByteArray ini = shippedIni() + chosen;
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
+    }
+    bool tablesOpen = false;
+    whenShown([] { return FrmSenha; },
+              [&] {
+                  tablesOpen = DTModulo->TblSocio1.active();
+                  answerOperatorCheck(QStringLiteral("ZENDRA"), [] { FrmMenu->Sair1->trigger(); });
+              });
+    QCOMPARE(runZendra(options), 0);
+    QStringList errors;
+    for (const ui::BoxRequest &box : std::as_const(m_boxes))
+        errors << box.text;
+    QCOMPARE(errors.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty())
+        QVERIFY2(errors[0].contains(error), qPrintable(errors[0]));
+    QCOMPARE(tablesOpen, error.isEmpty());
+    QCOMPARE(backup::finishedCopies(backup::defaultCopiesFolder(dir.path())).size(),
+             finishedCopies);
 }
 
 // A lock file this account cannot use: said at once, and the program ends

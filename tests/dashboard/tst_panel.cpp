@@ -5,6 +5,7 @@
 #include "ProgramDir.h"
 #include "app/UnitMenu.h"
 #include "dashboard/UnitPainel.h"
+#include "store/DataWatch.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -56,6 +57,7 @@ void TestPanel::keepsUpWithAnotherCountersCommits()
     ProgramDir dir;
     QVERIFY(dir.ok());
     TDTModulo &mine = dir.openModule();
+    const std::unique_ptr<store::DataWatch> idle = mine.watch(); // as the program runs it
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.watch({&mine.DtsAlug1, &mine.DtsAlugFilm1});

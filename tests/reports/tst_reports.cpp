@@ -16,6 +16,7 @@
 #include "printing/ReportBuilder.h"
 #include "queries/UnitConsultas.h"
 #include "reports/RentalFilter.h"
+#include "reports/ReportKinds.h"
 #include "reports/UnitQR_ConsAlug.h"
 #include "reports/UnitRltCaixa.h"
 #include "reports/UnitRltFilme.h"
@@ -33,6 +34,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,36 +153,39 @@ QList<QStringList> gridRows(ui::DBGrid *grid)
     return rows;
 }
 
-// The report zendra-print names by `kind`: "socio", "filme", or the rentals.
-std::unique_ptr<printing::Report> reportOfKind(const QString &kind)
-{
-    if (kind == QLatin1String("socio"))
-        return std::make_unique<TRltSocio>();
-    if (kind == QLatin1String("filme"))
-        return std::make_unique<TRltFilme>();
-    return std::make_unique<TRltConsAlug>();
-}
-
-const QStringList moneyKinds{QStringLiteral("recibo"), QStringLiteral("caixa")};
 const QDateTime printedAt(QDate(2026, 3, 15), QTime(18, 30));
 
-// A receipt or closing as a golden case names it: "recibo 80mm|A4 CONTROLE
-// [PAGAMENTO]" or "caixa 80mm|A4 AAAA-MM-DD FUNDO", printed at a fixed moment.
-std::unique_ptr<printing::Report> moneyReport(store::money::Ledger &ledger,
-                                              const QStringList &words, const QString &shopIni)
+// The report as a case names it, made from the kinds' table as zendra-print
+// makes it: "socio", "filme", "aluguel", "recibo 80mm|A4 CONTROLE [PAGAMENTO]"
+// or "caixa 80mm|A4 AAAA-MM-DD FUNDO", printed at a fixed moment. The money
+// kinds read ledger and the shop of shopIni.
+std::unique_ptr<printing::Report> reportOfKind(const QStringList &words,
+                                               store::money::Ledger *ledger = nullptr,
+                                               const QString &shopIni = QString())
 {
-    const core::ShopSettings shop = core::ShopSettings::load(shopIni);
-    const core::ReceiptPaper paper = *core::receiptPaperFromName(words.value(1));
-    if (words[0] == QLatin1String("recibo")) {
-        std::optional<qint64> payment;
-        if (words.size() > 3)
-            payment = words[3].toLongLong();
-        return std::make_unique<TRltRecibo>(
-            ledger, shop, TRltRecibo::Options{words[2].toLongLong(), payment, paper, printedAt});
+    const ReportKind *kind = findReportKind(words.value(0));
+    if (!kind || !kind->make)
+        return nullptr;
+    ReportRequest request;
+    request.printedAt = printedAt;
+    if (kind->readsMoney) {
+        request.ledger = ledger;
+        request.shop = core::ShopSettings::load(shopIni);
+        request.paper = *core::receiptPaperFromName(words.value(1));
+        if (kind == &reportkind::recibo) {
+            request.controle = words.value(2).toLongLong();
+            if (words.size() > 3)
+                request.payment = words[3].toLongLong();
+        } else {
+            request.day = QDate::fromString(words.value(2), Qt::ISODate);
+            request.openingFloat = words.value(3).toLongLong();
+        }
     }
-    return std::make_unique<TRltCaixa>(ledger, shop,
-                                       TRltCaixa::Options{QDate::fromString(words[2], Qt::ISODate),
-                                                          words[3].toLongLong(), paper, printedAt});
+    return kind->make(request);
+}
+std::unique_ptr<printing::Report> reportOfKind(const QString &kind)
+{
+    return reportOfKind(QStringList{kind});
 }
 
 // The shop of the golden receipts: films, prices, three rentals and the
@@ -369,6 +374,8 @@ private slots:
     void toolPdfMatchesPages_data();
     void toolPdfMatchesPages();
     void toolOpensOnlyTheTablesItPrints();
+    void everyKindBuildsFromItsOwnDataSets_data();
+    void everyKindBuildsFromItsOwnDataSets();
     void receiptToolPdf_data();
     void receiptToolPdf();
     void closingTotalsMatchTheTables_data();
@@ -1129,18 +1136,17 @@ void TestReports::goldenCases()
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
     const QStringList report = read(QStringLiteral("report")).trimmed().split(QLatin1Char(' '));
-    const bool money = moneyKinds.contains(report[0]);
+    const ReportKind *kind = findReportKind(report[0]);
+    QVERIFY2(kind && kind->make, qPrintable(report[0]));
+    const bool money = kind->readsMoney;
     for (const QString &sql : dir.entryList({QStringLiteral("Tbl*.sql")}, QDir::Files))
         m_dir->exec(QFileInfo(sql).baseName(), read(sql));
     m_dir->openModule();
     std::unique_ptr<store::money::Ledger> ledger;
-    std::unique_ptr<printing::Report> r;
-    if (money) {
+    if (money)
         ledger = m_dir->ledger();
-        r = moneyReport(*ledger, report, dir.filePath(QStringLiteral("loja.ini")));
-    } else {
-        r = reportOfKind(report[0]);
-    }
+    const std::unique_ptr<printing::Report> r =
+        reportOfKind(report, ledger.get(), dir.filePath(QStringLiteral("loja.ini")));
     if (!money && report.size() > 1) {
         const auto filter = rentalFilterFromName(report[1].trimmed());
         QVERIFY(filter);
@@ -1508,7 +1514,7 @@ void TestReports::previewExportsPdfOrCsv()
     preview->close();
 }
 
-// The film list needs neither the member nor the rental files.
+// The film list needs neither the member nor the rental files, nor settings among the tables.
 void TestReports::toolOpensOnlyTheTablesItPrints()
 {
     FILES_ONLY(*m_dir);
@@ -1516,6 +1522,12 @@ void TestReports::toolOpensOnlyTheTablesItPrints()
                 QStringLiteral("INSERT INTO TblFilme (Titulo) VALUES ('O ÚLTIMO VOO')"));
     m_dir->dropTable(QStringLiteral("TblSocio"));
     m_dir->dropTable(QStringLiteral("TblAlugFilme"));
+    {
+        // PASTA is where the tables are: settings among them naming a server are not read.
+        QFile ini(m_dir->file(QStringLiteral("ZendraII.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Banco]\nServidor=host=localhost dbname=locadora password=x\n");
+    }
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("filmes.pdf"));
     const ToolRun run =
@@ -1528,6 +1540,55 @@ void TestReports::toolOpensOnlyTheTablesItPrints()
     QCOMPARE(members.exitCode, 1);
     QVERIFY2(members.err.contains(QStringLiteral("Não foi possível abrir as tabelas")),
              qPrintable(members.err));
+}
+
+void TestReports::everyKindBuildsFromItsOwnDataSets_data()
+{
+    QTest::addColumn<QStringList>("words");
+    for (const ReportKind *kind : reportKinds()) {
+        QStringList words{QLatin1String(kind->name)};
+        if (kind == &reportkind::recibo)
+            words << QStringLiteral("A4") << QStringLiteral("1");
+        else if (kind == &reportkind::caixa)
+            words << QStringLiteral("A4") << QStringLiteral("2026-03-15") << QStringLiteral("0");
+        QTest::newRow(kind->name) << words;
+    }
+}
+
+// A kind's data sets are all a tool opens for it: its report builds from them
+// alone, on a module that opened nothing else.
+void TestReports::everyKindBuildsFromItsOwnDataSets()
+{
+    QFETCH(QStringList, words);
+    const ReportKind &kind = *findReportKind(words[0]);
+    if (!kind.make)
+        QSKIP("written without a band report");
+    addSmallShop(*m_dir, 3);
+    TDTModulo module;
+    DTModulo = &module;
+    auto gone = qScopeGuard([] { DTModulo = nullptr; });
+    QStringList errors;
+    module.onError = [&errors](const QString &e) { errors << e; };
+    const std::vector<store::DataSet *> sets = kind.dataSets(module);
+    module.openOnly(sets);
+    if (m_dir->onServer())
+        module.setServer(m_dir->server());
+    module.DataModuleCreate(m_dir->path());
+    QCOMPARE(errors, QStringList());
+    for (store::DataSet *set : {static_cast<store::DataSet *>(&module.TblSocio1),
+                                static_cast<store::DataSet *>(&module.TblFilme1),
+                                static_cast<store::DataSet *>(&module.TblAlug1),
+                                static_cast<store::DataSet *>(&module.TblAlugFilm1),
+                                static_cast<store::DataSet *>(&module.QryAluguel)})
+        QCOMPARE(set->active(), std::find(sets.begin(), sets.end(), set) != sets.end());
+    std::unique_ptr<store::money::Ledger> ledger;
+    if (kind.readsMoney)
+        ledger = m_dir->ledger();
+    const std::unique_ptr<printing::Report> report =
+        reportOfKind(words, ledger.get(), m_dir->file(QStringLiteral("ZendraII.ini")));
+    QVERIFY(report);
+    const PreparedPages pages = ReportBuilder::build(*report);
+    QVERIFY(!pages.pages.empty());
 }
 
 QTEST_MAIN(TestReports)

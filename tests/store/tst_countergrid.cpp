@@ -2,6 +2,7 @@
 // second with no action of the operator, and cached rows under a held lock.
 
 #include "ProgramDir.h"
+#include "store/DataWatch.h"
 #include "ui/DBGrid.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ void TestCounterGrid::otherCountersRentalAppearsInTheGrid()
 {
     ProgramDir dir;
     TDTModulo &a = dir.openModule();
+    const std::unique_ptr<store::DataWatch> idle = a.watch(); // as the program runs it
     a.TblAlug1.append();
     a.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("ANA"));
     a.TblAlug1.post();

@@ -3,6 +3,7 @@
 
 #include "FailureOf.h"
 #include "ProgramDir.h"
+#include "store/DataWatch.h"
 #include "store/DatasetError.h"
 #include "store/TextMatch.h"
 
@@ -598,6 +599,8 @@ void TestCounters::valuesFoundAheadFollowChanges()
     QCOMPARE(field(members, "Codigo").value().toLongLong(), 3);
 }
 
+// The idle look is the watch's, which the program's start-up runs: a module
+// alone (a tool, a test) looks at nothing by itself.
 void TestCounters::idleLookShowsTheOtherCountersRows()
 {
     ProgramDir dir;
@@ -606,6 +609,11 @@ void TestCounters::idleLookShowsTheOtherCountersRows()
     Counter b(dir);
     addRental(b.module);
     addMembers(b.module, {"NOVO"});
+    if (!dir.onServer()) { // the server announces each commit without any watch
+        QTest::qWait(store::DataWatch::intervalMs * 3);
+        QCOMPARE(a.TblAlug1.recordCount(), 1);
+    }
+    const std::unique_ptr<store::DataWatch> watch = a.watch();
     QTRY_COMPARE_WITH_TIMEOUT(a.TblAlug1.recordCount(), 2, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(a.QryAluguel.recordCount(), 2, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(a.TblSocio1.recordCount(), 1, 1000);

@@ -7,11 +7,12 @@
 #include "LinkProxy.h"
 #include "OwnServer.h"
 #include "store/DataSource.h"
+#include "store/DataWatch.h"
 #include "store/DatasetError.h"
 #include "store/KeyLookup.h"
 #include "store/LockWait.h"
-#include "store/pg/PgConnection.h"
 #include "store/UnitModulo.h"
+#include "store/pg/PgConnection.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -313,6 +314,7 @@ private slots:
         run(shop, QStringLiteral("INSERT INTO \"TblSocio\" (\"Nome\", \"Cidade\") VALUES "
                                  "('ANA', 'CAMPINAS')"));
         Counter a(m_server->conninfo(shop));
+        const std::unique_ptr<store::DataWatch> idle = a.m.watch(); // as the program runs it
         Counter b(m_server->conninfo(shop));
         m_server->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!a.m.connection()->isOpen(), 5000); // A sees its link go

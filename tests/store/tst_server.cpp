@@ -7,9 +7,8 @@
 #include "store/pg/PgSchema.h"
 
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -53,13 +52,10 @@ private slots:
         QFETCH(QString, servidor);
         QFETCH(QString, messagePart);
         QTemporaryDir dir;
-        {
-            QSettings ini(dir.filePath(QStringLiteral("ZendraII.ini")), QSettings::IniFormat);
-            ini.setValue(QStringLiteral("Banco/Servidor"), servidor);
-        }
         TDTModulo m;
         QStringList errors;
         m.onError = [&](const QString &e) { errors << e; };
+        m.setServer(servidor);
         m.DataModuleCreate(dir.path());
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(messagePart), qPrintable(errors[0]));

@@ -5,6 +5,7 @@
 #include "store/Clock.h"
 #include "store/DatasetError.h"
 #include "store/ListenerList.h"
+#include "store/QuickCheck.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -882,13 +883,15 @@ void TestStore::damagedPagesReportedInTheBackground()
     ProgramDir dir;
     FILES_ONLY(dir);
     addMembers(dir.openModule(), {"A", "B", "C"});
+    QStringList reports;
+    auto tell = [&reports](const QString &report) { reports << report; };
     {
         // A sound folder: the check finds nothing.
         TDTModulo &m = dir.openModule();
-        m.startQuickCheck();
-        QTRY_VERIFY(!m.quickCheckRunning());
+        store::QuickCheck check(m.tableFiles(), tell);
+        QTRY_VERIFY(!check.running());
         QCoreApplication::processEvents();
-        QCOMPARE(dir.openErrors, QStringList());
+        QCOMPARE(reports, QStringList());
     }
     qint64 page = 0;
     {
@@ -913,10 +916,12 @@ void TestStore::damagedPagesReportedInTheBackground()
     TDTModulo &m = dir.openModule();
     QCOMPARE(dir.openErrors, QStringList()); // opening stays as quick as before
     QVERIFY(m.TblSocio1.active());
-    m.startQuickCheck();
-    QTRY_COMPARE(dir.openErrors.size(), 1);
-    QVERIFY2(dir.openErrors[0].contains(QStringLiteral("TblSocio.db está danificado")),
-             qPrintable(dir.openErrors[0]));
+    store::QuickCheck check(m.tableFiles(), tell, [] { return QStringLiteral("PONHA A CÓPIA"); });
+    QTRY_COMPARE(reports.size(), 1);
+    QVERIFY2(reports[0].contains(QStringLiteral("TblSocio.db está danificado")),
+             qPrintable(reports[0]));
+    QVERIFY2(reports[0].endsWith(QStringLiteral("\nPONHA A CÓPIA")), qPrintable(reports[0]));
+    QCOMPARE(dir.openErrors, QStringList()); // told to the check's caller, not the module
 }
 
 void TestStore::closedDataSetRefusesEverything()

@@ -4,6 +4,7 @@
 
 #include "BoxRecorder.h"
 #include "ProgramDir.h"
+#include "store/DataWatch.h"
 #include "ui/DBGrid.h"
 #include "ui/DBLookupComboBox.h"
 
@@ -259,6 +260,8 @@ void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
 {
     ProgramDir dir;
     ShopGrid g(dir, QStringLiteral("members"));
+    // The program's idle look and its look when a window shows.
+    const std::unique_ptr<store::DataWatch> watch = dir.module().watch();
     QVERIFY(QTest::qWaitForWindowExposed(&g.view));
     BoxRecorder boxes;
 

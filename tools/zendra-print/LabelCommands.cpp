@@ -11,6 +11,7 @@
 #include "printing/PrintError.h"
 #include "reports/LabelData.h"
 #include "reports/LabelPages.h"
+#include "reports/ReportKinds.h"
 #include "reports/SheetType.h"
 #include "store/DatasetError.h"
 #include "store/UnitModulo.h"
@@ -141,8 +142,8 @@ int run(LabelOptions o)
     }
     TDTModulo module;
     DTModulo = &module;
-    store::DataSet &table = o.cards ? static_cast<store::DataSet &>(module.TblSocio1)
-                                    : static_cast<store::DataSet &>(module.TblFilme1);
+    const ReportKind &kind = o.cards ? reportkind::cartoes : reportkind::etiquetas;
+    store::DataSet &table = *kind.dataSets(module).front();
     if (const QString problem = openTable(module, table, o); !problem.isEmpty()) {
         say(problem);
         DTModulo = nullptr;
@@ -170,7 +171,7 @@ bool isLabelCommand(const QString &command)
     return command == QLatin1String("etiquetas") || command == QLatin1String("cartoes");
 }
 
-bool useDataFolder(QString &directory, const QString &server)
+bool useDataFolder(QString &directory, QString &server)
 {
     if (!server.isEmpty() || !directory.isEmpty())
         return true;
@@ -178,6 +179,15 @@ bool useDataFolder(QString &directory, const QString &server)
     if (!folder.ok()) {
         say(folder.problem);
         return false;
+    }
+    // The shop's settings say where its tables are: a server, or the folder.
+    server = core::Settings::load(folder.settingsFile).server;
+    if (!server.isEmpty()) {
+        std::printf("%s\n", QStringLiteral("Tabelas no servidor de [Banco] Servidor em %1")
+                                .arg(QDir::toNativeSeparators(folder.settingsFile))
+                                .toUtf8()
+                                .constData());
+        return true;
     }
     std::printf("%s\n", folder.describe().toUtf8().constData());
     directory = folder.tables;

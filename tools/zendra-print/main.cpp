@@ -10,11 +10,7 @@
 #include "printing/MoneyCsv.h"
 #include "printing/PrintError.h"
 #include "reports/RentalFilter.h"
-#include "reports/UnitQR_ConsAlug.h"
-#include "reports/UnitRltCaixa.h"
-#include "reports/UnitRltFilme.h"
-#include "reports/UnitRltRecibo.h"
-#include "reports/UnitRltSocio.h"
+#include "reports/ReportKinds.h"
 #include "store/Clock.h"
 #include "store/DatasetError.h"
 #include "store/Ledger.h"
@@ -112,6 +108,7 @@ void say(const QString &text)
 struct Options
 {
     QString kind;
+    const ReportKind *report = nullptr;
     RentalFilter filter = RentalFilter::All;
     bool filterGiven = false;
     QDate day; // pagamentos --dia
@@ -218,10 +215,11 @@ QString parse(const QStringList &args, Options &o)
         plain.removeFirst();
     }
     o.directory = plain.value(0);
-    const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
-    if (o.kind != QLatin1String("socio") && o.kind != QLatin1String("filme") &&
-        o.kind != QLatin1String("aluguel") && !money && !isReceiptKind(o.kind))
+    o.report = findReportKind(o.kind);
+    // Labels and cards have a command of their own (LabelCommands).
+    if (!o.report || isLabelCommand(o.kind))
         return QStringLiteral("Relatório desconhecido: \"%1\".").arg(o.kind);
+    const bool money = !o.report->writes(ReportKind::Pdf);
     if (money && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return QStringLiteral("Os débitos e os pagamentos saem só em planilha: SAIDA.csv.");
     if (o.day.isValid() && o.kind != QLatin1String("pagamentos"))
@@ -279,25 +277,10 @@ int run(Options o)
     DTModulo = &module;
     QStringList errors;
     module.onError = [&errors](const QString &message) { errors << message; };
-    std::unique_ptr<printing::Report> report;
-    store::DataSet *data = nullptr;
-    const bool money = o.kind == QLatin1String("debitos") || o.kind == QLatin1String("pagamentos");
-    if (money || isReceiptKind(o.kind)) {
-        data = &module.TblAlug1;
-        module.openOnly({data});
-    } else if (o.kind == QLatin1String("socio")) {
-        report = std::make_unique<TRltSocio>();
-        data = &module.TblSocio1;
-        module.openOnly({data});
-    } else if (o.kind == QLatin1String("filme")) {
-        report = std::make_unique<TRltFilme>();
-        data = &module.TblFilme1;
-        module.openOnly({data});
-    } else {
-        report = std::make_unique<TRltConsAlug>();
-        data = &module.QryAluguel;
-        module.openOnly({data});
-    }
+    const ReportKind &kind = *o.report;
+    const std::vector<store::DataSet *> sets = kind.dataSets(module);
+    store::DataSet *data = sets.back();
+    module.openOnly(sets);
     if (o.server.isEmpty()) {
         module.DataModuleCreate(QDir(dir.absoluteFilePath()).absolutePath() + QLatin1Char('/'));
     } else {
@@ -312,14 +295,15 @@ int run(Options o)
         DTModulo = nullptr;
         return 1;
     }
-    if (money) {
+    if (!kind.make) {
         const int written = writeMoneyCsv(o, module.ledger());
         DTModulo = nullptr;
         return written < 0 ? 1 : 0;
     }
     if (o.kind == QLatin1String("aluguel"))
         applyRentalFilter(module.QryAluguel, o.filter);
-    if (isReceiptKind(o.kind)) {
+    ReportRequest request;
+    if (kind.readsMoney) {
         store::money::Ledger &ledger = module.ledger();
         if (!ledger.available()) {
             say(QStringLiteral("Não há tabelas de pagamentos em \"%1\".")
@@ -334,15 +318,15 @@ int run(Options o)
                                                             : core::Settings::defaultPath());
         for (const QString &problem : shop.problems)
             say(QStringLiteral("Aviso: ") + problem);
-        const core::ReceiptPaper paper = o.paper.value_or(shop.receipt);
-        if (o.kind == QLatin1String("recibo"))
-            report = std::make_unique<TRltRecibo>(
-                ledger, shop, TRltRecibo::Options{o.controle, o.payment, paper, QDateTime()});
-        else
-            report = std::make_unique<TRltCaixa>(
-                ledger, shop,
-                TRltCaixa::Options{o.closingDay, o.openingFloat.value_or(0), paper, QDateTime()});
+        request.ledger = &ledger;
+        request.shop = shop;
+        request.paper = o.paper.value_or(shop.receipt);
+        request.controle = o.controle;
+        request.payment = o.payment;
+        request.day = o.closingDay;
+        request.openingFloat = o.openingFloat.value_or(0);
     }
+    std::unique_ptr<printing::Report> report = kind.make(request);
     const bool csv = o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
     const QString written = csv ? QStringLiteral("Planilha gravada em \"%1\": %2 linha(s).")
                                       .arg(o.output)

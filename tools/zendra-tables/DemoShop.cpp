@@ -161,9 +161,9 @@ void fillDemoCounter(store::CounterStore &counter, int members, int films)
     }
 }
 
-void setText(store::DataSet &ds, const char *field, const char *value)
+void setText(store::Field *field, const char *value)
 {
-    ds.fieldByName(QString::fromLatin1(field)).setValue(QString::fromUtf8(value));
+    field->setValue(QString::fromUtf8(value));
 }
 
 } // namespace
@@ -182,23 +182,23 @@ void fillDemoShop(const QString &directory, const QString &server)
 
     for (const Member &m : members) {
         module.TblSocio1.append();
-        setText(module.TblSocio1, "Nome", m.name);
-        module.TblSocio1.fieldByName(QStringLiteral("Data")).setAsDate(isoDate(m.birth));
-        setText(module.TblSocio1, "CPF", m.cpf);
-        setText(module.TblSocio1, "Endereco", m.street);
-        setText(module.TblSocio1, "Cidade", m.city);
-        setText(module.TblSocio1, "Estado", m.state);
-        setText(module.TblSocio1, "Cep", m.cep);
+        setText(module.TblSocio1Nome, m.name);
+        module.TblSocio1Data->setAsDate(isoDate(m.birth));
+        setText(module.TblSocio1CPF, m.cpf);
+        setText(module.TblSocio1Endereco, m.street);
+        setText(module.TblSocio1Cidade, m.city);
+        setText(module.TblSocio1Estado, m.state);
+        setText(module.TblSocio1Cep, m.cep);
         module.TblSocio1.post();
     }
     for (const Film &f : films) {
         module.TblFilme1.append();
-        setText(module.TblFilme1, "Titulo", f.title);
-        module.TblFilme1.fieldByName(QStringLiteral("Data")).setAsDate(isoDate(f.release));
-        setText(module.TblFilme1, "Duracao", f.duration);
-        setText(module.TblFilme1, "Distribuidora", f.distributor);
-        setText(module.TblFilme1, "Categoria", f.category);
-        setText(module.TblFilme1, "Genero", f.genre);
+        setText(module.TblFilme1Titulo, f.title);
+        module.TblFilme1Data->setAsDate(isoDate(f.release));
+        setText(module.TblFilme1Duracao, f.duration);
+        setText(module.TblFilme1Distribuidora, f.distributor);
+        setText(module.TblFilme1Categoria, f.category);
+        setText(module.TblFilme1Genero, f.genre);
         module.TblFilme1.post();
     }
 
@@ -209,7 +209,7 @@ void fillDemoShop(const QString &directory, const QString &server)
     for (int i = 0; i < 18; ++i) {
         const QDate rented = today.addDays(-(40 - i * 2));
         module.TblAlug1.append();
-        setText(module.TblAlug1, "Socio", members[(i * 7) % memberCount].name);
+        setText(module.TblAlug1Socio, members[(i * 7) % memberCount].name);
         module.TblAlug1Data->setAsDate(rented);
         module.TblAlug1DataPrev->setAsDate(rented.addDays(i % 3 == 0 ? 2 : 1));
         const bool returned = i < 12 && i % 4 != 3; // the rest stay open, some overdue
