@@ -8,6 +8,7 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +31,15 @@ void buildShop(const ProgramDir &dir)
     dir.exec(QStringLiteral("TblAlugFilme"),
              QStringLiteral("INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
                             "(1, 1, 'ALIEN'), (2, 1, 'ALIEN'), (2, 2, 'BATMAN')"));
+}
+
+// Shows the panel and waits until every figure has been read.
+void showRead(dashboard::TFrmPainel &panel)
+{
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.reading(), 20000);
+    QVERIFY2(panel.LblSituacao->text().isEmpty(), qPrintable(panel.LblSituacao->text()));
 }
 
 QString binDir()
@@ -59,9 +69,8 @@ void TestPanel::keepsUpWithAnotherCountersCommits()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.watch({&mine.DtsAlug1, &mine.DtsAlugFilm1});
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    auto members = [&] { return panel.Abas->widget(4)->findChild<QTableWidget *>(); };
+    showRead(panel);
+    auto members = [&] { return panel.Abas->widget(6)->findChild<QTableWidget *>(); };
     QCOMPARE(members()->rowCount(), 0);
 
     TDTModulo other;
@@ -83,10 +92,9 @@ void TestPanel::windowShowsEveryFigureNamedWithItsTable()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.today = [] { return QDate(2027, 1, 10); };
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    showRead(panel);
     QCOMPARE(panel.windowTitle(), QStringLiteral("Zendra II - Painel"));
-    QCOMPARE(panel.Abas->count(), 8);
+    QCOMPARE(panel.Abas->count(), dashboard::figureCount);
     for (int i = 0; i < panel.Abas->count(); ++i) {
         const dashboard::Figure &f = panel.figures()[size_t(i)];
         QWidget *page = panel.Abas->widget(i);
@@ -117,14 +125,16 @@ void TestPanel::periodAndExportFollowTheTab()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.today = [] { return QDate(2027, 1, 10); };
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.Abas->setCurrentIndex(2); // top films
-    auto topFilms = [&] { return panel.Abas->widget(2)->findChild<QTableWidget *>(); };
+    showRead(panel);
+    panel.Abas->setCurrentIndex(4); // top films
+    auto topFilms = [&] { return panel.Abas->widget(4)->findChild<QTableWidget *>(); };
     QCOMPARE(topFilms()->rowCount(), 2);
     panel.CbxPeriodo->setCurrentIndex(0); // "Este mês"
     QCOMPARE(panel.period(), dashboard::Period::ThisMonth);
-    QCOMPARE(panel.Abas->currentIndex(), 2);
+    // The titles follow at once, the numbers when read.
+    QCOMPARE(panel.Abas->currentIndex(), 4);
+    QCOMPARE(panel.figures()[4].name, QStringLiteral("Os 10 filmes mais alugados (Este mês)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.reading(), 20000);
     QCOMPARE(topFilms()->rowCount(), 1);
     QCOMPARE(topFilms()->item(0, 0)->text(), QStringLiteral("ALIEN"));
 
@@ -134,8 +144,8 @@ void TestPanel::periodAndExportFollowTheTab()
     panel.BtnExportar->click();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), panel.figures()[2].csv());
-    QVERIFY(panel.figures()[2].csv().contains("ALIEN;1;1;1;1,0"));
+    QCOMPARE(file.readAll(), panel.figures()[4].csv());
+    QVERIFY(panel.figures()[4].csv().contains("ALIEN;1;1;1;1,0"));
 }
 
 void TestPanel::f3OpensThePanelFromTheMainWindow()
@@ -150,7 +160,8 @@ void TestPanel::f3OpensThePanelFromTheMainWindow()
     auto *panel = menu.findChild<dashboard::TFrmPainel *>();
     QVERIFY(panel);
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(panel->Abas->count(), 8);
+    QCOMPARE(panel->Abas->count(), dashboard::figureCount);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->reading(), 20000);
     QCOMPARE(panel->Abas->widget(0)->findChild<QTableWidget *>()->rowCount(), 30);
 }
 
