@@ -2,6 +2,8 @@
 
 #include "Charts.h"
 #include "PanelPages.h"
+#include "preview/PreviewWindow.h"
+#include "printing/PageStore.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
 #include "store/DataSource.h"
@@ -15,13 +17,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 #include <mutex>
@@ -297,25 +299,58 @@ void TFrmPainel::readingFailed(int generation, const QString &message)
     emit figuresRead();
 }
 
-QTableWidget *TFrmPainel::makeTable(const Figure &f)
+namespace {
+// A figure's numbers as a table, its texts made only for the rows shown: a
+// long list (every idle member) costs the interface nothing to fill.
+class FigureModel final : public QAbstractTableModel
 {
-    auto *table = new QTableWidget(f.rows(), int(f.headers().size()));
-    table->setHorizontalHeaderLabels(f.headers());
+public:
+    FigureModel(const Figure &figure, QObject *parent)
+        : QAbstractTableModel(parent), m_figure(figure), m_headers(figure.headers())
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_figure.rows();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_headers.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_figure.rowTexts(index.row()).value(index.column());
+        if (role == Qt::TextAlignmentRole && index.column() > 0 &&
+            index.column() <= m_figure.series.size())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_headers.value(section);
+        return {};
+    }
+
+private:
+    Figure m_figure;
+    QStringList m_headers;
+};
+} // namespace
+
+QTableView *TFrmPainel::makeTable(const Figure &f)
+{
+    auto *table = new QTableView;
+    table->setModel(new FigureModel(f, table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setAccessibleName(f.name + QStringLiteral(" - tabela"));
-    for (int r = 0; r < f.rows(); ++r) {
-        const QStringList cells = f.rowTexts(r);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c > 0 && c <= f.series.size())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r, c, item);
-        }
-    }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Sized from the first rows: the widths of a long list's first screenful.
+    table->horizontalHeader()->setResizeContentsPrecision(50);
     table->resizeColumnsToContents();
     return table;
 }
@@ -329,7 +364,7 @@ void TFrmPainel::showFigure(int index)
         delete old->widget();
         delete old;
     }
-    QTableWidget *table = makeTable(f);
+    QTableView *table = makeTable(f);
     if (QChart *chart = makeChart(f)) {
         auto *splitter = new QSplitter(Qt::Vertical, page);
         auto *view = new QChartView(chart, splitter);
@@ -379,16 +414,22 @@ void TFrmPainel::BtnExportarClick()
 
 void TFrmPainel::BtnImprimirClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setDocName(windowTitle());
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Zendra II - Painel - Visualizar impressão"));
-    const QString heading = QStringLiteral("Zendra II - Painel - %1")
-                                .arg(today().toString(QStringLiteral("dd/MM/yyyy")));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, heading](QPrinter *p) { paintPanel(*p, m_figures, heading); });
-    preview.exec();
+    printing::PageStore pages;
+    pages.reset(panelPages(m_figures, panelHeading(today())));
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+    }
+    if (m_preview)
+        m_preview->close();
+    auto *window = new printing::PreviewWindow(this);
+    window->setObjectName(QStringLiteral("FrmPainelImpressao"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Zendra II - Painel - Visualizar impressão"));
+    window->setPrinter(m_printer.get());
+    window->showPages(std::move(pages));
+    m_preview = window;
+    window->showMaximized();
 }
 
 } // namespace dashboard

@@ -2,22 +2,26 @@
 
 #include "Figures.h"
 
+#include "preview/PreviewWindow.h"
 #include "store/DataLink.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class QComboBox;
+class QPrinter;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 
 namespace store {
 class DataSource;
 }
+
 
 namespace dashboard {
 
@@ -46,6 +50,8 @@ public:
     // program's writes, or another counter's commits as the lists see them).
     void watch(const std::vector<store::DataSource *> &sources);
     ~TFrmPainel() override;
+    // The printed panel in the report preview (print, PDF, saved pages).
+    printing::PreviewWindow *preview() const { return m_preview; }
     // Writes the current tab's figure; false with a message box when it cannot.
     bool exportCurrent(const QString &path);
     const std::vector<Figure> &figures() const { return m_figures; }
@@ -73,7 +79,7 @@ private:
     void figureRead(int generation, int index, const Figure &figure);
     void readingFailed(int generation, const QString &message);
     void stopReading();
-    QTableWidget *makeTable(const Figure &f);
+    QTableView *makeTable(const Figure &f);
     std::vector<Figure> m_figures;
     class Reading;
     std::shared_ptr<Reading> m_reading;
@@ -82,6 +88,8 @@ private:
     class Watcher;
     std::unique_ptr<Watcher> m_watcher;
     QTimer m_again;
+    std::unique_ptr<QPrinter> m_printer;
+    QPointer<printing::PreviewWindow> m_preview;
 };
 
 } // namespace dashboard
