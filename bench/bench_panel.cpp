@@ -180,6 +180,30 @@ void BM_Window(benchmark::State &state)
     state.counters["filled_ms"] = filled;
 }
 
+// The same-run baseline of busiest_ms: the longest the 5 ms timer waits with
+// no panel at all, over as long as a reading takes, on this machine now.
+void BM_IdleLoop(benchmark::State &state)
+{
+    double busiest = 0;
+    for (auto _ : state) {
+        QTimer tick;
+        tick.setInterval(5);
+        QElapsedTimer gap, clock;
+        gap.start();
+        clock.start();
+        double longest = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            gap.restart();
+        });
+        tick.start();
+        while (clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        busiest = std::max(busiest, longest);
+    }
+    state.counters["busiest_ms"] = busiest;
+}
+
 } // namespace
 
 BENCHMARK(BM_Figure)
@@ -201,6 +225,8 @@ BENCHMARK(BM_Window)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_IdleLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
