@@ -121,7 +121,24 @@ private slots:
     void moneyMatchesPlainSumsAndTheLedger();
     void anEmptyShopHasZerosAndNoRanking();
     void csvHasHeadersAndBrazilianNumbers();
+    void cancelledFiguresStopWithAMessage();
 };
+
+void TestFigures::cancelledFiguresStopWithAMessage()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    Figures figures({dir.path(), dir.server()});
+    QCOMPARE(figures.rentalsPerMonth(today).rows(), 12);
+    figures.cancel();
+    try {
+        figures.rentalsPerMonth(today);
+        QFAIL("a cancelled reading went on");
+    } catch (const store::DataError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Cancelado"));
+    }
+}
 
 void TestFigures::figuresOfASmallShop_data()
 {

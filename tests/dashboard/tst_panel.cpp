@@ -66,7 +66,29 @@ private slots:
     void printsThroughTheReportPreview();
     void toolPrintsThePanelAsA4Pages();
     void keepsUpWithAnotherCountersCommits();
+    void closingStopsTheReading();
 };
+
+// Hidden at once: whatever the reading had sent is dropped, nothing fills in.
+void TestPanel::closingStopsTheReading()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.today = [] { return QDate(2027, 1, 10); };
+    panel.show();
+    QVERIFY(panel.reading());
+    panel.hide();
+    QVERIFY(!panel.reading());
+    QTest::qWait(500);
+    for (const dashboard::Figure &f : panel.figures())
+        QCOMPARE(f.rows(), 0);
+    // Shown again: read afresh.
+    showRead(panel);
+    QCOMPARE(panel.figures()[0].rows(), 30);
+}
 
 void TestPanel::keepsUpWithAnotherCountersCommits()
 {
