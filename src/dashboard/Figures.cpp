@@ -144,7 +144,11 @@ class ServerSource final : public Source
 public:
     explicit ServerSource(const QString &conninfo) : m_connection(conninfo)
     {
+        // A whole history's aggregate may take its time; a stopped server is
+        // still noticed, later.
+        m_connection.setDeadline(std::chrono::minutes(2));
         m_connection.ensureOpen();
+        m_cancel = m_connection.canceller();
         m_hasMoney = true;
         for (const store::TableDef *def : store::schema::money())
             m_hasMoney = m_hasMoney &&
@@ -154,10 +158,18 @@ public:
                                  .text(0, 0) == QLatin1String("t");
     }
     bool hasMoney() const override { return m_hasMoney; }
+    void interrupt() override { m_cancel(); }
     void each(const QString &sql, const QVariantList &params, const Row &row) override
     {
         checkCancelled();
-        const store::pg::Result r = m_connection.execPrepared(store::pg::serverSql(sql), params);
+        const store::pg::Result r = [&] {
+            try {
+                return m_connection.execPrepared(store::pg::serverSql(sql), params);
+            } catch (const store::DataError &) {
+                checkCancelled(); // stopped on request: said as such
+                throw;
+            }
+        }();
         const int columns = r.columns();
         QStringList texts;
         for (int i = 0; i < r.rows(); ++i) {
@@ -178,6 +190,7 @@ public:
 private:
     store::pg::Connection m_connection;
     bool m_hasMoney = false;
+    std::function<void()> m_cancel;
 };
 
 QString iso(const QDate &date)

@@ -344,6 +344,18 @@ QString Connection::checkConnInfo(const QString &conninfo)
     return QString();
 }
 
+std::function<void()> Connection::canceller() const
+{
+    if (!isOpen())
+        return [] {};
+    const std::shared_ptr<PGcancel> cancel(PQgetCancel(m_conn), PQfreeCancel);
+    return [cancel] {
+        char why[256];
+        if (cancel)
+            PQcancel(cancel.get(), why, int(sizeof why));
+    };
+}
+
 bool Connection::isOpen() const
 {
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
