@@ -112,28 +112,35 @@ void BM_Bare(benchmark::State &state)
                        "Socio order by count(*) desc, Socio limit 10"),
         QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
                        "from TblSocio where not exists (select 1 from TblAlug where Socio = "
-                       "TblSocio.Nome and Data > '2019-06-28') order by Nome, Codigo"),
+                       "TblSocio.Nome and Data > ?) order by Nome, Codigo"),
         QStringLiteral("select substr(Momento, 1, 7), Forma, sum(Valor) from TblPagamento where "
-                       "Momento >= '2019-01-01' and Momento < '2019-12-29' group by "
+                       "Momento >= ? and Momento < ? group by "
                        "substr(Momento, 1, 7), Forma"),
         QStringLiteral("select a.Controle, a.Data, a.DataPrev, a.DataDevol, s.cobrado, "
                        "s.multadia, b.mes, b.pago from TblAlug a join (") +
             store::money::sumsSelect() +
             QStringLiteral(" group by f.Controle) s on s.Controle = a.Controle left join (select "
                            "Controle, mes, sum(Valor) as pago from (select Controle, case when "
-                           "Momento < '2019-01-01' then '' else substr(Momento, 1, 7) end as mes, "
-                           "Valor from TblPagamento where Momento < '2019-12-29') x group by "
+                           "Momento < ? then '' else substr(Momento, 1, 7) end as mes, "
+                           "Valor from TblPagamento where Momento < ?) x group by "
                            "Controle, mes) b on b.Controle = a.Controle where s.cobrados > 0 and "
-                           "a.Data <= '2019-12-28' order by a.Controle"),
+                           "a.Data <= ? order by a.Controle"),
     };
     static const char *const names[] = {"top films", "top members", "idle members",
                                         "revenue per month", "debts per month"};
+    // The values the panel binds, bound the same way.
+    static const std::vector<const char *> values[] = {
+        {}, {}, {"2019-06-28"}, {"2019-01-01", "2019-12-29"},
+        {"2019-01-01", "2019-12-29", "2019-12-28"}};
     state.SetLabel(names[state.range(0)]);
     sqlite3 *db = attached(shop());
     const QByteArray text = sql[state.range(0)].toUtf8();
     for (auto _ : state) {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+        int i = 0;
+        for (const char *v : values[state.range(0)])
+            sqlite3_bind_text(st, ++i, v, -1, SQLITE_STATIC);
         int rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
             ++rows;

@@ -432,22 +432,25 @@ Figure Figures::topMembers(Period period, const QDate &today)
 
 Figure Figures::idleMembers(const QDate &today)
 {
-    const auto found = m_source->select(
-        QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
-                       "from TblSocio where not exists (select 1 from TblAlug where "
-                       "Socio = TblSocio.Nome and Data > ?) order by Nome, Codigo"),
-        {iso(today.addMonths(-6))});
     Figure f;
     f.name = name(Which::IdleMembers, Period::All);
     f.labelHeader = QStringLiteral("Sócio");
     f.extraHeaders = {QStringLiteral("Último aluguel")};
-    for (const QStringList &row : found) {
-        f.labels << row[0];
-        f.values.emplace_back();
-        const QDate last = QDate::fromString(row[1].left(10), Qt::ISODate);
-        f.extras.push_back({last.isValid() ? last.toString(QStringLiteral("dd/MM/yyyy"))
-                                           : QStringLiteral("nunca")});
-    }
+    // Nearly every member of an old shop: each row made once, its date cut
+    // from the ISO text rather than parsed.
+    m_source->each(
+        QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
+                       "from TblSocio where not exists (select 1 from TblAlug where "
+                       "Socio = TblSocio.Nome and Data > ?) order by Nome, Codigo"),
+        {iso(today.addMonths(-6))}, [&](const QStringList &row) {
+            f.labels << row[0];
+            f.values.emplace_back();
+            const QString &last = row[1];
+            const bool dated = last.size() >= 10 && last[4] == QLatin1Char('-');
+            f.extras.push_back({dated ? last.mid(8, 2) + QLatin1Char('/') + last.mid(5, 2) +
+                                            QLatin1Char('/') + last.left(4)
+                                      : QStringLiteral("nunca")});
+        });
     return f;
 }
 
@@ -649,8 +652,21 @@ Figure Figures::debtsPerMonth(const QDate &today)
             }
         }
     };
+    // "AAAA-MM-DD" read digit by digit: a million rentals' three dates each.
     const auto date = [](const QString &text) {
-        return QDate::fromString(text.left(10), Qt::ISODate);
+        if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+            return QDate();
+        const auto digits = [&](int from, int count) {
+            int v = 0;
+            for (int i = from; i < from + count; ++i) {
+                const int d = text[i].digitValue();
+                if (d < 0)
+                    return -1;
+                v = v * 10 + d;
+            }
+            return v;
+        };
+        return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
     };
     if (m_source->hasMoney())
         // The ledger's own sums; only rentals charged once count, as in its debts.
