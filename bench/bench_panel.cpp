@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -99,55 +100,106 @@ void BM_Figure(benchmark::State &state)
 }
 
 // The heaviest aggregates with nothing around them: one connection, the
-// files attached, the rows stepped through.
+// files attached, the very statements the panel runs with the same values
+// bound, the rows stepped through.
+struct BareStatement
+{
+    QString sql;
+    std::vector<const char *> values;
+    const char *name;
+    dashboard::Which figure;
+};
+
+const std::vector<BareStatement> &bareStatements()
+{
+    static const std::vector<BareStatement> list{
+        {QStringLiteral(
+             "select TblFilme.Codigo, TblFilme.Titulo, count(*) from TblAlugFilme join TblAlug on "
+             "TblAlug.Controle = TblAlugFilme.Controle join TblFilme on TblFilme.Codigo = "
+             "TblAlugFilme.CodFil group by TblFilme.Codigo, TblFilme.Titulo order by count(*) "
+             "desc, TblFilme.Codigo limit 10"),
+         {}, "top films", dashboard::Which::TopFilms},
+        {QStringLiteral("select Socio, count(*) from TblAlug where Socio is not null group by "
+                        "Socio order by count(*) desc, Socio limit 10"),
+         {}, "top members", dashboard::Which::TopMembers},
+        {QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
+                        "from TblSocio where not exists (select 1 from TblAlug where Socio = "
+                        "TblSocio.Nome and Data > ?) order by Nome, Codigo"),
+         {"2019-06-28"}, "idle members", dashboard::Which::IdleMembers},
+        {QStringLiteral("select substr(Momento, 1, 7), Forma, sum(Valor) from TblPagamento where "
+                        "Momento >= ? and Momento < ? group by substr(Momento, 1, 7), Forma"),
+         {"2019-01-01", "2019-12-29"}, "revenue per month", dashboard::Which::Revenue},
+        {QStringLiteral("select a.Controle, a.Data, a.DataPrev, a.DataDevol, s.cobrado, "
+                        "s.multadia, b.mes, b.pago from TblAlug a join (") +
+             store::money::sumsSelect() +
+             QStringLiteral(" group by f.Controle) s on s.Controle = a.Controle left join (select "
+                            "Controle, mes, sum(Valor) as pago from (select Controle, case when "
+                            "Momento < ? then '' else substr(Momento, 1, 7) end as mes, "
+                            "Valor from TblPagamento where Momento < ?) x group by "
+                            "Controle, mes) b on b.Controle = a.Controle where s.cobrados > 0 and "
+                            "a.Data <= ? order by a.Controle"),
+         {"2019-01-01", "2019-12-29", "2019-12-28"}, "debts per month", dashboard::Which::Debts},
+    };
+    return list;
+}
+
+int runBare(sqlite3 *db, const BareStatement &bare)
+{
+    const QByteArray text = bare.sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+    int i = 0;
+    for (const char *v : bare.values)
+        sqlite3_bind_text(st, ++i, v, -1, SQLITE_STATIC);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ++rows;
+    sqlite3_finalize(st);
+    return rows;
+}
+
 void BM_Bare(benchmark::State &state)
 {
-    static const QString sql[] = {
-        QStringLiteral(
-            "select TblFilme.Codigo, TblFilme.Titulo, count(*) from TblAlugFilme join TblAlug on "
-            "TblAlug.Controle = TblAlugFilme.Controle join TblFilme on TblFilme.Codigo = "
-            "TblAlugFilme.CodFil group by TblFilme.Codigo, TblFilme.Titulo order by count(*) "
-            "desc, TblFilme.Codigo limit 10"),
-        QStringLiteral("select Socio, count(*) from TblAlug where Socio is not null group by "
-                       "Socio order by count(*) desc, Socio limit 10"),
-        QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
-                       "from TblSocio where not exists (select 1 from TblAlug where Socio = "
-                       "TblSocio.Nome and Data > ?) order by Nome, Codigo"),
-        QStringLiteral("select substr(Momento, 1, 7), Forma, sum(Valor) from TblPagamento where "
-                       "Momento >= ? and Momento < ? group by "
-                       "substr(Momento, 1, 7), Forma"),
-        QStringLiteral("select a.Controle, a.Data, a.DataPrev, a.DataDevol, s.cobrado, "
-                       "s.multadia, b.mes, b.pago from TblAlug a join (") +
-            store::money::sumsSelect() +
-            QStringLiteral(" group by f.Controle) s on s.Controle = a.Controle left join (select "
-                           "Controle, mes, sum(Valor) as pago from (select Controle, case when "
-                           "Momento < ? then '' else substr(Momento, 1, 7) end as mes, "
-                           "Valor from TblPagamento where Momento < ?) x group by "
-                           "Controle, mes) b on b.Controle = a.Controle where s.cobrados > 0 and "
-                           "a.Data <= ? order by a.Controle"),
-    };
-    static const char *const names[] = {"top films", "top members", "idle members",
-                                        "revenue per month", "debts per month"};
-    // The values the panel binds, bound the same way.
-    static const std::vector<const char *> values[] = {
-        {}, {}, {"2019-06-28"}, {"2019-01-01", "2019-12-29"},
-        {"2019-01-01", "2019-12-29", "2019-12-28"}};
-    state.SetLabel(names[state.range(0)]);
+    const BareStatement &bare = bareStatements()[size_t(state.range(0))];
+    state.SetLabel(bare.name);
     sqlite3 *db = attached(shop());
-    const QByteArray text = sql[state.range(0)].toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runBare(db, bare));
+    sqlite3_close(db);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The figure and its bare statement taken in turns, so that both meet the
+// same moment of a shared machine: each pair's ratio, and their medians.
+void BM_FigureOverBare(benchmark::State &state)
+{
+    const BareStatement &bare = bareStatements()[size_t(state.range(0))];
+    state.SetLabel(bare.name);
+    sqlite3 *db = attached(shop());
+    dashboard::Figures figures({shop(), QString()});
+    std::vector<double> figureMs, bareMs, ratios;
     for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
-        int i = 0;
-        for (const char *v : values[state.range(0)])
-            sqlite3_bind_text(st, ++i, v, -1, SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ++rows;
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(rows);
+        QElapsedTimer clock;
+        clock.start();
+        const dashboard::Figure f = figures.figure(bare.figure, dashboard::Period::All, today);
+        benchmark::DoNotOptimize(f.rows());
+        const double a = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(runBare(db, bare));
+        const double b = double(clock.nsecsElapsed()) / 1e6;
+        figureMs.push_back(a);
+        bareMs.push_back(b);
+        ratios.push_back(a / b);
     }
     sqlite3_close(db);
+    state.counters["figure_ms"] = median(figureMs);
+    state.counters["bare_ms"] = median(bareMs);
+    state.counters["ratio"] = median(ratios);
 }
 
 // The window from show() until it is on screen (manual time), with the
@@ -226,6 +278,8 @@ BENCHMARK(BM_Bare)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// Each pair: the figure, then its bare statement, five times.
+BENCHMARK(BM_FigureOverBare)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Window)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -76,7 +76,7 @@ public:
     bool reading(Figures *figures)
     {
         const std::lock_guard lock(m_lock);
-        m_figures = figures;
+        m_figures = m_cancelled ? nullptr : figures;
         return !m_cancelled;
     }
     // Runs f on the window's thread, unless the reading was stopped.
