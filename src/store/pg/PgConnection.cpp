@@ -348,11 +348,13 @@ std::function<void()> Connection::canceller() const
 {
     if (!isOpen())
         return [] {};
+    // The functions are taken now: the call may come from another thread.
+    const auto send = PQcancel;
     const std::shared_ptr<PGcancel> cancel(PQgetCancel(m_conn), PQfreeCancel);
-    return [cancel] {
+    return [cancel, send] {
         char why[256];
         if (cancel)
-            PQcancel(cancel.get(), why, int(sizeof why));
+            send(cancel.get(), why, int(sizeof why));
     };
 }
 
