@@ -15,6 +15,14 @@ QColor seriesColour(const Figure &figure, int series)
     // On time: bluish green; late: vermilion; open: sky blue. One series: blue.
     static const QColor states[] = {QColor(0x00, 0x9E, 0x73), QColor(0xD5, 0x5E, 0x00),
                                     QColor(0x56, 0xB4, 0xE9)};
+    // Money: cash bluish green, Pix sky blue, debit orange, credit reddish
+    // purple, then the rest of the palette; what is owed in vermilion.
+    static const QColor methods[] = {QColor(0x00, 0x9E, 0x73), QColor(0x56, 0xB4, 0xE9),
+                                     QColor(0xE6, 0x9F, 0x00), QColor(0xCC, 0x79, 0xA7),
+                                     QColor(0x00, 0x72, 0xB2), QColor(0xD5, 0x5E, 0x00),
+                                     QColor(0xF0, 0xE4, 0x42)};
+    if (figure.money)
+        return figure.series.size() == 1 ? states[1] : methods[std::max(series, 0) % 7];
     if (figure.stacked && series >= 0 && series < 3)
         return states[series];
     return QColor(0x00, 0x72, 0xB2);
@@ -49,7 +57,9 @@ QChart *makeChart(const Figure &figure)
         // Bars from the first row down: a horizontal series draws its first at the bottom.
         for (int r = 0; r < figure.rows(); ++r) {
             const int row = figure.stacked ? r : figure.rows() - 1 - r;
-            const qint64 v = figure.values[size_t(row)][size_t(s)];
+            // Money is drawn in whole reais; the table has the centavos.
+            const qint64 cents = figure.values[size_t(row)][size_t(s)];
+            const qint64 v = figure.money ? (cents + (cents < 0 ? -50 : 50)) / 100 : cents;
             totals[size_t(row)] += v;
             *set << double(v);
         }
@@ -77,6 +87,8 @@ QChart *makeChart(const Figure &figure)
     counts->setRange(0, double(top));
     counts->setTickCount(int(std::min<qint64>(top, 5)) + 1);
     counts->applyNiceNumbers();
+    if (figure.money)
+        counts->setTitleText(QStringLiteral("R$"));
     chart->addAxis(labels, figure.stacked ? Qt::AlignBottom : Qt::AlignLeft);
     chart->addAxis(counts, figure.stacked ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(labels);

@@ -6,23 +6,52 @@
 #include "store/Schema.h"
 #include "store/sqlite/Sqlite.h"
 
+#include "store/Ledger.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace dashboard {
 
 // One read-only connection to the store; SQL is written as the files take
-// it and made fit for the server there.
+// it and made fit for the server there. Every statement of the panel goes
+// through each().
 class Source
 {
 public:
+    using Row = std::function<void(const QStringList &)>;
     virtual ~Source() = default;
-    virtual std::vector<QStringList> select(const QString &sql, const QVariantList &params) = 0;
+    // Runs sql, handing over each row's texts (null as empty) as it is read.
+    virtual void each(const QString &sql, const QVariantList &params, const Row &row) = 0;
+    std::vector<QStringList> select(const QString &sql, const QVariantList &params)
+    {
+        std::vector<QStringList> rows;
+        each(sql, params, [&](const QStringList &r) { rows.push_back(r); });
+        return rows;
+    }
     // "YYYY-MM" of a date column.
     virtual QString monthOf(const QString &column) const = 0;
     virtual bool hasCopies() const { return true; }
+    // The money tables (prices, charges, payments) are there.
+    virtual bool hasMoney() const { return true; }
+    // From another thread: the statement running now stops soon.
+    virtual void interrupt() {}
+
+    std::atomic<bool> cancelled{false};
+    void checkCancelled() const
+    {
+        if (cancelled.load(std::memory_order_relaxed))
+            throw store::DataError(QStringLiteral("Cancelado"));
+    }
 };
 
 namespace {
@@ -35,29 +64,59 @@ public:
         m_db.setReadOnly();
         for (const store::TableDef *def : store::schema::all())
             m_db.attach(QString::fromLatin1(def->fileName), QString::fromLatin1(def->tableName));
-        // Copies per film came later: a store without them has one copy of each.
-        const store::TableDef &copies = store::schema::copias();
-        if (QFileInfo::exists(directory + QLatin1String(copies.fileName))) {
-            m_db.attach(QString::fromLatin1(copies.fileName), QString::fromLatin1(copies.tableName));
-            m_hasCopies = true;
-        }
+        // Copies per film and money came later: a store without copies has
+        // one of each film, one without money shows none.
+        m_hasCopies = attachIfThere(store::schema::copias());
+        m_hasMoney = true;
+        for (const store::TableDef *def : store::schema::money())
+            m_hasMoney = QFileInfo::exists(directory + QLatin1String(def->fileName)) && m_hasMoney;
+        if (m_hasMoney)
+            for (const store::TableDef *def : store::schema::money())
+                attachIfThere(*def);
+        m_handle.store(m_db.handle());
+    }
+    ~FileSource() override
+    {
+        const std::lock_guard lock(m_closing);
+        m_handle.store(nullptr);
     }
     bool hasCopies() const override { return m_hasCopies; }
-    std::vector<QStringList> select(const QString &sql, const QVariantList &params) override
+    bool hasMoney() const override { return m_hasMoney; }
+    void interrupt() override
     {
-        return m_db.whileLocked(store::Wait::Bounded, [&] {
+        const std::lock_guard lock(m_closing);
+        if (sqlite3 *db = m_handle.load())
+            sqlite3_interrupt(db);
+    }
+    void each(const QString &sql, const QVariantList &params, const Row &row) override
+    {
+        const auto run = [&] {
             store::sqlite::Statement st(m_db.handle(), sql);
             for (int i = 0; i < params.size(); ++i)
                 st.bind(i + 1, params[i]);
-            std::vector<QStringList> rows;
-            while (st.step()) {
-                QStringList row;
-                for (int c = 0; c < st.columnCount(); ++c)
-                    row << (st.isNull(c) ? QString() : st.text(c));
-                rows.push_back(row);
+            QStringList texts;
+            try {
+                while (st.step()) {
+                    texts.clear();
+                    for (int c = 0; c < st.columnCount(); ++c)
+                        texts << (st.isNull(c) ? QString() : st.text(c));
+                    row(texts);
+                }
+            } catch (const store::DataError &) {
+                checkCancelled(); // interrupted: said as such
+                throw;
             }
-            return rows;
-        });
+            checkCancelled();
+            return 0;
+        };
+        checkCancelled();
+        // Off the interface thread a busy file is simply waited for.
+        if (QThread::currentThread() == qApp->thread()) {
+            m_db.whileLocked(store::Wait::Bounded, run);
+        } else {
+            const store::sqlite::Connection::WaitScope scope(m_db, store::Wait::Bounded);
+            run();
+        }
     }
     QString monthOf(const QString &column) const override
     {
@@ -65,8 +124,19 @@ public:
     }
 
 private:
+    bool attachIfThere(const store::TableDef &def)
+    {
+        if (!QFileInfo::exists(m_db.directory() + QLatin1String(def.fileName)))
+            return false;
+        m_db.attach(QString::fromLatin1(def.fileName), QString::fromLatin1(def.tableName));
+        return true;
+    }
+
     store::sqlite::Connection m_db;
     bool m_hasCopies = false;
+    bool m_hasMoney = false;
+    std::mutex m_closing;
+    std::atomic<sqlite3 *> m_handle{nullptr};
 };
 
 class ServerSource final : public Source
@@ -74,21 +144,43 @@ class ServerSource final : public Source
 public:
     explicit ServerSource(const QString &conninfo) : m_connection(conninfo)
     {
+        // A whole history's aggregate may take its time; a stopped server is
+        // still noticed, later.
+        m_connection.setDeadline(std::chrono::minutes(2));
         m_connection.ensureOpen();
+        m_cancel = m_connection.canceller();
+        m_hasMoney = true;
+        for (const store::TableDef *def : store::schema::money())
+            m_hasMoney = m_hasMoney &&
+                         m_connection
+                                 .execPrepared(QStringLiteral("select to_regclass($1) is not null"),
+                                               {store::pg::ident(QString::fromLatin1(def->tableName))})
+                                 .text(0, 0) == QLatin1String("t");
     }
-    std::vector<QStringList> select(const QString &sql, const QVariantList &params) override
+    bool hasMoney() const override { return m_hasMoney; }
+    void interrupt() override { m_cancel(); }
+    void each(const QString &sql, const QVariantList &params, const Row &row) override
     {
-        const store::pg::Result r = m_connection.execPrepared(store::pg::serverSql(sql), params);
-        std::vector<QStringList> rows;
-        rows.reserve(size_t(r.rows()));
+        checkCancelled();
+        const store::pg::Result r = [&] {
+            try {
+                return m_connection.execPrepared(store::pg::serverSql(sql), params);
+            } catch (const store::DataError &) {
+                checkCancelled(); // stopped on request: said as such
+                throw;
+            }
+        }();
         const int columns = r.columns();
+        QStringList texts;
         for (int i = 0; i < r.rows(); ++i) {
-            QStringList row;
+            texts.clear();
             for (int c = 0; c < columns; ++c)
-                row << (r.isNull(i, c) ? QString() : r.text(i, c));
-            rows.push_back(row);
+                texts << (r.isNull(i, c) ? QString() : r.text(i, c));
+            row(texts);
+            if ((i & 4095) == 0)
+                checkCancelled();
         }
-        return rows;
+        checkCancelled();
     }
     QString monthOf(const QString &column) const override
     {
@@ -97,6 +189,8 @@ public:
 
 private:
     store::pg::Connection m_connection;
+    bool m_hasMoney = false;
+    std::function<void()> m_cancel;
 };
 
 QString iso(const QDate &date)
@@ -187,7 +281,7 @@ QStringList Figure::rowTexts(int row) const
 {
     QStringList texts{labels[row]};
     for (qint64 v : values[size_t(row)])
-        texts << number(v);
+        texts << (money ? store::money::formatCurrency(v) : number(v));
     return texts + extras[size_t(row)];
 }
 
@@ -223,8 +317,7 @@ Figure Figures::rentalsBy(bool perMonth, const QDate &first, const QDate &today)
         byKey[row[0].left(perMonth ? 7 : 10)] = {row[1].toLongLong(), row[2].toLongLong(),
                                                  row[3].toLongLong()};
     Figure f;
-    f.name = perMonth ? QStringLiteral("Aluguéis por mês (últimos 12 meses)")
-                      : QStringLiteral("Aluguéis por dia (últimos 30 dias)");
+    f.name = name(perMonth ? Which::PerMonth : Which::PerDay, Period::All);
     f.labelHeader = perMonth ? QStringLiteral("Mês") : QStringLiteral("Dia");
     f.series = {QStringLiteral("Devolvidos no prazo"), QStringLiteral("Atrasados"),
                 QStringLiteral("Em aberto")};
@@ -259,7 +352,7 @@ Figure Figures::topFilms(Period period, const QDate &today)
                            "order by count(*) desc, TblFilme.Codigo limit 10"),
         startParam(start));
     Figure f;
-    f.name = QStringLiteral("Os 10 filmes mais alugados (%1)").arg(periodName(period));
+    f.name = name(Which::TopFilms, period);
     f.labelHeader = QStringLiteral("Filme");
     f.series = {QStringLiteral("Aluguéis")};
     f.extraHeaders = {QStringLiteral("Código"), QStringLiteral("Cópias"),
@@ -306,7 +399,7 @@ Figure Figures::filmsNeverRented(Period period, const QDate &today)
             QStringLiteral(") order by Titulo, Codigo"),
         startParam(start));
     Figure f;
-    f.name = QStringLiteral("Filmes não alugados (%1)").arg(periodName(period));
+    f.name = name(Which::NeverRented, period);
     f.labelHeader = QStringLiteral("Filme");
     f.extraHeaders = {QStringLiteral("Código")};
     for (const QStringList &row : found) {
@@ -326,7 +419,7 @@ Figure Figures::topMembers(Period period, const QDate &today)
             QStringLiteral(" group by Socio order by count(*) desc, Socio limit 10"),
         startParam(start));
     Figure f;
-    f.name = QStringLiteral("Os 10 sócios que mais alugam (%1)").arg(periodName(period));
+    f.name = name(Which::TopMembers, period);
     f.labelHeader = QStringLiteral("Sócio");
     f.series = {QStringLiteral("Aluguéis")};
     for (const QStringList &row : found) {
@@ -339,26 +432,29 @@ Figure Figures::topMembers(Period period, const QDate &today)
 
 Figure Figures::idleMembers(const QDate &today)
 {
-    const auto found = m_source->select(
+    Figure f;
+    f.name = name(Which::IdleMembers, Period::All);
+    f.labelHeader = QStringLiteral("Sócio");
+    f.extraHeaders = {QStringLiteral("Último aluguel")};
+    // Nearly every member of an old shop: each row made once, its date cut
+    // from the ISO text rather than parsed.
+    m_source->each(
         QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
                        "from TblSocio where not exists (select 1 from TblAlug where "
                        "Socio = TblSocio.Nome and Data > ?) order by Nome, Codigo"),
-        {iso(today.addMonths(-6))});
-    Figure f;
-    f.name = QStringLiteral("Sócios sem aluguel há 6 meses");
-    f.labelHeader = QStringLiteral("Sócio");
-    f.extraHeaders = {QStringLiteral("Último aluguel")};
-    for (const QStringList &row : found) {
-        f.labels << row[0];
-        f.values.emplace_back();
-        const QDate last = QDate::fromString(row[1].left(10), Qt::ISODate);
-        f.extras.push_back({last.isValid() ? last.toString(QStringLiteral("dd/MM/yyyy"))
-                                           : QStringLiteral("nunca")});
-    }
+        {iso(today.addMonths(-6))}, [&](const QStringList &row) {
+            f.labels << row[0];
+            f.values.emplace_back();
+            const QString &last = row[1];
+            const bool dated = last.size() >= 10 && last[4] == QLatin1Char('-');
+            f.extras.push_back({dated ? last.mid(8, 2) + QLatin1Char('/') + last.mid(5, 2) +
+                                            QLatin1Char('/') + last.left(4)
+                                      : QStringLiteral("nunca")});
+        });
     return f;
 }
 
-Figure Figures::perFilmColumn(const char *column, const QString &name, const QString &header,
+Figure Figures::perFilmColumn(const char *column, Which which, const QString &header,
                               Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
@@ -368,7 +464,7 @@ Figure Figures::perFilmColumn(const char *column, const QString &name, const QSt
                                             QStringLiteral(" group by %1").arg(c),
                                         startParam(start));
     Figure f;
-    f.name = name.arg(periodName(period));
+    f.name = name(which, period);
     f.labelHeader = header;
     f.series = {QStringLiteral("Aluguéis")};
     // Ordered here: the engines sort blanks and accents each their own way.
@@ -392,22 +488,236 @@ Figure Figures::perFilmColumn(const char *column, const QString &name, const QSt
 
 Figure Figures::perCategory(Period period, const QDate &today)
 {
-    return perFilmColumn("Categoria", QStringLiteral("Filmes alugados por categoria (%1)"),
-                         QStringLiteral("Categoria"), period, today);
+    return perFilmColumn("Categoria", Which::PerCategory, QStringLiteral("Categoria"), period,
+                         today);
 }
 
 Figure Figures::perGenre(Period period, const QDate &today)
 {
-    return perFilmColumn("Genero", QStringLiteral("Filmes alugados por gênero (%1)"),
-                         QStringLiteral("Gênero"), period, today);
+    return perFilmColumn("Genero", Which::PerGenre, QStringLiteral("Gênero"), period, today);
+}
+
+QString Figures::name(Which which, Period period)
+{
+    switch (which) {
+    case Which::PerDay:
+        return QStringLiteral("Aluguéis por dia (últimos 30 dias)");
+    case Which::PerMonth:
+        return QStringLiteral("Aluguéis por mês (últimos 12 meses)");
+    case Which::Revenue:
+        return QStringLiteral("Receita por mês (últimos 12 meses, por forma de pagamento)");
+    case Which::Debts:
+        return QStringLiteral("Débitos em aberto no fim do mês (últimos 12 meses)");
+    case Which::TopFilms:
+        return QStringLiteral("Os 10 filmes mais alugados (%1)").arg(periodName(period));
+    case Which::NeverRented:
+        return QStringLiteral("Filmes não alugados (%1)").arg(periodName(period));
+    case Which::TopMembers:
+        return QStringLiteral("Os 10 sócios que mais alugam (%1)").arg(periodName(period));
+    case Which::IdleMembers:
+        return QStringLiteral("Sócios sem aluguel há 6 meses");
+    case Which::PerCategory:
+        return QStringLiteral("Filmes alugados por categoria (%1)").arg(periodName(period));
+    case Which::PerGenre:
+        break;
+    }
+    return QStringLiteral("Filmes alugados por gênero (%1)").arg(periodName(period));
+}
+
+Figure Figures::figure(Which which, Period period, const QDate &today)
+{
+    switch (which) {
+    case Which::PerDay:
+        return rentalsPerDay(today);
+    case Which::PerMonth:
+        return rentalsPerMonth(today);
+    case Which::Revenue:
+        return revenuePerMonth(today);
+    case Which::Debts:
+        return debtsPerMonth(today);
+    case Which::TopFilms:
+        return topFilms(period, today);
+    case Which::NeverRented:
+        return filmsNeverRented(period, today);
+    case Which::TopMembers:
+        return topMembers(period, today);
+    case Which::IdleMembers:
+        return idleMembers(today);
+    case Which::PerCategory:
+        return perCategory(period, today);
+    case Which::PerGenre:
+        break;
+    }
+    return perGenre(period, today);
+}
+
+void Figures::cancel()
+{
+    m_source->cancelled = true;
+    m_source->interrupt();
+}
+
+namespace {
+QDate firstOfTwelveMonths(const QDate &today)
+{
+    return QDate(today.year(), today.month(), 1).addMonths(-11);
+}
+
+// 1 to 12 for "YYYY-MM" among the twelve months from first, 0 for before them.
+int monthIndex(const QString &month, const QDate &first)
+{
+    if (month.size() < 7)
+        return 0;
+    const int i = (month.left(4).toInt() - first.year()) * 12 + month.mid(5, 2).toInt() -
+                  first.month() + 1;
+    return std::clamp(i, 0, 12);
+}
+} // namespace
+
+Figure Figures::revenuePerMonth(const QDate &today)
+{
+    const QDate first = firstOfTwelveMonths(today);
+    Figure f;
+    f.name = name(Which::Revenue, Period::All);
+    f.labelHeader = QStringLiteral("Mês");
+    f.series = store::money::methods();
+    f.extraHeaders = {QStringLiteral("Total")};
+    f.stacked = true;
+    f.money = true;
+    std::vector<std::map<QString, qint64>> byMonth(13);
+    if (m_source->hasMoney())
+        // Momento is "AAAA-MM-DD HH:MM:SS" text on both engines.
+        m_source->each(QStringLiteral("select substr(Momento, 1, 7), Forma, sum(Valor) "
+                                      "from TblPagamento where Momento >= ? and Momento < ? "
+                                      "group by substr(Momento, 1, 7), Forma"),
+                       {iso(first), iso(today.addDays(1))}, [&](const QStringList &row) {
+                           const QString method =
+                               row[1].isEmpty() ? QStringLiteral("(não informado)") : row[1];
+                           byMonth[size_t(monthIndex(row[0], first))][method] +=
+                               row[2].toLongLong();
+                           if (!f.series.contains(method))
+                               f.series << method;
+                       });
+    for (int m = 1; m <= 12; ++m) {
+        f.labels << monthLabel(first.addMonths(m - 1));
+        std::vector<qint64> row;
+        qint64 total = 0;
+        for (const QString &method : std::as_const(f.series)) {
+            row.push_back(byMonth[size_t(m)][method]);
+            total += row.back();
+        }
+        f.values.push_back(row);
+        f.extras.push_back({store::money::formatCurrency(total)});
+    }
+    return f;
+}
+
+Figure Figures::debtsPerMonth(const QDate &today)
+{
+    namespace money = store::money;
+    const QDate first = firstOfTwelveMonths(today);
+    // Each month is looked at on its last day, this one today.
+    std::vector<QDate> ends;
+    for (int m = 0; m < 12; ++m)
+        ends.push_back(std::min(first.addMonths(m + 1).addDays(-1), today));
+    std::vector<qint64> owed(12, 0), owing(12, 0);
+
+    // One rental's charge and its payments in buckets: before the twelve
+    // months, then one per month.
+    struct Rental
+    {
+        QString controle;
+        QDate data, dataPrev, dataDevol;
+        money::Cents charge = 0, finePerDay = 0;
+        std::array<money::Cents, 13> paid{};
+    } r;
+    const auto settle = [&] {
+        if (r.controle.isEmpty())
+            return;
+        money::Sums sums;
+        sums.charge = r.charge;
+        sums.finePerDay = r.finePerDay;
+        sums.paid = r.paid[0];
+        for (size_t m = 0; m < 12; ++m) {
+            sums.paid += r.paid[m + 1];
+            if (r.data > ends[m])
+                continue;
+            // Not returned yet at that day's end: late days run until then.
+            const QDate devol = r.dataDevol.isValid() && r.dataDevol <= ends[m] ? r.dataDevol
+                                                                                 : QDate();
+            const money::Balance b = money::balance(sums, r.dataPrev, devol, ends[m]);
+            if (b.owed > 0) {
+                owed[m] += b.owed;
+                ++owing[m];
+            }
+        }
+    };
+    // "AAAA-MM-DD" read digit by digit: a million rentals' three dates each.
+    const auto date = [](const QString &text) {
+        if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+            return QDate();
+        const auto digits = [&](int from, int count) {
+            int v = 0;
+            for (int i = from; i < from + count; ++i) {
+                const int d = text[i].digitValue();
+                if (d < 0)
+                    return -1;
+                v = v * 10 + d;
+            }
+            return v;
+        };
+        return QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+    };
+    if (m_source->hasMoney())
+        // The ledger's own sums; only rentals charged once count, as in its debts.
+        m_source->each(
+            QStringLiteral("select a.Controle, a.Data, a.DataPrev, a.DataDevol, s.cobrado, "
+                           "s.multadia, b.mes, b.pago from TblAlug a join (") +
+                money::sumsSelect() +
+                QStringLiteral(" group by f.Controle) s on s.Controle = a.Controle "
+                               "left join (select Controle, mes, sum(Valor) as pago from "
+                               "(select Controle, case when Momento < ? then '' else "
+                               "substr(Momento, 1, 7) end as mes, Valor from TblPagamento "
+                               "where Momento < ?) x group by Controle, mes) b "
+                               "on b.Controle = a.Controle "
+                               "where s.cobrados > 0 and a.Data <= ? order by a.Controle"),
+            {iso(first), iso(today.addDays(1)), iso(today)}, [&](const QStringList &row) {
+                if (row[0] != r.controle) {
+                    settle();
+                    r = Rental{};
+                    r.controle = row[0];
+                    r.data = date(row[1]);
+                    r.dataPrev = date(row[2]);
+                    r.dataDevol = date(row[3]);
+                    r.charge = row[4].toLongLong();
+                    r.finePerDay = row[5].toLongLong();
+                }
+                if (!row[7].isEmpty())
+                    r.paid[size_t(monthIndex(row[6], first))] += row[7].toLongLong();
+            });
+    settle();
+
+    Figure f;
+    f.name = name(Which::Debts, Period::All);
+    f.labelHeader = QStringLiteral("Mês");
+    f.series = {QStringLiteral("Em aberto")};
+    f.extraHeaders = {QStringLiteral("Aluguéis devendo")};
+    f.stacked = true;
+    f.money = true;
+    for (size_t m = 0; m < 12; ++m) {
+        f.labels << monthLabel(first.addMonths(int(m)));
+        f.values.push_back({owed[m]});
+        f.extras.push_back({number(owing[m])});
+    }
+    return f;
 }
 
 std::vector<Figure> Figures::all(Period period, const QDate &today)
 {
-    return {rentalsPerDay(today),          rentalsPerMonth(today),
-            topFilms(period, today),       filmsNeverRented(period, today),
-            topMembers(period, today),     idleMembers(today),
-            perCategory(period, today),    perGenre(period, today)};
+    std::vector<Figure> list;
+    for (int i = 0; i < figureCount; ++i)
+        list.push_back(figure(Which(i), period, today));
+    return list;
 }
 
 } // namespace dashboard

@@ -34,6 +34,7 @@ struct Figure
     std::vector<std::vector<qint64>> values; // [row][series]
     std::vector<QStringList> extras;          // [row][extra column]
     bool stacked = false;                     // the series add up to one whole per row
+    bool money = false;                       // values are centavos, written "R$ 1.234,56"
 
     int rows() const { return int(labels.size()); }
     // Every caption, then a row of texts each: numbers in Brazilian format.
@@ -50,6 +51,22 @@ struct Location
 
 class Source;
 
+// The panel's figures, in its order.
+enum class Which
+{
+    PerDay,
+    PerMonth,
+    Revenue,
+    Debts,
+    TopFilms,
+    NeverRented,
+    TopMembers,
+    IdleMembers,
+    PerCategory,
+    PerGenre
+};
+constexpr int figureCount = 10;
+
 class Figures
 {
 public:
@@ -59,10 +76,23 @@ public:
     Figures(const Figures &) = delete;
     Figures &operator=(const Figures &) = delete;
 
+    // A figure's title (its tab and chart), known before it is read.
+    static QString name(Which which, Period period);
+    Figure figure(Which which, Period period, const QDate &today);
+    // From any thread: the statement running now stops, and so does every
+    // later one (DataError "Cancelado").
+    void cancel();
+
     // Rentals per day of the 30 days ending today, and per month of the
     // 12 months ending in today's: on time, late, still open.
     Figure rentalsPerDay(const QDate &today);
     Figure rentalsPerMonth(const QDate &today);
+    // Payments per month of the 12 ending in today's, by payment method
+    // (reversals taken off in their own month).
+    Figure revenuePerMonth(const QDate &today);
+    // What was owed at the end of each of those months (today for this one),
+    // by the ledger's rule: rentals charged once that owed something then.
+    Figure debtsPerMonth(const QDate &today);
     Figure topFilms(Period period, const QDate &today);
     Figure filmsNeverRented(Period period, const QDate &today);
     Figure topMembers(Period period, const QDate &today);
@@ -76,7 +106,7 @@ public:
 
 private:
     Figure rentalsBy(bool perMonth, const QDate &first, const QDate &today);
-    Figure perFilmColumn(const char *column, const QString &name, const QString &header,
+    Figure perFilmColumn(const char *column, Which which, const QString &header,
                          Period period, const QDate &today);
     std::unique_ptr<Source> m_source;
 };

@@ -2,9 +2,12 @@
 
 #include "Charts.h"
 #include "PanelPages.h"
+#include "preview/PreviewWindow.h"
+#include "printing/PageStore.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBoxes.h"
 #include "store/DataSource.h"
+#include "store/DatasetError.h"
 
 #include <QChart>
 #include <QChartView>
@@ -14,14 +17,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
+#include <mutex>
 
 namespace dashboard {
 
@@ -53,7 +58,49 @@ private:
     std::vector<store::DataSource *> m_sources;
 };
 
-TFrmPainel::~TFrmPainel() = default;
+// What a window and the thread reading its figures share. The thread hands
+// each figure over while the reading is still wanted; the window stops it
+// when it hides or reads again.
+class TFrmPainel::Reading
+{
+public:
+    explicit Reading(QObject *receiver) : m_receiver(receiver) {}
+    void cancel()
+    {
+        const std::lock_guard lock(m_lock);
+        m_cancelled = true;
+        if (m_figures)
+            m_figures->cancel();
+    }
+    // The figures being read from now on (null once they are gone).
+    bool reading(Figures *figures)
+    {
+        const std::lock_guard lock(m_lock);
+        m_figures = m_cancelled ? nullptr : figures;
+        return !m_cancelled;
+    }
+    // Runs f on the window's thread, unless the reading was stopped.
+    template <typename F> void post(F &&f)
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_cancelled)
+            QMetaObject::invokeMethod(m_receiver, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_lock;
+    bool m_cancelled = false;
+    Figures *m_figures = nullptr;
+    QObject *m_receiver;
+};
+
+TFrmPainel::~TFrmPainel()
+{
+    stopReading();
+    // A stopped statement ends at once on the files, after its answer on a server.
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        thread->wait();
+}
 
 void TFrmPainel::watch(const std::vector<store::DataSource *> &sources)
 {
@@ -100,9 +147,14 @@ TFrmPainel::TFrmPainel(QWidget *parent) : QWidget(parent, Qt::Window)
     Abas = new QTabWidget(this);
     Abas->setObjectName(QStringLiteral("Abas"));
     Abas->setAccessibleName(QStringLiteral("Gráficos do painel"));
+    LblSituacao = new QLabel(this);
+    LblSituacao->setObjectName(QStringLiteral("LblSituacao"));
+    LblSituacao->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(LblSituacao);
     layout->addWidget(Abas);
+    makeTabs();
 
     connect(CbxPeriodo, &QComboBox::currentIndexChanged, this,
             ui::guard(this, &TFrmPainel::refreshFigures));
@@ -134,77 +186,208 @@ void TFrmPainel::showEvent(QShowEvent *event)
     ui::guarded([this] { refreshFigures(); });
 }
 
+void TFrmPainel::hideEvent(QHideEvent *event)
+{
+    stopReading();
+    QWidget::hideEvent(event);
+}
+
+void TFrmPainel::stopReading()
+{
+    if (m_reading)
+        m_reading->cancel();
+    m_reading.reset();
+    m_pending = 0;
+}
+
+void TFrmPainel::makeTabs()
+{
+    for (int i = 0; i < figureCount; ++i) {
+        Figure placeholder;
+        placeholder.name = Figures::name(Which(i), period());
+        m_figures.push_back(placeholder);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        Abas->addTab(page, QString());
+        showFigure(i);
+    }
+}
+
 void TFrmPainel::refreshFigures()
 {
     if (!location)
         return;
-    Figures figures(location());
-    m_figures = figures.all(period(), today());
-    showFigures();
+    stopReading();
+    const int generation = ++m_generation;
+    m_reading = std::make_shared<Reading>(this);
+    // The new period's titles at once; the numbers as they come.
+    for (int i = 0; i < figureCount; ++i) {
+        const QString name = Figures::name(Which(i), period());
+        if (m_figures[size_t(i)].name != name) {
+            Figure placeholder;
+            placeholder.name = name;
+            m_figures[size_t(i)] = placeholder;
+            showFigure(i);
+        }
+    }
+    std::vector<int> order{Abas->currentIndex()};
+    for (int i = 0; i < figureCount; ++i)
+        if (i != order.front())
+            order.push_back(i);
+    m_pending = figureCount;
+    LblSituacao->setText(QStringLiteral("Calculando…"));
+    LblSituacao->show();
+
+    const std::shared_ptr<Reading> reading = m_reading;
+    const Location where = location();
+    const Period span = period();
+    const QDate day = today();
+    QThread *thread = QThread::create([this, reading, where, span, day, generation, order] {
+        try {
+            Figures figures(where);
+            if (!reading->reading(&figures))
+                return;
+            try {
+                for (int i : order) {
+                    Figure f = figures.figure(Which(i), span, day);
+                    reading->post([this, generation, i, f = std::move(f)] {
+                        figureRead(generation, i, f);
+                    });
+                }
+            } catch (...) {
+                reading->reading(nullptr);
+                throw;
+            }
+            reading->reading(nullptr);
+        } catch (const store::DataError &e) {
+            reading->post([this, generation, message = e.message()] {
+                readingFailed(generation, message);
+            });
+        } catch (const std::exception &e) {
+            reading->post([this, generation, message = QString::fromUtf8(e.what())] {
+                readingFailed(generation, message);
+            });
+        }
+    });
+    thread->setParent(this);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
-QTableWidget *TFrmPainel::makeTable(const Figure &f)
+void TFrmPainel::figureRead(int generation, int index, const Figure &figure)
 {
-    auto *table = new QTableWidget(f.rows(), int(f.headers().size()));
-    table->setHorizontalHeaderLabels(f.headers());
+    if (generation != m_generation || m_pending == 0)
+        return;
+    m_figures[size_t(index)] = figure;
+    showFigure(index);
+    if (--m_pending == 0) {
+        LblSituacao->clear();
+        LblSituacao->hide();
+        emit figuresRead();
+    }
+}
+
+void TFrmPainel::readingFailed(int generation, const QString &message)
+{
+    if (generation != m_generation || m_pending == 0)
+        return;
+    m_pending = 0;
+    LblSituacao->setText(QStringLiteral("Não foi possível ler os números do painel: %1")
+                             .arg(message));
+    LblSituacao->show();
+    emit figuresRead();
+}
+
+namespace {
+// A figure's numbers as a table, its texts made only for the rows shown: a
+// long list (every idle member) costs the interface nothing to fill.
+class FigureModel final : public QAbstractTableModel
+{
+public:
+    FigureModel(const Figure &figure, QObject *parent)
+        : QAbstractTableModel(parent), m_figure(figure), m_headers(figure.headers())
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_figure.rows();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_headers.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_figure.rowTexts(index.row()).value(index.column());
+        if (role == Qt::TextAlignmentRole && index.column() > 0 &&
+            index.column() <= m_figure.series.size())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_headers.value(section);
+        return {};
+    }
+
+private:
+    Figure m_figure;
+    QStringList m_headers;
+};
+} // namespace
+
+QTableView *TFrmPainel::makeTable(const Figure &f)
+{
+    auto *table = new QTableView;
+    table->setModel(new FigureModel(f, table));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setAccessibleName(f.name + QStringLiteral(" - tabela"));
-    for (int r = 0; r < f.rows(); ++r) {
-        const QStringList cells = f.rowTexts(r);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            if (c > 0 && c <= f.series.size())
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r, c, item);
-        }
-    }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Sized from the first rows: the widths of a long list's first screenful.
+    table->horizontalHeader()->setResizeContentsPrecision(50);
     table->resizeColumnsToContents();
     return table;
 }
 
-void TFrmPainel::showFigures()
+void TFrmPainel::showFigure(int index)
 {
-    const int current = Abas->currentIndex();
-    while (Abas->count() > 0) {
-        QWidget *page = Abas->widget(0);
-        Abas->removeTab(0);
-        delete page;
+    const Figure &f = m_figures[size_t(index)];
+    QWidget *page = Abas->widget(index);
+    QLayout *column = page->layout();
+    while (QLayoutItem *old = column->takeAt(0)) {
+        delete old->widget();
+        delete old;
     }
-    for (const Figure &f : m_figures) {
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        QTableWidget *table = makeTable(f);
-        if (QChart *chart = makeChart(f)) {
-            auto *splitter = new QSplitter(Qt::Vertical, page);
-            auto *view = new QChartView(chart, splitter);
-            view->setRenderHint(QPainter::Antialiasing);
-            view->setAccessibleName(f.name);
-            view->setAccessibleDescription(
-                QStringLiteral("Gráfico de barras; os números estão na tabela abaixo"));
-            // Tab reaches the table right after the chart.
-            view->setFocusPolicy(Qt::StrongFocus);
-            splitter->addWidget(view);
-            splitter->addWidget(table);
-            view->setMinimumHeight(260);
-            splitter->setStretchFactor(0, 3);
-            splitter->setStretchFactor(1, 2);
-            splitter->setSizes({380, 200});
-            column->addWidget(splitter);
-        } else {
-            column->addWidget(table);
-        }
-        // Short tab texts: the chart's title carries the period.
-        QString tab = f.name;
-        tab = tab.left(tab.indexOf(QLatin1String(" (")) < 0 ? tab.size()
-                                                             : tab.indexOf(QLatin1String(" (")));
-        Abas->addTab(page, tab);
+    QTableView *table = makeTable(f);
+    if (QChart *chart = makeChart(f)) {
+        auto *splitter = new QSplitter(Qt::Vertical, page);
+        auto *view = new QChartView(chart, splitter);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setAccessibleName(f.name);
+        view->setAccessibleDescription(
+            QStringLiteral("Gráfico de barras; os números estão na tabela abaixo"));
+        // Tab reaches the table right after the chart.
+        view->setFocusPolicy(Qt::StrongFocus);
+        splitter->addWidget(view);
+        splitter->addWidget(table);
+        view->setMinimumHeight(260);
+        splitter->setStretchFactor(0, 3);
+        splitter->setStretchFactor(1, 2);
+        splitter->setSizes({380, 200});
+        column->addWidget(splitter);
+    } else {
+        table->setParent(page);
+        column->addWidget(table);
     }
-    if (current >= 0 && current < Abas->count())
-        Abas->setCurrentIndex(current);
+    // Short tab texts: the chart's title carries the period.
+    const qsizetype cut = f.name.indexOf(QLatin1String(" ("));
+    Abas->setTabText(index, cut < 0 ? f.name : f.name.left(cut));
 }
 
 bool TFrmPainel::exportCurrent(const QString &path)
@@ -231,16 +414,22 @@ void TFrmPainel::BtnExportarClick()
 
 void TFrmPainel::BtnImprimirClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setDocName(windowTitle());
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Zendra II - Painel - Visualizar impressão"));
-    const QString heading = QStringLiteral("Zendra II - Painel - %1")
-                                .arg(today().toString(QStringLiteral("dd/MM/yyyy")));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, heading](QPrinter *p) { paintPanel(*p, m_figures, heading); });
-    preview.exec();
+    printing::PageStore pages;
+    pages.reset(panelPages(m_figures, panelHeading(today())));
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+    }
+    if (m_preview)
+        m_preview->close();
+    auto *window = new printing::PreviewWindow(this);
+    window->setObjectName(QStringLiteral("FrmPainelImpressao"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Zendra II - Painel - Visualizar impressão"));
+    window->setPrinter(m_printer.get());
+    window->showPages(std::move(pages));
+    m_preview = window;
+    window->showMaximized();
 }
 
 } // namespace dashboard

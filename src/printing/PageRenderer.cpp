@@ -79,6 +79,13 @@ void PageRenderer::drawPage(const PreparedPage &page)
             drawQrCode(item.text, QRectF(at, m_origin + QPointF(item.x2, item.y2) * m_scale));
             continue;
         }
+        if (item.kind == ItemKind::Picture) {
+            const QImage image = pictureOf(item);
+            if (!image.isNull())
+                m_painter.drawImage(QRectF(at, m_origin + QPointF(item.x2, item.y2) * m_scale),
+                                    image);
+            continue;
+        }
         if (item.text.isEmpty())
             continue;
         drawText(item, at);

@@ -24,6 +24,7 @@ enum Flags : quint8
     withEnd = 32, // x2, y2 and line width follow
     qrItem = 64,
     barCodeItem = 128,
+    picture = qrItem | barCodeItem, // no item is both
 };
 
 void putVarint(QByteArray &out, quint32 v)
@@ -187,6 +188,8 @@ QByteArray pack(const PreparedPage &page, Deflater &deflater, QByteArray &raw, b
             flags |= barCodeItem;
         else if (item.kind == ItemKind::QrCode)
             flags |= qrItem;
+        else if (item.kind == ItemKind::Picture)
+            flags |= picture;
         if (item.font != font)
             flags |= newFont;
         if (item.color != colour)
@@ -260,10 +263,11 @@ PreparedPage unpack(const QByteArray &packed, QByteArray &buffer)
     QRgb colour = 0xff000000;
     for (PageItem &item : page.items) {
         const quint8 flags = in.raw<quint8>();
-        item.kind = (flags & lineItem)      ? ItemKind::Line
-                    : (flags & qrItem)      ? ItemKind::QrCode
-                    : (flags & barCodeItem) ? ItemKind::BarCode
-                                            : ItemKind::Text;
+        item.kind = (flags & lineItem)                      ? ItemKind::Line
+                    : (flags & picture) == picture  ? ItemKind::Picture
+                    : (flags & qrItem)                      ? ItemKind::QrCode
+                    : (flags & barCodeItem)                 ? ItemKind::BarCode
+                                                            : ItemKind::Text;
         item.anchor = Anchor((flags >> anchorShift) & 3);
         if (flags & newFont)
             font = in.raw<quint16>();

@@ -21,6 +21,7 @@ namespace {
 constexpr char magic[8] = {'Z', 'E', 'N', 'D', 'P', 'A', 'G', 'S'};
 constexpr qint64 maxFileSize = qint64(1) << 30;
 constexpr quint32 maxStringBytes = 1 << 16;
+constexpr quint32 maxPictureBytes = 1 << 24; // a chart's PNG, in base64
 constexpr quint32 maxFonts = 256;
 // Smallest encodings, so that counts can be checked against what is left.
 constexpr quint32 minFontBytes = 4 + 8 + 1;
@@ -53,6 +54,7 @@ bool knownKind(quint8 kind)
     case ItemKind::Line:
     case ItemKind::QrCode:
     case ItemKind::BarCode:
+    case ItemKind::Picture:
         return true;
     }
     return false;
@@ -224,10 +226,10 @@ public:
             fail();
         return v;
     }
-    QString str()
+    QString str(quint32 limit = maxStringBytes)
     {
         const quint32 n = u32();
-        if (n > maxStringBytes)
+        if (n > limit)
             fail();
         const char *p = take(n);
         charge(stringCost(n));
@@ -351,9 +353,10 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
     if (head.size() < qsizetype(sizeof magic) + 4)
         throw PrintError(damaged);
     const quint32 fileVersion = qFromLittleEndian<quint32>(head.constData() + sizeof magic);
-    if (fileVersion != version)
+    // Every earlier version is read still: each only added to the one before.
+    if (fileVersion < 1 || fileVersion > version)
         throw PrintError(tr("O arquivo de páginas \"%1\" é da versão %2 do formato; este programa "
-                            "lê somente a versão %3.")
+                            "lê somente as versões 1 a %3.")
                              .arg(fileName)
                              .arg(fileVersion)
                              .arg(version));
@@ -418,7 +421,8 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
         for (PageItem &item : page.items) {
             const quint8 kind = r.u8();
             const quint8 anchor = r.u8();
-            if (!knownKind(kind) || anchor > quint8(Anchor::Right))
+            if (!knownKind(kind) || anchor > quint8(Anchor::Right) ||
+                (kind == quint8(ItemKind::Picture) && fileVersion < 2))
                 r.fail();
             item.kind = ItemKind(kind);
             item.anchor = Anchor(anchor);
@@ -433,7 +437,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
             item.lineWidth = r.coordinate();
             if (item.lineWidth > maxLineWidth)
                 r.fail();
-            item.text = r.str();
+            item.text = r.str(item.kind == ItemKind::Picture ? maxPictureBytes : maxStringBytes);
         }
         store.append(page);
     }

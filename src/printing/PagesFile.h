@@ -18,7 +18,8 @@ namespace printing {
 // at a time, and only one page is ever unpacked.
 namespace pagesfile {
 
-inline constexpr quint32 version = 1;
+// 2: picture items (charts); files of version 1 are read as they always were.
+inline constexpr quint32 version = 2;
 inline constexpr char suffix[] = "zpg";
 
 // The most memory a loaded file may take: a file claiming more pages, items

@@ -158,6 +158,7 @@ private:
     void line(const PageItem &item);
     void barCode(const PageItem &item);
     void qrCode(const PageItem &item);
+    void image(const PageItem &item);
     void picture(const Glyph &g, const Face &f, QRgb colour, double x, double baseline);
     void beginText();
     void endText();
@@ -181,7 +182,7 @@ private:
     std::vector<Face> m_faces;
     std::vector<std::unique_ptr<PdfFont>> m_fonts;
     QHash<QString, int> m_fontByName;
-    QHash<QString, int> m_pictures; // object of each picture, by glyph, size and colour
+    QHash<QString, int> m_pictures; // object of each picture: by glyph, size and colour, or by its PNG
     std::vector<qint64> m_offsets;
     std::vector<int> m_pageObjects;
     qint64 m_written = 0;
@@ -385,6 +386,8 @@ void PdfWriter::Impl::addPage(const PreparedPage &page)
             barCode(item);
         else if (item.kind == ItemKind::QrCode)
             qrCode(item);
+        else if (item.kind == ItemKind::Picture)
+            image(item);
         else if (!item.text.isEmpty())
             text(item);
     }
@@ -506,6 +509,50 @@ void PdfWriter::Impl::qrCode(const PageItem &item)
 
 // Laid out from the fonts' design advances, as on screen and on paper; one
 // text command for each run of glyphs of one font (almost always the whole item).
+// A picture item as an image of its own, written once however often it is drawn.
+void PdfWriter::Impl::image(const PageItem &item)
+{
+    const QString key = QStringLiteral("picture|") + item.text;
+    int object = m_pictures.value(key, 0);
+    if (!object) {
+        QImage picture = pictureOf(item);
+        if (picture.isNull())
+            return;
+        // Transparent parts print on white, as on the paper.
+        QImage rgb(picture.size(), QImage::Format_RGB888);
+        rgb.fill(Qt::white);
+        {
+            QPainter p(&rgb);
+            p.drawImage(0, 0, picture);
+        }
+        QByteArray pixels;
+        pixels.reserve(rgb.width() * rgb.height() * 3);
+        for (int row = 0; row < rgb.height(); ++row)
+            pixels.append(reinterpret_cast<const char *>(rgb.constScanLine(row)),
+                          rgb.width() * 3);
+        std::string dict = "/Type /XObject /Subtype /Image /Width ";
+        appendInt(dict, rgb.width());
+        dict += " /Height ";
+        appendInt(dict, rgb.height());
+        dict += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+        object = newObject();
+        writeStream(object, dict, pixels);
+        m_pictures.insert(key, object);
+    }
+    endText();
+    m_content += "q ";
+    appendNumber(m_content, (item.x2 - item.x) / mmPerPoint, 3);
+    m_content += " 0 0 ";
+    appendNumber(m_content, (item.y2 - item.y) / mmPerPoint, 3);
+    m_content += ' ';
+    appendNumber(m_content, item.x / mmPerPoint);
+    m_content += ' ';
+    appendNumber(m_content, pageY(item.y2));
+    m_content += " cm /Im";
+    appendInt(m_content, object);
+    m_content += " Do Q\n";
+}
+
 void PdfWriter::Impl::text(const PageItem &item)
 {
     Face &f = face(item.font);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <vector>
@@ -28,6 +29,9 @@ enum class ItemKind : quint8
     // A Code 128 of the item's text, its bars filling the box from (x, y) to
     // (x2, y2). Numbered apart so that other kinds can take the free values.
     BarCode = 3,
+    // A picture (a chart) filling the box from (x, y) to (x2, y2): the item's
+    // text is the picture as PNG, in base64.
+    Picture = 4,
 };
 
 // Where a text's x lies: its left edge, its centre or its right edge.
@@ -55,6 +59,11 @@ struct PageItem
 
     bool operator==(const PageItem &other) const = default;
 };
+
+// A picture item of image, drawn into the box of the given corners (mm).
+PageItem pictureItem(const QImage &image, double x, double y, double x2, double y2);
+// The image of a picture item (null when its text is not one).
+QImage pictureOf(const PageItem &item);
 
 struct PreparedPage
 {

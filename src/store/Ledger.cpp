@@ -83,6 +83,18 @@ QVariant orNull(const std::optional<Cents> &v)
 }
 } // namespace
 
+const QString &sumsSelect()
+{
+    static const QString sql =
+        QStringLiteral("SELECT f.Controle, SUM(COALESCE(c.Valor, p.Valor)) AS cobrado, "
+                       "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 0 "
+                       "ELSE COALESCE(c.Multa, p.Multa) END) AS multadia, "
+                       "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 1 ELSE 0 END) "
+                       "AS semprecos, COUNT(c.Cont) AS cobrados") +
+        QLatin1String(chargedFilms);
+    return sql;
+}
+
 bool Ledger::pricesSet()
 {
     if (!available())
@@ -207,13 +219,7 @@ std::unordered_map<qint64, Sums> Ledger::sumsBetween(qint64 first, qint64 last)
 {
     std::unordered_map<qint64, Sums> sums;
     for (const auto &r : select(
-             QStringLiteral("SELECT f.Controle, SUM(COALESCE(c.Valor, p.Valor)), "
-                            "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 0 "
-                            "ELSE COALESCE(c.Multa, p.Multa) END), "
-                            "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 1 ELSE 0 END), "
-                            "COUNT(c.Cont)") +
-                 QLatin1String(chargedFilms) +
-                 QStringLiteral(" WHERE f.Controle BETWEEN ? AND ? GROUP BY f.Controle"),
+             sumsSelect() + QStringLiteral(" WHERE f.Controle BETWEEN ? AND ? GROUP BY f.Controle"),
              {first, last}, {Type::Int, Type::Int, Type::Int, Type::Int, Type::Int})) {
         Sums &s = sums[r[0].toLongLong()];
         s.charge = r[1].toLongLong();

@@ -97,6 +97,11 @@ struct Balance
 // The one rule for what a rental owes, used by every window, list and tool.
 Balance balance(const Sums &sums, const QDate &dataPrev, const QDate &dataDevol,
                 const QDate &today);
+// The select behind Sums, one row per rental with films, to be followed by a
+// WHERE on f.Controle and "GROUP BY f.Controle": Controle, then cobrado
+// (charge), multadia (fine per day), semprecos (unpriced) and cobrados
+// (charged), on both engines. Payments are summed apart.
+const QString &sumsSelect();
 
 // Everything the payment window shows for one rental.
 struct Statement

@@ -5,15 +5,17 @@
 #include "ProgramDir.h"
 #include "app/UnitMenu.h"
 #include "dashboard/UnitPainel.h"
+#include "preview/PreviewWindow.h"
 #include "store/DataWatch.h"
 
 #include <QChartView>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -33,6 +35,20 @@ void buildShop(const ProgramDir &dir)
                             "(1, 1, 'ALIEN'), (2, 1, 'ALIEN'), (2, 2, 'BATMAN')"));
 }
 
+// Shows the panel and waits until every figure has been read.
+void showRead(dashboard::TFrmPainel &panel)
+{
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.reading(), 20000);
+    QVERIFY2(panel.LblSituacao->text().isEmpty(), qPrintable(panel.LblSituacao->text()));
+}
+
+QString cell(const QTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
 QString binDir()
 {
     return qEnvironmentVariable("ZENDRA_BIN_DIR");
@@ -48,9 +64,32 @@ private slots:
     void windowShowsEveryFigureNamedWithItsTable();
     void periodAndExportFollowTheTab();
     void f3OpensThePanelFromTheMainWindow();
+    void printsThroughTheReportPreview();
     void toolPrintsThePanelAsA4Pages();
     void keepsUpWithAnotherCountersCommits();
+    void closingStopsTheReading();
 };
+
+// Hidden at once: whatever the reading had sent is dropped, nothing fills in.
+void TestPanel::closingStopsTheReading()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.today = [] { return QDate(2027, 1, 10); };
+    panel.show();
+    QVERIFY(panel.reading());
+    panel.hide();
+    QVERIFY(!panel.reading());
+    QTest::qWait(500);
+    for (const dashboard::Figure &f : panel.figures())
+        QCOMPARE(f.rows(), 0);
+    // Shown again: read afresh.
+    showRead(panel);
+    QCOMPARE(panel.figures()[0].rows(), 30);
+}
 
 void TestPanel::keepsUpWithAnotherCountersCommits()
 {
@@ -61,10 +100,9 @@ void TestPanel::keepsUpWithAnotherCountersCommits()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.watch({&mine.DtsAlug1, &mine.DtsAlugFilm1});
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    auto members = [&] { return panel.Abas->widget(4)->findChild<QTableWidget *>(); };
-    QCOMPARE(members()->rowCount(), 0);
+    showRead(panel);
+    auto members = [&] { return panel.Abas->widget(6)->findChild<QTableView *>(); };
+    QCOMPARE(members()->model()->rowCount(), 0);
 
     TDTModulo other;
     dir.openOther(other);
@@ -73,8 +111,8 @@ void TestPanel::keepsUpWithAnotherCountersCommits()
     other.TblAlug1.fieldByName(QStringLiteral("Data")).setValue(QDate::currentDate());
     other.TblAlug1.post();
     dir.catchUp(mine);
-    QTRY_COMPARE_WITH_TIMEOUT(members()->rowCount(), 1, 5000);
-    QCOMPARE(members()->item(0, 0)->text(), QStringLiteral("BIA"));
+    QTRY_COMPARE_WITH_TIMEOUT(members()->model()->rowCount(), 1, 5000);
+    QCOMPARE(cell(members(), 0, 0), QStringLiteral("BIA"));
 }
 
 void TestPanel::windowShowsEveryFigureNamedWithItsTable()
@@ -85,17 +123,16 @@ void TestPanel::windowShowsEveryFigureNamedWithItsTable()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.today = [] { return QDate(2027, 1, 10); };
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    showRead(panel);
     QCOMPARE(panel.windowTitle(), QStringLiteral("Zendra II - Painel"));
-    QCOMPARE(panel.Abas->count(), 8);
+    QCOMPARE(panel.Abas->count(), dashboard::figureCount);
     for (int i = 0; i < panel.Abas->count(); ++i) {
         const dashboard::Figure &f = panel.figures()[size_t(i)];
         QWidget *page = panel.Abas->widget(i);
-        auto *table = page->findChild<QTableWidget *>();
+        auto *table = page->findChild<QTableView *>();
         QVERIFY(table);
         QCOMPARE(table->accessibleName(), f.name + QStringLiteral(" - tabela"));
-        QCOMPARE(table->rowCount(), f.rows());
+        QCOMPARE(table->model()->rowCount(), f.rows());
         auto *view = page->findChild<QChartView *>();
         QCOMPARE(view != nullptr, !f.series.isEmpty());
         if (view) {
@@ -104,11 +141,11 @@ void TestPanel::windowShowsEveryFigureNamedWithItsTable()
         }
     }
     // The month of the late return: one late, on the row of março.
-    auto *months = panel.Abas->widget(1)->findChild<QTableWidget *>();
-    QCOMPARE(months->item(1, 0)->text(), QStringLiteral("mar/2026"));
-    QCOMPARE(months->item(1, 2)->text(), QStringLiteral("1"));
-    QCOMPARE(months->item(11, 0)->text(), QStringLiteral("jan/2027"));
-    QCOMPARE(months->item(11, 3)->text(), QStringLiteral("1"));
+    auto *months = panel.Abas->widget(1)->findChild<QTableView *>();
+    QCOMPARE(cell(months, 1, 0), QStringLiteral("mar/2026"));
+    QCOMPARE(cell(months, 1, 2), QStringLiteral("1"));
+    QCOMPARE(cell(months, 11, 0), QStringLiteral("jan/2027"));
+    QCOMPARE(cell(months, 11, 3), QStringLiteral("1"));
 }
 
 void TestPanel::periodAndExportFollowTheTab()
@@ -119,16 +156,18 @@ void TestPanel::periodAndExportFollowTheTab()
     dashboard::TFrmPainel panel;
     panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
     panel.today = [] { return QDate(2027, 1, 10); };
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    panel.Abas->setCurrentIndex(2); // top films
-    auto topFilms = [&] { return panel.Abas->widget(2)->findChild<QTableWidget *>(); };
-    QCOMPARE(topFilms()->rowCount(), 2);
+    showRead(panel);
+    panel.Abas->setCurrentIndex(4); // top films
+    auto topFilms = [&] { return panel.Abas->widget(4)->findChild<QTableView *>(); };
+    QCOMPARE(topFilms()->model()->rowCount(), 2);
     panel.CbxPeriodo->setCurrentIndex(0); // "Este mês"
     QCOMPARE(panel.period(), dashboard::Period::ThisMonth);
-    QCOMPARE(panel.Abas->currentIndex(), 2);
-    QCOMPARE(topFilms()->rowCount(), 1);
-    QCOMPARE(topFilms()->item(0, 0)->text(), QStringLiteral("ALIEN"));
+    // The titles follow at once, the numbers when read.
+    QCOMPARE(panel.Abas->currentIndex(), 4);
+    QCOMPARE(panel.figures()[4].name, QStringLiteral("Os 10 filmes mais alugados (Este mês)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.reading(), 20000);
+    QCOMPARE(topFilms()->model()->rowCount(), 1);
+    QCOMPARE(cell(topFilms(), 0, 0), QStringLiteral("ALIEN"));
 
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("filmes.csv"));
@@ -136,8 +175,8 @@ void TestPanel::periodAndExportFollowTheTab()
     panel.BtnExportar->click();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), panel.figures()[2].csv());
-    QVERIFY(panel.figures()[2].csv().contains("ALIEN;1;1;1;1,0"));
+    QCOMPARE(file.readAll(), panel.figures()[4].csv());
+    QVERIFY(panel.figures()[4].csv().contains("ALIEN;1;1;1;1,0"));
 }
 
 void TestPanel::f3OpensThePanelFromTheMainWindow()
@@ -152,8 +191,63 @@ void TestPanel::f3OpensThePanelFromTheMainWindow()
     auto *panel = menu.findChild<dashboard::TFrmPainel *>();
     QVERIFY(panel);
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(panel->Abas->count(), 8);
-    QCOMPARE(panel->Abas->widget(0)->findChild<QTableWidget *>()->rowCount(), 30);
+    QCOMPARE(panel->Abas->count(), dashboard::figureCount);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->reading(), 20000);
+    QCOMPARE(panel->Abas->widget(0)->findChild<QTableView *>()->model()->rowCount(), 30);
+}
+
+// "Imprimir…": the report engine's preview, each figure's page with its
+// chart as a picture above its table, and its PDF as the engine writes it.
+void TestPanel::printsThroughTheReportPreview()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dashboard::TFrmPainel panel;
+    panel.location = [&] { return dashboard::Location{dir.path(), dir.server()}; };
+    panel.today = [] { return QDate(2027, 1, 10); };
+    showRead(panel);
+    panel.BtnImprimir->click();
+    printing::PreviewWindow *preview = panel.preview();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    const printing::PreparedPages doc = preview->document();
+    QCOMPARE(doc.paper, QSizeF(210, 297));
+    // Each figure starts a page of its own; a long table goes on to the next.
+    size_t p = 0;
+    for (const dashboard::Figure &f : panel.figures()) {
+        const auto titled = [&](size_t page) {
+            return std::any_of(doc.pages[page].items.begin(), doc.pages[page].items.end(),
+                               [&](const printing::PageItem &item) { return item.text == f.name; });
+        };
+        while (p < doc.pages.size() && !titled(p))
+            ++p;
+        QVERIFY2(p < doc.pages.size(), qPrintable(f.name));
+        double pictureBottom = -1, tableTop = 1e9;
+        for (const printing::PageItem &item : doc.pages[p].items) {
+            if (item.kind == printing::ItemKind::Picture) {
+                QVERIFY(!printing::pictureOf(item).isNull());
+                pictureBottom = item.y2;
+            } else if (item.kind == printing::ItemKind::Text && item.text == f.labelHeader) {
+                tableTop = std::min(tableTop, item.y);
+            }
+        }
+        QCOMPARE(pictureBottom >= 0, !f.series.isEmpty());
+        QVERIFY2(pictureBottom < tableTop, qPrintable(f.name));
+    }
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("painel.pdf"));
+    preview->exportPdf(pdf);
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY(images.waitForFinished());
+    // Two header lines, then one line per chart.
+    int charts = 0;
+    for (const dashboard::Figure &f : panel.figures())
+        charts += f.series.isEmpty() ? 0 : 1;
+    QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split('\n').size(),
+             2 + charts);
+    preview->close();
 }
 
 void TestPanel::toolPrintsThePanelAsA4Pages()
@@ -175,12 +269,13 @@ void TestPanel::toolPrintsThePanelAsA4Pages()
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished());
     const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-    QVERIFY2(meta.contains(QStringLiteral("595 x 842 pts (A4)")), qPrintable(meta));
+    QVERIFY2(meta.contains(QStringLiteral(" pts (A4)")), qPrintable(meta));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished());
     const QString body = QString::fromUtf8(text.readAllStandardOutput());
     for (const char *part : {"Aluguéis por mês (últimos 12 meses)", "Os 10 filmes mais alugados",
+                             "Receita por mês", "Débitos em aberto no fim do mês",
                              "Filmes alugados por gênero", "ALIEN", "Sócios sem aluguel há 6 meses"})
         QVERIFY2(body.contains(QString::fromUtf8(part)), part);
 

@@ -2,6 +2,7 @@
 // file and its damage, and drawing a prepared page.
 
 #include "printing/PageRenderer.h"
+#include "printing/PdfWriter.h"
 #include "printing/PageStore.h"
 #include "printing/PagesFile.h"
 #include "printing/Pagination.h"
@@ -9,7 +10,9 @@
 #include "printing/ReportBuilder.h"
 #include "reports/ListReport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -24,6 +27,17 @@ constexpr double titleHeight = 24.08;
 constexpr double headerHeight = 12.17;
 constexpr double detailHeight = 5.29;
 constexpr double footerHeight = 33.34;
+
+// A picture whose left half is vermilion and right half blue.
+QImage halves()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(QColor(0x00, 0x72, 0xB2));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.setPixelColor(x, y, QColor(0xD5, 0x5E, 0x00));
+    return image;
+}
 
 PreparedPages sampleDocument()
 {
@@ -65,6 +79,7 @@ PreparedPages sampleDocument()
     qr.x2 = qr.y2 = 60;
     qr.text = QStringLiteral("00020126330014br.gov.bcb.pix");
     doc.pages.back().items.push_back(qr);
+    doc.pages.back().items.push_back(pictureItem(halves(), 20, 100, 100, 140));
     return doc;
 }
 
@@ -181,6 +196,8 @@ private slots:
     void pagesFileRefusesEveryTruncation();
     void pagesFileSurvivesRandomDamage();
     void pagesFileNamesMissingFile();
+    void pagesFileReadsVersionOne();
+    void picturesDrawnOnPaperAndInPdf();
     void pageStoreGivesPagesBackExactly_data();
     void pageStoreGivesPagesBackExactly();
 
@@ -467,8 +484,15 @@ void TestPagination::pagesFileRefusesBadInput_data()
                                            24)
                              << "não é um arquivo de páginas";
     QByteArray otherVersion = good;
-    otherVersion[8] = 2;
-    QTest::newRow("other version") << otherVersion << "versão 2";
+    otherVersion[8] = 3;
+    QTest::newRow("other version") << otherVersion << "versão 3";
+    // Version 1 had no pictures.
+    QByteArray olderWithPicture = good;
+    olderWithPicture[8] = 1;
+    qToLittleEndian(qChecksum(QByteArrayView(olderWithPicture).chopped(2)),
+                    olderWithPicture.data() + olderWithPicture.size() - 2);
+    QTest::newRow("picture in a version 1 file")
+        << olderWithPicture << "incompleto ou danificado";
     QTest::newRow("magic only") << good.left(8) << "incompleto ou danificado";
     QTest::newRow("cut in the middle") << good.left(good.size() / 2) << "incompleto ou danificado";
     QTest::newRow("one byte short") << good.left(good.size() - 1) << "incompleto ou danificado";
@@ -529,6 +553,54 @@ void TestPagination::pagesFileNamesMissingFile()
     } catch (const PrintError &e) {
         QVERIFY(e.message().startsWith(QStringLiteral("Não foi possível abrir")));
     }
+}
+
+// A file written before pictures came is read as it always was.
+void TestPagination::pagesFileReadsVersionOne()
+{
+    PreparedPages doc = sampleDocument();
+    doc.pages.back().items.pop_back(); // the picture
+    QByteArray bytes = pagesfile::encode(doc);
+    bytes[8] = 1;
+    qToLittleEndian(qChecksum(QByteArrayView(bytes).chopped(2)), bytes.data() + bytes.size() - 2);
+    QVERIFY(pagesfile::decode(bytes, QStringLiteral("antigo.zpg")) == doc);
+}
+
+// The picture's halves where its box is, on a page drawn by the renderer
+// and on the PDF's page as poppler draws it.
+void TestPagination::picturesDrawnOnPaperAndInPdf()
+{
+    const PreparedPages doc = sampleDocument();
+    const auto looksRight = [](const QImage &page, double pixelsPerMm) {
+        const QColor left = page.pixelColor(int(40 * pixelsPerMm), int(120 * pixelsPerMm));
+        const QColor right = page.pixelColor(int(80 * pixelsPerMm), int(120 * pixelsPerMm));
+        const QColor outside = page.pixelColor(int(110 * pixelsPerMm), int(120 * pixelsPerMm));
+        return qAbs(left.red() - 0xD5) < 12 && qAbs(left.blue() - 0x00) < 12 &&
+               qAbs(right.red() - 0x00) < 12 && qAbs(right.blue() - 0xB2) < 12 &&
+               outside == QColor(Qt::white);
+    };
+    QImage image(840, 1188, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PageRenderer(painter, doc, 4.0).drawPage(doc.pages.back());
+    }
+    QVERIFY(looksRight(image, 4.0));
+
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("figura.pdf"));
+    writePdf(doc, pdf);
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                  QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"),
+                  QStringLiteral("-png"), pdf, tmp.filePath(QStringLiteral("p"))});
+    QVERIFY(raster.waitForFinished(60000));
+    QCOMPARE(raster.exitCode(), 0);
+    const QStringList made = QDir(tmp.path()).entryList({QStringLiteral("p*.png")});
+    QCOMPARE(made.size(), 1);
+    const QImage page(tmp.filePath(made.first()));
+    QVERIFY(looksRight(page, 72 / 25.4));
 }
 
 void TestPagination::rendererAnchorsText()

@@ -121,10 +121,8 @@ int run(Options o)
     dashboard::Figures figures({o.directory, o.server});
     const auto all = figures.all(o.period, today);
     QString error;
-    const int pages = dashboard::writePanelPdf(
-        o.output, all,
-        QStringLiteral("Zendra II - Painel - %1").arg(today.toString(QStringLiteral("dd/MM/yyyy"))),
-        &error);
+    const int pages =
+        dashboard::writePanelPdf(o.output, all, dashboard::panelHeading(today), &error);
     if (pages < 0) {
         say(error);
         return 1;

@@ -11,6 +11,7 @@
 
 #define ZENDRA_LIBPQ_FUNCTIONS(X)                                                            \
     X(PQbackendPID)                                                                          \
+    X(PQcancel)                                                                              \
     X(PQclear)                                                                               \
     X(PQcmdTuples)                                                                           \
     X(PQconnectPoll)                                                                         \
@@ -27,8 +28,10 @@
     X(PQfinish)                                                                              \
     X(PQflush)                                                                               \
     X(PQfname)                                                                               \
+    X(PQfreeCancel)                                                                          \
     X(PQfreemem)                                                                             \
     X(PQftype)                                                                               \
+    X(PQgetCancel)                                                                           \
     X(PQgetCopyData)                                                                         \
     X(PQgetResult)                                                                           \
     X(PQgetisnull)                                                                           \
@@ -77,6 +80,7 @@ QString libpqProblem();
 // LibPq.cpp fills the table under the functions' own names.
 #ifndef ZENDRA_LIBPQ_TABLE_ONLY
 #define PQbackendPID ::store::pg::libpq().PQbackendPID
+#define PQcancel ::store::pg::libpq().PQcancel
 #define PQclear ::store::pg::libpq().PQclear
 #define PQcmdTuples ::store::pg::libpq().PQcmdTuples
 #define PQconnectPoll ::store::pg::libpq().PQconnectPoll
@@ -93,8 +97,10 @@ QString libpqProblem();
 #define PQfinish ::store::pg::libpq().PQfinish
 #define PQflush ::store::pg::libpq().PQflush
 #define PQfname ::store::pg::libpq().PQfname
+#define PQfreeCancel ::store::pg::libpq().PQfreeCancel
 #define PQfreemem ::store::pg::libpq().PQfreemem
 #define PQftype ::store::pg::libpq().PQftype
+#define PQgetCancel ::store::pg::libpq().PQgetCancel
 #define PQgetCopyData ::store::pg::libpq().PQgetCopyData
 #define PQgetResult ::store::pg::libpq().PQgetResult
 #define PQgetisnull ::store::pg::libpq().PQgetisnull

@@ -344,6 +344,20 @@ QString Connection::checkConnInfo(const QString &conninfo)
     return QString();
 }
 
+std::function<void()> Connection::canceller() const
+{
+    if (!isOpen())
+        return [] {};
+    // The functions are taken now: the call may come from another thread.
+    const auto send = PQcancel;
+    const std::shared_ptr<PGcancel> cancel(PQgetCancel(m_conn), PQfreeCancel);
+    return [cancel, send] {
+        char why[256];
+        if (cancel)
+            send(cancel.get(), why, int(sizeof why));
+    };
+}
+
 bool Connection::isOpen() const
 {
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;

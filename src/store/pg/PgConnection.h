@@ -69,6 +69,10 @@ public:
     void requireOpenNow() const;
     bool isOpen() const;
     void close();
+    // Made while the link is open, to be called from any thread: asks the
+    // server to stop what this session runs then (its statement fails).
+    // Nothing once the link has been made again.
+    std::function<void()> canceller() const;
 
     Result exec(const QString &sql, const QVariantList &params = {});
     // Several statements without values in one go (set-up scripts); the
