@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "dashboard/UnitPainel.h"
 #include "labels/LabelWindow.h"
+#include "money/MoneyParts.h"
 #include "money/ReceiptActions.h"
 #include "money/UnitDebitos.h"
 #include "money/UnitPagamentosDia.h"
@@ -220,6 +221,8 @@ void TFrmMenu::Painel1Click()
         };
         m_panel->watch({&DTModulo->DtsSocio1, &DTModulo->DtsFilme1, &DTModulo->DtsAlug1,
                         &DTModulo->DtsAlugFilm1});
+        // Payments and prices are no data set's: the money windows' own check.
+        money::followChanges(m_panel, [panel = m_panel] { panel->refreshFigures(); });
     }
     m_panel->show();
     m_panel->raise();

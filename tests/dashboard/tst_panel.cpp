@@ -7,6 +7,7 @@
 #include "dashboard/UnitPainel.h"
 #include "preview/PreviewWindow.h"
 #include "store/DataWatch.h"
+#include "store/Ledger.h"
 
 #include <QChartView>
 #include <QComboBox>
@@ -64,6 +65,7 @@ private slots:
     void windowShowsEveryFigureNamedWithItsTable();
     void periodAndExportFollowTheTab();
     void f3OpensThePanelFromTheMainWindow();
+    void aPaymentAtAnotherCounterShowsInTheOpenPanel();
     void printsThroughTheReportPreview();
     void toolPrintsThePanelAsA4Pages();
     void keepsUpWithAnotherCountersCommits();
@@ -194,6 +196,46 @@ void TestPanel::f3OpensThePanelFromTheMainWindow()
     QCOMPARE(panel->Abas->count(), dashboard::figureCount);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->reading(), 20000);
     QCOMPARE(panel->Abas->widget(0)->findChild<QTableView *>()->model()->rowCount(), 30);
+}
+
+// A payment is no rental: the panel opened from the main window reads its
+// figures again when the money tables change, as the money windows do.
+void TestPanel::aPaymentAtAnotherCounterShowsInTheOpenPanel()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    buildShop(dir);
+    dir.openModule();
+    TFrmMenu menu;
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QTest::keyClick(&menu, Qt::Key_F3);
+    auto *panel = menu.findChild<dashboard::TFrmPainel *>();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->reading(), 20000);
+    auto paidWithPix = [&] { // R$ 3,00 in a "Pix" column
+        for (const QTableView *table : panel->findChildren<QTableView *>()) {
+            const QAbstractItemModel *model = table->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (model->headerData(c, Qt::Horizontal).toString() != QStringLiteral("Pix"))
+                    continue;
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (cell(table, r, c).endsWith(QStringLiteral("3,00")))
+                        return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(!paidWithPix());
+
+    const auto other = dir.ledger(); // another counter's connection
+    store::money::Price none, price;
+    none.categoria = price.categoria = QStringLiteral("Catálogo");
+    price.valor = 300;
+    other->setPrices({{none, price}});
+    other->pay({2, 300, QStringLiteral("Pix"), std::nullopt});
+    QTRY_VERIFY_WITH_TIMEOUT(paidWithPix(), 10000);
 }
 
 // "Imprimir…": the report engine's preview, each figure's page with its
