@@ -5,6 +5,7 @@
 #include "BenchShop.h"
 #include "counter/CounterWindow.h"
 #include "store/CounterStore.h"
+#include "store/sqlite/Engine.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ const QString &shop()
 std::unique_ptr<counter::CounterWindow> counterWithMember()
 {
     auto window = std::make_unique<counter::CounterWindow>();
-    window->useShop(std::make_unique<store::CounterStore>(shop(), QString()));
+    window->useShop(std::make_unique<store::CounterStore>(*store::sqlite::engineFor(shop())));
     window->show();
     window->ScanBox->setText(QStringLiteral("S2"));
     window->scanEntered();
@@ -69,7 +70,7 @@ void BM_ScanFilm(benchmark::State &state)
 // The store's one statement for the film and its count, without the window.
 void BM_StoreFilm(benchmark::State &state)
 {
-    store::CounterStore store(shop(), QString());
+    store::CounterStore store(*store::sqlite::engineFor(shop()));
     std::mt19937 rng(11);
     for (auto _ : state)
         benchmark::DoNotOptimize(store.film(1 + rng() % films));

@@ -5,6 +5,7 @@
 #include "BenchShop.h"
 #include "store/Clock.h"
 #include "store/Ledger.h"
+#include "store/sqlite/FileLedger.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,7 @@ qint64 randomRental()
 
 void OwedByOne(benchmark::State &state)
 {
-    auto ledger = store::money::Ledger::forFiles(moneyShop().shop.path());
+    auto ledger = store::sqlite::openLedger(moneyShop().shop.path());
     const QDate today = store::today();
     for (auto _ : state)
         benchmark::DoNotOptimize(ledger->owedBy(randomRental(), today).owed);
@@ -150,7 +151,7 @@ void OwedByOneBareSql(benchmark::State &state)
 
 void DebtsFirstScreen(benchmark::State &state)
 {
-    auto ledger = store::money::Ledger::forFiles(moneyShop().shop.path());
+    auto ledger = store::sqlite::openLedger(moneyShop().shop.path());
     const QDate today = store::today();
     for (auto _ : state) {
         const auto debts = ledger->debts(std::nullopt, screenful, today);
@@ -178,7 +179,7 @@ void DebtsFirstScreenBareSql(benchmark::State &state)
 // The whole list, page by page as scrolling reads it, to its end.
 void DebtsWholeList(benchmark::State &state)
 {
-    auto ledger = store::money::Ledger::forFiles(moneyShop().shop.path());
+    auto ledger = store::sqlite::openLedger(moneyShop().shop.path());
     const QDate today = store::today();
     for (auto _ : state) {
         std::size_t count = 0;

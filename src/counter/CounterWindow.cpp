@@ -50,9 +50,9 @@ QPushButton *button(const QString &text, const QString &name)
 
 std::unique_ptr<store::CounterStore> openShop()
 {
-    if (!DTModulo)
+    if (!DTModulo || !DTModulo->TblAlug1.engine())
         throw store::DataError(QStringLiteral("Os dados da locadora não estão abertos"));
-    return std::make_unique<store::CounterStore>(DTModulo->directory(), DTModulo->server());
+    return std::make_unique<store::CounterStore>(*DTModulo->TblAlug1.engine());
 }
 
 CounterWindow::CounterWindow(std::shared_ptr<CounterMoney> money, QWidget *parent)

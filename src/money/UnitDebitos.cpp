@@ -39,11 +39,11 @@ TFrmDebitos::TFrmDebitos(QWidget *parent) : ui::Form(parent), m_model(new DebtsM
     // The member's phone (or e-mail) typed at the counter, so that a late
     // rental can be chased from this list.
     m_model->contactOf = [this](const QString &socio) {
-        if (!DTModulo)
+        if (!DTModulo || !DTModulo->TblAlug1.engine())
             return QString();
         if (!m_contacts)
             m_contacts =
-                std::make_unique<store::CounterStore>(DTModulo->directory(), DTModulo->server());
+                std::make_unique<store::CounterStore>(*DTModulo->TblAlug1.engine());
         const auto found = m_contacts->contactOfName(socio);
         if (!found)
             return QString();

@@ -10,13 +10,13 @@ void applyRentalFilter(store::Query &query, RentalFilter filter)
         query.setCondition(QString());
         break;
     case RentalFilter::Returned:
-        query.setCondition(QStringLiteral("DataDevol IS NOT NULL"));
+        query.setCondition(QStringLiteral("\"DataDevol\" IS NOT NULL"));
         break;
     case RentalFilter::Pending:
-        query.setCondition(QStringLiteral("DataDevol IS NULL"));
+        query.setCondition(QStringLiteral("\"DataDevol\" IS NULL"));
         break;
     case RentalFilter::Overdue:
-        query.setCondition(QStringLiteral("DataDevol IS NULL AND DataPrev < ?"),
+        query.setCondition(QStringLiteral("\"DataDevol\" IS NULL AND \"DataPrev\" < ?"),
                            {QVariant(store::today())});
         break;
     }

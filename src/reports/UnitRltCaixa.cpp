@@ -55,7 +55,7 @@ TRltCaixa::Day TRltCaixa::read() const
                          QString::fromLatin1(store::schema::rentalQuerySql),
                          store::schema::rentalQueryFields(), QStringLiteral("Controle"));
     rentals.setEngine(DTModulo->TblAlug1.engine());
-    rentals.setCondition(QStringLiteral("Data = ? OR DataDevol = ?"),
+    rentals.setCondition(QStringLiteral("\"Data\" = ? OR \"DataDevol\" = ?"),
                          {QVariant(day), QVariant(day)});
     rentals.open();
     store::Field &controle = rentals.fieldByName(QStringLiteral("Controle"));

@@ -112,18 +112,14 @@ std::vector<OpenRental> rentals(const SqlLink::Rows &rows)
 
 // The files the counter's statements read and write, and no more: a
 // connection attaches at most ten.
-QStringList counterFiles()
+std::vector<const TableDef *> counterTables()
 {
-    QStringList files;
-    for (const TableDef *def : {&schema::socio(), &schema::filme(), &schema::alug(),
-                                &schema::alugFilme(), &schema::copias(), &schema::contato()})
-        files << QString::fromLatin1(def->fileName);
-    return files;
+    return {&schema::socio(), &schema::filme(),  &schema::alug(),
+            &schema::alugFilme(), &schema::copias(), &schema::contato()};
 }
 } // namespace
 
-CounterStore::CounterStore(const QString &directory, const QString &server)
-    : m_link(server.isEmpty() ? openSqliteLink(directory, counterFiles()) : openServerLink(server))
+CounterStore::CounterStore(Engine &engine) : m_link(engine.openLink(counterTables()))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine.h"
 #include "SqlLink.h"
 
 #include <QDate>
@@ -82,8 +83,8 @@ struct RentalOutcome
 class CounterStore
 {
 public:
-    // The tables on `server` when it is set, otherwise in `directory`'s files.
-    CounterStore(const QString &directory, const QString &server);
+    // The shop's tables in engine's store, through a connection of its own.
+    explicit CounterStore(Engine &engine);
     ~CounterStore();
 
     std::optional<ShelfFilm> film(qint64 code);

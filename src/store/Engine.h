@@ -13,6 +13,14 @@
 
 namespace store {
 
+namespace money {
+class Ledger;
+}
+class SqlLink;
+namespace upgrade {
+struct Outcome;
+}
+
 // One open store: the shop's table files or its server database, through one
 // connection. Tables and queries get their backends from it and never ask
 // which kind it is; whatever differs between the two lives behind it.
@@ -28,8 +36,8 @@ public:
     // (columns, indexes, key). The data set sets its master link on it.
     virtual std::unique_ptr<Backend> openTable(const TableDef &def, const QString &dataSetName) = 0;
 
-    // A read-only SELECT over any tables of the store, written with
-    // unquoted names and ? marks; `keyField` identifies a row, `condition`
+    // A read-only SELECT over any tables of the store, written with quoted
+    // names and ? marks (SqlMarks.h); `keyField` identifies a row, `condition`
     // (program text, its own ? marks bound to `values`) filters the result.
     struct QueryDef
     {
@@ -63,11 +71,40 @@ public:
     };
     virtual std::unique_ptr<WaitGuard> waitScope(Wait wait) = 0;
 
-    // Program SQL text (names unquoted, values as ? marks numbered from
-    // `first`) in the engine's own form.
+    // Program SQL (quoted names, values as ? marks) with its marks in the
+    // engine's own form, numbered from `first`.
     virtual QString render(const QString &sql, int first = 1) const = 0;
     // A name of the program's tables or columns quoted for the engine.
     virtual QString quote(const QString &name) const = 0;
+
+    // The store's money tables (read-only on a read-only store).
+    virtual std::unique_ptr<money::Ledger> openLedger() = 0;
+    // Statements over `tables` (SqlLink.h) on a connection of its own, so
+    // that the data sets see its writes as another counter's.
+    virtual std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) = 0;
+
+    // Schema versions and upgrades (Upgrade.h). Where the store is, for
+    // messages: "A pasta ..." / "O servidor".
+    virtual QString place() const = 0;
+    // The four tables of the program are all there (an upgrade needs them).
+    virtual bool hasFirstFour() = 0;
+    // The store's schema version: 1 without TblVersao.
+    virtual int schemaVersion() = 0;
+    // Whether an upgrade takes a verified copy first (the files); the
+    // server's one transaction is its own safety.
+    virtual bool copiesBeforeUpgrade() const = 0;
+    // Rolls back what an upgrade cut short left behind, so that a copy
+    // taken next is whole.
+    virtual void settle() = 0;
+    // Runs the steps the store lacks; a store at or past the program's
+    // version is left as it is.
+    virtual upgrade::Outcome upgrade() = 0;
+    // Creates the tables of the newest schema in an empty store; refuses
+    // (DataError) when any exists, changing nothing.
+    virtual void createTables() = 0;
+    // Copies the table files of directory into this empty store, keeping
+    // every code (the server only).
+    virtual void copyFromFiles(const QString &directory) = 0;
 };
 
 using EnginePtr = std::shared_ptr<Engine>;

@@ -95,7 +95,7 @@ void FoldedKeys::written(Key key, const QVariant &text)
 
 void FoldedKeys::removed(Key key)
 {
-    m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha = ?"), {linha(key)});
+    m_sql->exec(QStringLiteral("DELETE FROM \"TblBusca\" WHERE \"Linha\" = ?"), {linha(key)});
 }
 
 FoldedKeys::Repair FoldedKeys::repair()
@@ -104,17 +104,17 @@ FoldedKeys::Repair FoldedKeys::repair()
     // In code order from where the last block stopped: a rebuild in blocks
     // reads each row once.
     const QString stale =
-        QStringLiteral("SELECT s.%1, CAST(s.%2 AS TEXT) FROM %3 s LEFT JOIN TblBusca b ON b.Linha "
-                       "= s.%1 * 2 + %4 WHERE s.%1 > CAST(? AS BIGINT) AND (b.Linha IS NULL OR b.Texto IS "
-                       "DISTINCT FROM CAST(s.%2 AS TEXT)) ORDER BY s.%1 LIMIT %5")
+        QStringLiteral("SELECT s.\"%1\", CAST(s.\"%2\" AS TEXT) FROM \"%3\" s LEFT JOIN \"TblBusca\" b ON b.\"Linha\" "
+                       "= s.\"%1\" * 2 + %4 WHERE s.\"%1\" > CAST(? AS BIGINT) AND (b.\"Linha\" IS NULL OR b.\"Texto\" IS "
+                       "DISTINCT FROM CAST(s.\"%2\" AS TEXT)) ORDER BY s.\"%1\" LIMIT %5")
             .arg(m_key, m_text, m_table, tag, QString::number(repairBlock));
     const QVariantList after{QVariant::fromValue(m_resumeAfter)};
     std::vector<QVariantList> rows = m_sql->rows(stale, after, 2);
     if (rows.empty()) {
         // Rows deleted behind the keys' back leave keys of their own.
-        const QString orphans = QStringLiteral("SELECT b.Linha FROM TblBusca b WHERE b.Linha % 2 "
-                                               "= %1 AND NOT EXISTS (SELECT 1 FROM %2 s WHERE "
-                                               "s.%3 = (b.Linha - %1) / 2) LIMIT 1")
+        const QString orphans = QStringLiteral("SELECT b.\"Linha\" FROM \"TblBusca\" b WHERE b.\"Linha\" % 2 "
+                                               "= %1 AND NOT EXISTS (SELECT 1 FROM \"%2\" s WHERE "
+                                               "s.\"%3\" = (b.\"Linha\" - %1) / 2) LIMIT 1")
                                     .arg(tag, m_table, m_key);
         if (m_sql->rows(orphans, {}, 1).empty()) {
             m_resumeAfter = firstKey;
@@ -127,8 +127,8 @@ FoldedKeys::Repair FoldedKeys::repair()
         // Read again under the write lock: nothing slips in between.
         rows = m_sql->rows(stale, after, 2);
         put(rows);
-        m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha % 2 = %1 AND NOT EXISTS "
-                                   "(SELECT 1 FROM %2 s WHERE s.%3 = (TblBusca.Linha - %1) / 2)")
+        m_sql->exec(QStringLiteral("DELETE FROM \"TblBusca\" WHERE \"Linha\" % 2 = %1 AND NOT EXISTS "
+                                   "(SELECT 1 FROM \"%2\" s WHERE s.\"%3\" = (\"TblBusca\".\"Linha\" - %1) / 2)")
                         .arg(tag, m_table, m_key),
                     {});
     });
@@ -160,7 +160,7 @@ bool FoldedKeys::repairTouched()
         m_sql->transaction([&] {
             // Read under the write lock: nothing slips in between.
             const std::vector<QVariantList> rows = m_sql->rows(
-                QStringLiteral("SELECT %1, CAST(%2 AS TEXT) FROM %3 WHERE %1 IN (%4)")
+                QStringLiteral("SELECT \"%1\", CAST(\"%2\" AS TEXT) FROM \"%3\" WHERE \"%1\" IN (%4)")
                     .arg(m_key, m_text, m_table, in),
                 keys, 2);
             QVariantList gone;
@@ -177,7 +177,7 @@ bool FoldedKeys::repairTouched()
             if (!rows.empty())
                 put(rows);
             if (!gone.isEmpty())
-                m_sql->exec(QStringLiteral("DELETE FROM TblBusca WHERE Linha IN (%1)")
+                m_sql->exec(QStringLiteral("DELETE FROM \"TblBusca\" WHERE \"Linha\" IN (%1)")
                                 .arg(goneMarks.join(QStringLiteral(", "))),
                             gone);
         });
@@ -215,26 +215,26 @@ std::optional<std::optional<Key>> FoldedKeys::find(const QString &prefix,
             return chave + QStringLiteral(" >= ?") +
                    (high.isNull() ? QString() : QStringLiteral(" AND ") + chave + QStringLiteral(" < ?"));
         };
-        const QString indexed = within(m_sql->bytewise(QStringLiteral("Chave")));
+        const QString indexed = within(m_sql->bytewise(QStringLiteral("\"Chave\"")));
         QVariantList bounds{low};
         if (!high.isNull())
             bounds << high;
         // Few matches: the least key among them. Many: one comes early in key order.
         const auto many = m_sql->rows(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM "
-                                                     "TblBusca WHERE %1 LIMIT %2) AS m")
+                                                     "\"TblBusca\" WHERE %1 LIMIT %2) AS m")
                                           .arg(indexed, QString::number(rangeLimit)),
                                       bounds, 1);
         std::vector<QVariantList> first;
         if (many.empty() || many[0].value(0).toLongLong() < rangeLimit) {
-            first = m_sql->rows(QStringLiteral("SELECT min(Linha) FROM TblBusca WHERE ") + indexed,
+            first = m_sql->rows(QStringLiteral("SELECT min(\"Linha\") FROM \"TblBusca\" WHERE ") + indexed,
                                 bounds, 1);
         } else {
             QVariantList values{QVariant::fromValue(qint64(m_search.tag))};
             values << bounds;
             first = m_sql->rows(
-                QStringLiteral("SELECT Linha FROM TblBusca WHERE Linha % 2 = ? AND %1 ORDER BY "
-                               "Linha LIMIT 1")
-                    .arg(within(m_sql->unindexed(QStringLiteral("Chave")))),
+                QStringLiteral("SELECT \"Linha\" FROM \"TblBusca\" WHERE \"Linha\" % 2 = ? AND %1 ORDER BY "
+                               "\"Linha\" LIMIT 1")
+                    .arg(within(m_sql->unindexed(QStringLiteral("\"Chave\"")))),
                 values, 1);
         }
         ++answers;

@@ -1,10 +1,7 @@
 #include "Ledger.h"
 
 #include "Clock.h"
-#include "sqlite/Connection.h"
-#include "pg/PgConnection.h"
 #include "Schema.h"
-#include "sqlite/Sqlite.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -51,9 +48,9 @@ Balance balance(const Sums &sums, const QDate &dataPrev, const QDate &dataDevol,
 namespace {
 // The films of rentals with the charge each is (or would be) charged at: the
 // kept charge when there is one, the film's category's price of now otherwise.
-const char *const chargedFilms = " FROM TblAlugFilme f LEFT JOIN TblCobranca c ON c.Cont = f.Cont"
-                                 " LEFT JOIN TblFilme m ON c.Cont IS NULL AND m.Codigo = f.CodFil"
-                                 " LEFT JOIN TblPreco p ON p.Categoria = m.Categoria";
+const char *const chargedFilms = " FROM \"TblAlugFilme\" f LEFT JOIN \"TblCobranca\" c ON c.\"Cont\" = f.\"Cont\""
+                                 " LEFT JOIN \"TblFilme\" m ON c.\"Cont\" IS NULL AND m.\"Codigo\" = f.\"CodFil\""
+                                 " LEFT JOIN \"TblPreco\" p ON p.\"Categoria\" = m.\"Categoria\"";
 
 QString momentText(const QDateTime &moment)
 {
@@ -86,11 +83,11 @@ QVariant orNull(const std::optional<Cents> &v)
 const QString &sumsSelect()
 {
     static const QString sql =
-        QStringLiteral("SELECT f.Controle, SUM(COALESCE(c.Valor, p.Valor)) AS cobrado, "
-                       "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 0 "
-                       "ELSE COALESCE(c.Multa, p.Multa) END) AS multadia, "
-                       "SUM(CASE WHEN COALESCE(c.Valor, p.Valor) IS NULL THEN 1 ELSE 0 END) "
-                       "AS semprecos, COUNT(c.Cont) AS cobrados") +
+        QStringLiteral("SELECT f.\"Controle\", SUM(COALESCE(c.\"Valor\", p.\"Valor\")) AS cobrado, "
+                       "SUM(CASE WHEN COALESCE(c.\"Valor\", p.\"Valor\") IS NULL THEN 0 "
+                       "ELSE COALESCE(c.\"Multa\", p.\"Multa\") END) AS multadia, "
+                       "SUM(CASE WHEN COALESCE(c.\"Valor\", p.\"Valor\") IS NULL THEN 1 ELSE 0 END) "
+                       "AS semprecos, COUNT(c.\"Cont\") AS cobrados") +
         QLatin1String(chargedFilms);
     return sql;
 }
@@ -99,7 +96,7 @@ bool Ledger::pricesSet()
 {
     if (!available())
         return false;
-    return !select(QStringLiteral("SELECT 1 FROM TblPreco WHERE Valor IS NOT NULL LIMIT 1"), {},
+    return !select(QStringLiteral("SELECT 1 FROM \"TblPreco\" WHERE \"Valor\" IS NOT NULL LIMIT 1"), {},
                    {Type::Int})
                 .empty();
 }
@@ -108,8 +105,8 @@ std::vector<Price> Ledger::prices()
 {
     QStringList order = standardCategories();
     QHash<QString, Price> stored;
-    for (const auto &r : select(QStringLiteral("SELECT Categoria, Valor, Dias, Multa FROM TblPreco "
-                                               "ORDER BY Categoria"),
+    for (const auto &r : select(QStringLiteral("SELECT \"Categoria\", \"Valor\", \"Dias\", \"Multa\" FROM \"TblPreco\" "
+                                               "ORDER BY \"Categoria\""),
                                 {}, {Type::Text, Type::Int, Type::Int, Type::Int})) {
         Price p;
         p.categoria = r[0].toString();
@@ -119,8 +116,8 @@ std::vector<Price> Ledger::prices()
         stored.insert(p.categoria, p);
     }
     QStringList others;
-    for (const auto &r : select(QStringLiteral("SELECT DISTINCT Categoria FROM TblFilme "
-                                               "WHERE Categoria IS NOT NULL"),
+    for (const auto &r : select(QStringLiteral("SELECT DISTINCT \"Categoria\" FROM \"TblFilme\" "
+                                               "WHERE \"Categoria\" IS NOT NULL"),
                                 {}, {Type::Text}))
         if (!order.contains(r[0].toString()))
             others << r[0].toString();
@@ -158,7 +155,7 @@ void Ledger::setPrices(const std::vector<std::pair<Price, Price>> &changes)
     writing(0, [&] {
         for (const auto &[before, after] : changes) {
             const Rows now = select(
-                QStringLiteral("SELECT Valor, Dias, Multa FROM TblPreco WHERE Categoria = ?"),
+                QStringLiteral("SELECT \"Valor\", \"Dias\", \"Multa\" FROM \"TblPreco\" WHERE \"Categoria\" = ?"),
                 {after.categoria}, {Type::Int, Type::Int, Type::Int});
             Price stored;
             stored.categoria = after.categoria;
@@ -175,9 +172,9 @@ void Ledger::setPrices(const std::vector<std::pair<Price, Price>> &changes)
                                              "Confira o valor atual e tente de novo. Nada foi "
                                              "gravado")
                                   .arg(after.categoria));
-            run(QStringLiteral("DELETE FROM TblPreco WHERE Categoria = ?"), {after.categoria});
+            run(QStringLiteral("DELETE FROM \"TblPreco\" WHERE \"Categoria\" = ?"), {after.categoria});
             if (after.valor)
-                run(QStringLiteral("INSERT INTO TblPreco (Categoria, Valor, Dias, Multa) "
+                run(QStringLiteral("INSERT INTO \"TblPreco\" (\"Categoria\", \"Valor\", \"Dias\", \"Multa\") "
                                    "VALUES (?, ?, ?, ?)"),
                     {after.categoria, QVariant::fromValue(*after.valor), after.dias,
                      QVariant::fromValue(after.multa)});
@@ -187,12 +184,12 @@ void Ledger::setPrices(const std::vector<std::pair<Price, Price>> &changes)
 
 void Ledger::fixChargesNow(qint64 controle)
 {
-    run(QStringLiteral("INSERT INTO TblCobranca (Cont, Controle, Categoria, Valor, Multa) "
-                       "SELECT f.Cont, f.Controle, m.Categoria, p.Valor, p.Multa "
-                       "FROM TblAlugFilme f JOIN TblFilme m ON m.Codigo = f.CodFil "
-                       "JOIN TblPreco p ON p.Categoria = m.Categoria "
-                       "WHERE f.Controle = ? AND p.Valor IS NOT NULL "
-                       "AND NOT EXISTS (SELECT 1 FROM TblCobranca c WHERE c.Cont = f.Cont)"),
+    run(QStringLiteral("INSERT INTO \"TblCobranca\" (\"Cont\", \"Controle\", \"Categoria\", \"Valor\", \"Multa\") "
+                       "SELECT f.\"Cont\", f.\"Controle\", m.\"Categoria\", p.\"Valor\", p.\"Multa\" "
+                       "FROM \"TblAlugFilme\" f JOIN \"TblFilme\" m ON m.\"Codigo\" = f.\"CodFil\" "
+                       "JOIN \"TblPreco\" p ON p.\"Categoria\" = m.\"Categoria\" "
+                       "WHERE f.\"Controle\" = ? AND p.\"Valor\" IS NOT NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM \"TblCobranca\" c WHERE c.\"Cont\" = f.\"Cont\")"),
         {controle});
 }
 
@@ -207,7 +204,7 @@ std::vector<Ledger::Rental> Ledger::rentals(const QString &where, const QVariant
 {
     std::vector<Rental> list;
     for (const auto &r :
-         select(QStringLiteral("SELECT Controle, Socio, Data, DataPrev, DataDevol FROM TblAlug ") +
+         select(QStringLiteral("SELECT \"Controle\", \"Socio\", \"Data\", \"DataPrev\", \"DataDevol\" FROM \"TblAlug\" ") +
                     where,
                 params, {Type::Int, Type::Text, Type::Date, Type::Date, Type::Date}))
         list.push_back(
@@ -219,7 +216,7 @@ std::unordered_map<qint64, Sums> Ledger::sumsBetween(qint64 first, qint64 last)
 {
     std::unordered_map<qint64, Sums> sums;
     for (const auto &r : select(
-             sumsSelect() + QStringLiteral(" WHERE f.Controle BETWEEN ? AND ? GROUP BY f.Controle"),
+             sumsSelect() + QStringLiteral(" WHERE f.\"Controle\" BETWEEN ? AND ? GROUP BY f.\"Controle\""),
              {first, last}, {Type::Int, Type::Int, Type::Int, Type::Int, Type::Int})) {
         Sums &s = sums[r[0].toLongLong()];
         s.charge = r[1].toLongLong();
@@ -227,8 +224,8 @@ std::unordered_map<qint64, Sums> Ledger::sumsBetween(qint64 first, qint64 last)
         s.unpriced = int(r[3].toLongLong());
         s.charged = int(r[4].toLongLong());
     }
-    for (const auto &r : select(QStringLiteral("SELECT Controle, SUM(Valor) FROM TblPagamento "
-                                               "WHERE Controle BETWEEN ? AND ? GROUP BY Controle"),
+    for (const auto &r : select(QStringLiteral("SELECT \"Controle\", SUM(\"Valor\") FROM \"TblPagamento\" "
+                                               "WHERE \"Controle\" BETWEEN ? AND ? GROUP BY \"Controle\""),
                                 {first, last}, {Type::Int, Type::Int}))
         sums[r[0].toLongLong()].paid = r[1].toLongLong();
     return sums;
@@ -236,7 +233,7 @@ std::unordered_map<qint64, Sums> Ledger::sumsBetween(qint64 first, qint64 last)
 
 Balance Ledger::owedBy(qint64 controle, const QDate &today)
 {
-    const std::vector<Rental> found = rentals(QStringLiteral("WHERE Controle = ?"), {controle});
+    const std::vector<Rental> found = rentals(QStringLiteral("WHERE \"Controle\" = ?"), {controle});
     if (found.empty())
         return {};
     const auto sums = sumsBetween(controle, controle);
@@ -248,7 +245,7 @@ Balance Ledger::owedBy(qint64 controle, const QDate &today)
 Cents Ledger::owedByMember(const QString &socio, const QDate &today)
 {
     Cents owed = 0;
-    for (const Rental &r : rentals(QStringLiteral("WHERE Socio = ? ORDER BY Controle"), {socio})) {
+    for (const Rental &r : rentals(QStringLiteral("WHERE \"Socio\" = ? ORDER BY \"Controle\""), {socio})) {
         const auto sums = sumsBetween(r.controle, r.controle);
         const auto it = sums.find(r.controle);
         if (it == sums.end() || it->second.charged == 0)
@@ -274,8 +271,8 @@ Payment paymentOf(const std::vector<QVariant> &r)
     p.motivo = r[9].toString();
     return p;
 }
-const char *const paymentColumns = "SELECT Codigo, Controle, Momento, Valor, Forma, Refere, "
-                                   "Recebido, Troco, Estorna, Motivo FROM TblPagamento ";
+const char *const paymentColumns = "SELECT \"Codigo\", \"Controle\", \"Momento\", \"Valor\", \"Forma\", \"Refere\", "
+                                   "\"Recebido\", \"Troco\", \"Estorna\", \"Motivo\" FROM \"TblPagamento\" ";
 } // namespace
 
 #define PAYMENT_TYPES                                                                              \
@@ -288,7 +285,7 @@ Statement Ledger::statement(qint64 controle, const QDate &today)
 {
     Statement st;
     st.controle = controle;
-    const std::vector<Rental> found = rentals(QStringLiteral("WHERE Controle = ?"), {controle});
+    const std::vector<Rental> found = rentals(QStringLiteral("WHERE \"Controle\" = ?"), {controle});
     if (found.empty())
         return st;
     st.found = true;
@@ -298,12 +295,12 @@ Statement Ledger::statement(qint64 controle, const QDate &today)
     st.dataDevol = found[0].dataDevol;
     Sums sums;
     for (const auto &r :
-         select(QStringLiteral("SELECT f.Cont, f.CodFil, f.TituFil, c.Cont, "
-                               "COALESCE(c.Categoria, m.Categoria), "
-                               "COALESCE(c.Valor, p.Valor), "
-                               "COALESCE(c.Multa, p.Multa)") +
+         select(QStringLiteral("SELECT f.\"Cont\", f.\"CodFil\", f.\"TituFil\", c.\"Cont\", "
+                               "COALESCE(c.\"Categoria\", m.\"Categoria\"), "
+                               "COALESCE(c.\"Valor\", p.\"Valor\"), "
+                               "COALESCE(c.\"Multa\", p.\"Multa\")") +
                     QLatin1String(chargedFilms) +
-                    QStringLiteral(" WHERE f.Controle = ? ORDER BY f.Cont"),
+                    QStringLiteral(" WHERE f.\"Controle\" = ? ORDER BY f.\"Cont\""),
                 {controle},
                 {Type::Int, Type::Int, Type::Text, Type::Int, Type::Text, Type::Int, Type::Int})) {
         Line line;
@@ -324,7 +321,7 @@ Statement Ledger::statement(qint64 controle, const QDate &today)
         st.lines.push_back(line);
     }
     for (const auto &r : select(QLatin1String(paymentColumns) +
-                                    QStringLiteral("WHERE Controle = ? ORDER BY Codigo"),
+                                    QStringLiteral("WHERE \"Controle\" = ? ORDER BY \"Codigo\""),
                                 {controle}, PAYMENT_TYPES)) {
         st.payments.push_back(paymentOf(r));
         sums.paid += st.payments.back().valor;
@@ -353,7 +350,7 @@ Payment Ledger::pay(const NewPayment &payment)
     Payment stored;
     writing(payment.controle, [&] {
         const std::vector<Rental> found =
-            rentals(QStringLiteral("WHERE Controle = ?"), {payment.controle});
+            rentals(QStringLiteral("WHERE \"Controle\" = ?"), {payment.controle});
         if (found.empty())
             throw Refused(notExisting(payment.controle));
         fixChargesNow(payment.controle);
@@ -378,8 +375,8 @@ Payment Ledger::pay(const NewPayment &payment)
             stored.troco = *payment.recebido - payment.valor;
         }
         const Rows key = select(
-            QStringLiteral("INSERT INTO TblPagamento (Controle, Momento, Valor, Forma, Refere, "
-                           "Recebido, Troco) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING Codigo"),
+            QStringLiteral("INSERT INTO \"TblPagamento\" (\"Controle\", \"Momento\", \"Valor\", \"Forma\", \"Refere\", "
+                           "\"Recebido\", \"Troco\") VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING \"Codigo\""),
             {stored.controle, stored.momento, QVariant::fromValue(stored.valor), stored.forma,
              stored.refere, orNull(stored.recebido), orNull(stored.troco)},
             {Type::Int});
@@ -390,7 +387,7 @@ Payment Ledger::pay(const NewPayment &payment)
 
 Payment Ledger::payment(qint64 codigo)
 {
-    const Rows r = select(QLatin1String(paymentColumns) + QStringLiteral("WHERE Codigo = ?"),
+    const Rows r = select(QLatin1String(paymentColumns) + QStringLiteral("WHERE \"Codigo\" = ?"),
                           {codigo}, PAYMENT_TYPES);
     return r.empty() ? Payment{} : paymentOf(r[0]);
 }
@@ -410,7 +407,7 @@ Payment Ledger::reverse(qint64 codigo, const QString &motivo)
         if (original.estorna)
             throw Refused(QStringLiteral("O pagamento %1 já é um estorno e não pode ser estornado")
                               .arg(codigo));
-        if (!select(QStringLiteral("SELECT Codigo FROM TblPagamento WHERE Estorna = ?"), {codigo},
+        if (!select(QStringLiteral("SELECT \"Codigo\" FROM \"TblPagamento\" WHERE \"Estorna\" = ?"), {codigo},
                     {Type::Int})
                  .empty())
             throw Refused(
@@ -423,8 +420,8 @@ Payment Ledger::reverse(qint64 codigo, const QString &motivo)
         stored.estorna = codigo;
         stored.motivo = reason;
         const Rows key = select(
-            QStringLiteral("INSERT INTO TblPagamento (Controle, Momento, Valor, Forma, Refere, "
-                           "Estorna, Motivo) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING Codigo"),
+            QStringLiteral("INSERT INTO \"TblPagamento\" (\"Controle\", \"Momento\", \"Valor\", \"Forma\", \"Refere\", "
+                           "\"Estorna\", \"Motivo\") VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING \"Codigo\""),
             {stored.controle, stored.momento, QVariant::fromValue(stored.valor), stored.forma,
              stored.refere, codigo, stored.motivo},
             {Type::Int});
@@ -442,7 +439,7 @@ std::vector<Debt> Ledger::debts(std::optional<qint64> after, int limit, const QD
     int block = std::clamp(limit * 4, 64, 4096);
     while (int(list.size()) < limit) {
         const std::vector<Rental> found =
-            rentals(QStringLiteral("WHERE Controle > ? ORDER BY Controle LIMIT ?"), {from, block});
+            rentals(QStringLiteral("WHERE \"Controle\" > ? ORDER BY \"Controle\" LIMIT ?"), {from, block});
         if (found.empty())
             break;
         const auto sums = sumsBetween(found.front().controle, found.back().controle);
@@ -471,8 +468,8 @@ std::vector<Payment> Ledger::paymentsOn(const QDate &day)
     const QString from = day.toString(Qt::ISODate);
     const QString to = day.addDays(1).toString(Qt::ISODate);
     for (const auto &r :
-         select(QLatin1String(paymentColumns) + QStringLiteral("WHERE Momento >= ? AND Momento < ? "
-                                                               "ORDER BY Codigo"),
+         select(QLatin1String(paymentColumns) + QStringLiteral("WHERE \"Momento\" >= ? AND \"Momento\" < ? "
+                                                               "ORDER BY \"Codigo\""),
                 {from, to}, PAYMENT_TYPES))
         list.push_back(paymentOf(r));
     return list;
@@ -482,219 +479,10 @@ std::vector<Payment> Ledger::paymentsOn(const QDate &day)
 
 // ---- the engines -----------------------------------------------------------
 
-namespace {
-
-std::vector<const TableDef *> ledgerTables()
+std::vector<const TableDef *> Ledger::tables()
 {
     return {&schema::alug(),  &schema::alugFilme(), &schema::filme(),
             &schema::preco(), &schema::cobranca(),  &schema::pagamento()};
-}
-
-class FileLedger : public Ledger
-{
-public:
-    FileLedger(const QString &directory, bool readOnly)
-        : m_database(std::make_shared<sqlite::Connection>(directory))
-    {
-        if (readOnly)
-            m_database->setReadOnly();
-    }
-
-    bool available() override
-    {
-        if (m_attached)
-            return true;
-        for (const TableDef *def : schema::money())
-            if (!QFileInfo::exists(m_database->directory() + QString::fromLatin1(def->fileName)))
-                return false;
-        attachAll();
-        return true;
-    }
-
-    quint64 version() override
-    {
-        if (!available())
-            return 0;
-        quint64 v = m_ownCommits;
-        for (const TableDef *def : ledgerTables()) {
-            sqlite::Statement &st =
-                statement(QStringLiteral("PRAGMA %1.data_version")
-                              .arg(sqlite::ident(QString::fromLatin1(def->tableName))));
-            sqlite::Connection::WaitScope noWait(*m_database, Wait::Never);
-            try {
-                st.reset();
-                if (st.step())
-                    v += quint64(st.int64(0));
-                st.reset();
-            } catch (const DataError &) {
-                st.reset(); // locked for a moment: looked at again later
-            }
-        }
-        return v;
-    }
-
-protected:
-    Rows select(const QString &sql, const QVariantList &params,
-                const std::vector<Type> &types) override
-    {
-        requireTables();
-        sqlite::Statement &st = statement(sql);
-        st.reset();
-        for (int i = 0; i < params.size(); ++i)
-            st.bind(i + 1, params[i]);
-        Rows rows;
-        try {
-            while (st.step()) {
-                std::vector<QVariant> row;
-                row.reserve(types.size());
-                for (std::size_t c = 0; c < types.size(); ++c)
-                    row.push_back(types[c] == Type::Int
-                                      ? (st.isNull(int(c)) ? QVariant()
-                                                           : QVariant::fromValue(st.int64(int(c))))
-                                  : types[c] == Type::Date ? st.value(int(c), FieldType::Date)
-                                                           : st.value(int(c), FieldType::Text));
-                rows.push_back(std::move(row));
-            }
-        } catch (...) {
-            st.reset();
-            throw;
-        }
-        st.reset();
-        return rows;
-    }
-
-    void run(const QString &sql, const QVariantList &params) override { select(sql, params, {}); }
-
-    void writing(qint64, const std::function<void()> &body) override
-    {
-        requireTables();
-        // BEGIN IMMEDIATE takes the write lock of every attached file first:
-        // a second counter's payment waits here and then sees this one.
-        sqlite::Transaction transaction(m_database->handle());
-        body();
-        transaction.commit();
-        ++m_ownCommits;
-    }
-
-private:
-    void requireTables()
-    {
-        if (!available())
-            throw DataError(QStringLiteral("As tabelas do caixa (TblPreco, TblCobranca, "
-                                           "TblPagamento) não existem nesta pasta"));
-    }
-
-    void attachAll()
-    {
-        for (const TableDef *def : ledgerTables())
-            m_database->attach(QString::fromLatin1(def->fileName),
-                               QString::fromLatin1(def->tableName));
-        m_attached = true;
-    }
-
-    sqlite::Statement &statement(const QString &sql)
-    {
-        auto &slot = m_statements[sql];
-        if (!slot)
-            slot = std::make_unique<sqlite::Statement>(m_database->handle(), sql);
-        return *slot;
-    }
-
-    sqlite::ConnectionPtr m_database;
-    bool m_attached = false;
-    quint64 m_ownCommits = 0;
-    std::unordered_map<QString, std::unique_ptr<sqlite::Statement>> m_statements;
-};
-
-class ServerLedger : public Ledger
-{
-public:
-    explicit ServerLedger(std::shared_ptr<pg::Connection> connection)
-        : m_connection(std::move(connection))
-    {
-    }
-
-    bool available() override
-    {
-        if (m_available)
-            return true;
-        for (const TableDef *def : schema::money()) {
-            const pg::Result r =
-                m_connection->execPrepared(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
-                                           {pg::ident(QString::fromLatin1(def->tableName))});
-            if (r.text(0, 0) != QLatin1String("t"))
-                return false;
-        }
-        m_available = true;
-        return true;
-    }
-
-    quint64 version() override
-    {
-        QStringList names;
-        for (const TableDef *def : ledgerTables())
-            names << QString::fromLatin1(def->tableName);
-        return m_connection->changeCount(names) + m_connection->ownChangeCount();
-    }
-
-protected:
-    Rows select(const QString &sql, const QVariantList &params,
-                const std::vector<Type> &types) override
-    {
-        const pg::Result r = m_connection->execPrepared(serverText(sql), params);
-        Rows rows;
-        rows.reserve(std::size_t(r.rows()));
-        for (int i = 0; i < r.rows(); ++i) {
-            std::vector<QVariant> row;
-            for (std::size_t c = 0; c < types.size(); ++c)
-                row.push_back(r.value(i, int(c),
-                                      types[c] == Type::Int    ? FieldType::Integer
-                                      : types[c] == Type::Date ? FieldType::Date
-                                                               : FieldType::Text));
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
-
-    void run(const QString &sql, const QVariantList &params) override
-    {
-        m_connection->execPrepared(serverText(sql), params);
-    }
-
-    void writing(qint64 controle, const std::function<void()> &body) override
-    {
-        m_connection->transaction([&] {
-            // One rental's payments one at a time, whichever counter makes them.
-            m_connection->execPrepared(QStringLiteral("SELECT pg_advisory_xact_lock(25, $1::int)"),
-                                       {controle});
-            body();
-        });
-    }
-
-private:
-    const QString &serverText(const QString &sql)
-    {
-        auto it = m_texts.find(sql);
-        if (it == m_texts.end())
-            it = m_texts.emplace(sql, pg::serverSql(sql)).first;
-        return it->second;
-    }
-
-    std::shared_ptr<pg::Connection> m_connection;
-    bool m_available = false;
-    std::unordered_map<QString, QString> m_texts;
-};
-
-} // namespace
-
-std::unique_ptr<Ledger> Ledger::forFiles(const QString &directory, bool readOnly)
-{
-    return std::make_unique<FileLedger>(directory, readOnly);
-}
-
-std::unique_ptr<Ledger> Ledger::forServer(std::shared_ptr<pg::Connection> connection)
-{
-    return std::make_unique<ServerLedger>(std::move(connection));
 }
 
 } // namespace store::money

@@ -15,12 +15,7 @@
 
 namespace store {
 
-namespace sqlite {
-class Connection;
-}
-namespace pg {
-class Connection;
-}
+struct TableDef;
 
 namespace money {
 
@@ -149,11 +144,7 @@ public:
 class Ledger
 {
 public:
-    // The files of directory (trailing separator), on a connection of its own;
-    // readOnly for a store of a newer program, which this one only reads.
-    static std::unique_ptr<Ledger> forFiles(const QString &directory, bool readOnly = false);
-    // The tables of a server, on that connection.
-    static std::unique_ptr<Ledger> forServer(std::shared_ptr<pg::Connection> connection);
+    // Each engine makes its own (Engine::openLedger).
     virtual ~Ledger() = default;
 
     // False when the shop has no money tables yet (then no price is set).
@@ -201,6 +192,9 @@ public:
     // another): windows reload when it moves.
     virtual quint64 version() = 0;
 
+    // The tables whose changes version() follows.
+    static std::vector<const TableDef *> tables();
+
 protected:
     using Rows = std::vector<std::vector<QVariant>>;
     enum class Type
@@ -209,7 +203,7 @@ protected:
         Text,
         Date
     };
-    // SQL with unquoted program names and ? marks, the same text on both engines.
+    // SQL with quoted program names and ? marks, the same text on both engines.
     virtual Rows select(const QString &sql, const QVariantList &params,
                         const std::vector<Type> &types) = 0;
     virtual void run(const QString &sql, const QVariantList &params) = 0;

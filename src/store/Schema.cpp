@@ -136,7 +136,7 @@ const std::vector<const TableDef *> &money()
     return tables;
 }
 
-const char *const rentalQuerySql = "select *from TblAlug";
+const char *const rentalQuerySql = "select *from \"TblAlug\"";
 
 const std::vector<FieldDef> &rentalQueryFields()
 {

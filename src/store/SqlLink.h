@@ -31,9 +31,6 @@ public:
     virtual void transaction(const std::function<void()> &body) = 0;
 };
 
-// The shop's tables in `directory`'s files (each attached under its name),
-// or on the server when `server` is set.
-std::unique_ptr<SqlLink> openSqliteLink(const QString &directory, const QStringList &files);
-std::unique_ptr<SqlLink> openServerLink(const QString &server);
+// Each engine opens its own: Engine::openLink.
 
 } // namespace store

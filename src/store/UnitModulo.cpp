@@ -7,6 +7,7 @@
 #include "LockWait.h"
 #include "Schema.h"
 #include "Upgrade.h"
+#include "EngineFactory.h"
 #include "pg/Engine.h"
 #include "pg/PgSchema.h"
 #include "sqlite/Engine.h"
@@ -69,11 +70,10 @@ TDTModulo::~TDTModulo()
 store::money::Ledger &TDTModulo::ledger()
 {
     if (!m_ledger) {
-        if (m_connection)
-            m_ledger = store::money::Ledger::forServer(m_connection);
-        else
-            m_ledger = store::money::Ledger::forFiles(
-                m_directory.isEmpty() ? programDirectory() : m_directory, m_newerStore);
+        // Before the opening: the program's folder, as the opening would take it.
+        const store::EnginePtr engine =
+            m_engine ? m_engine : store::openEngine(programDirectory(), m_server);
+        m_ledger = engine->openLedger();
     }
     return *m_ledger;
 }
@@ -122,6 +122,7 @@ void TDTModulo::makeEngine()
         m_connection = std::make_shared<store::pg::Connection>(m_server);
         engine = std::make_shared<store::pg::Engine>(m_connection);
     }
+    m_engine = engine;
     for (store::DataSet *set : m_sets) {
         if (auto *table = dynamic_cast<store::Table *>(set))
             table->setEngine(engine);
@@ -180,9 +181,7 @@ void TDTModulo::openOne(store::DataSet &set, bool quiet, bool &told)
 {
     if (quiet) {
         // A retry never keeps a window waiting on a lock.
-        std::optional<store::sqlite::Connection::WaitScope> scope;
-        if (m_database)
-            scope.emplace(*m_database, store::Wait::Never);
+        const auto scope = m_engine ? m_engine->waitScope(store::Wait::Never) : nullptr;
         set.open();
         return;
     }
@@ -245,13 +244,10 @@ void TDTModulo::openAll(bool quiet)
 
 void TDTModulo::bringUpToDate()
 {
-    if (m_versionChecked)
+    if (m_versionChecked || !m_engine)
         return;
     try {
-        if (m_database)
-            bringFilesUpToDate();
-        else if (m_connection)
-            bringServerUpToDate();
+        bringStoreUpToDate(*m_engine);
         m_versionChecked = true;
     } catch (const store::DataError &e) {
         // The tables open as they are; the next opening tries again.
@@ -263,42 +259,30 @@ void TDTModulo::bringUpToDate()
     }
 }
 
-void TDTModulo::bringFilesUpToDate()
+void TDTModulo::bringStoreUpToDate(store::Engine &engine)
 {
-    // Without the four files there is nothing to upgrade; the opening says what is missing.
-    if (store::schema::existingTableFiles(m_directory).size() != int(store::schema::all().size()))
+    // Without the four tables there is nothing to upgrade; the opening says what is missing.
+    if (!engine.hasFirstFour())
         return;
-    const int version = store::upgrade::filesVersion(m_directory);
+    const int version = engine.schemaVersion();
     if (version > store::schema::latestVersion()) {
         m_newerStore = true;
-        m_database->setReadOnly();
+        engine.setReadOnly();
         if (onError)
             onError(store::upgrade::newerStoreMessage(version, true));
         return;
     }
-    if (version == store::schema::latestVersion() || !copyBeforeUpgrade)
+    if (version == store::schema::latestVersion())
         return;
-    store::upgrade::settleFiles(m_directory);
-    if (const QString problem = copyBeforeUpgrade(); !problem.isEmpty())
-        throw store::DataError(problem);
-    store::upgrade::upgradeFiles(m_directory);
-}
-
-void TDTModulo::bringServerUpToDate()
-{
-    // The server's one transaction is the upgrade's safety.
-    if (!store::pg::hasFirstFour(*m_connection))
-        return;
-    const int version = store::pg::serverVersion(*m_connection);
-    if (version > store::schema::latestVersion()) {
-        m_newerStore = true;
-        m_connection->setReadOnly();
-        if (onError)
-            onError(store::upgrade::newerStoreMessage(version, true));
-        return;
+    if (engine.copiesBeforeUpgrade()) {
+        // The files are copied first; without a way to copy them they stay as they are.
+        if (!copyBeforeUpgrade)
+            return;
+        engine.settle();
+        if (const QString problem = copyBeforeUpgrade(); !problem.isEmpty())
+            throw store::DataError(problem);
     }
-    if (version < store::schema::latestVersion())
-        store::pg::upgradeServer(*m_connection);
+    engine.upgrade();
 }
 
 void TDTModulo::reopenClosed()

@@ -132,8 +132,7 @@ public:
 
 private:
     void bringUpToDate();
-    void bringFilesUpToDate();
-    void bringServerUpToDate();
+    void bringStoreUpToDate(store::Engine &engine);
     void makeEngine();
     void listenToServer();
     void openAll(bool quiet);
@@ -153,6 +152,7 @@ private:
     QString m_server;
     store::pg::ConnectionPtr m_connection;
     std::shared_ptr<store::sqlite::Connection> m_database; // the files, when no server is used
+    store::EnginePtr m_engine;
     std::unique_ptr<store::money::Ledger> m_ledger;
 };
 

@@ -2,6 +2,8 @@
 
 #include "store/DatasetError.h"
 #include "store/pg/Engine.h"
+#include "store/pg/ServerLedger.h"
+#include "store/sqlite/FileLedger.h"
 #include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +67,44 @@ void failFixture(const QString &message, const std::source_location &where)
     }
     return true;
 }();
+// The tests' own statements are written plainly, as any SQLite tool takes
+// them; for the server every name of the shop's tables and columns is quoted
+// with its exact spelling and the ? marks numbered.
+QString serverText(const QString &sql)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> n;
+        for (const store::TableDef *def : store::schema::storeTables()) {
+            n.insert(QString::fromLatin1(def->tableName).toLower(),
+                     QString::fromLatin1(def->tableName));
+            for (const store::FieldDef &f : def->fields)
+                n.insert(QString::fromLatin1(f.name).toLower(), QString::fromLatin1(f.name));
+        }
+        return n;
+    }();
+    QString out;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = sql.indexOf(c, i + 1);
+            j = j < 0 ? sql.size() : j + 1;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            const auto known = names.constFind(word.toLower());
+            out += known == names.constEnd() ? word : store::pg::ident(*known);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return store::pg::numbered(out);
+}
 } // namespace
 
 ProgramDir::Engine ProgramDir::defaultEngine()
@@ -202,13 +243,16 @@ void ProgramDir::catchUp(TDTModulo &module) const
         module.connection()->catchUp();
 }
 
-void ProgramDir::place(store::Table &table) const
+store::EnginePtr ProgramDir::openEngine() const
 {
     if (onServer())
-        table.setEngine(
-            std::make_shared<store::pg::Engine>(std::make_shared<store::pg::Connection>(m_server)));
-    else
-        table.setEngine(store::sqlite::engineFor(path()));
+        return std::make_shared<store::pg::Engine>(std::make_shared<store::pg::Connection>(m_server));
+    return store::sqlite::engineFor(path());
+}
+
+void ProgramDir::place(store::Table &table) const
+{
+    table.setEngine(openEngine());
 }
 
 QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderBy,
@@ -220,7 +264,7 @@ QList<QVariantList> ProgramDir::rows(const QString &table, const QString &orderB
         QString sql = QStringLiteral("SELECT * FROM ") + store::pg::ident(table);
         // The server keeps no row order of its own; the files' is their codes'.
         if (!orderBy.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + store::pg::serverSql(orderBy);
+            sql += QStringLiteral(" ORDER BY ") + serverText(orderBy);
         else if (def)
             sql += QStringLiteral(" ORDER BY 1");
         try {
@@ -279,7 +323,7 @@ void ProgramDir::exec(const QString &table, const QString &sql, std::source_loca
 {
     if (onServer()) {
         try {
-            m_peek->execScript(store::pg::serverSql(sql));
+            m_peek->execScript(serverText(sql));
         } catch (const store::DataError &e) {
             failFixture(QStringLiteral("PostgreSQL: %1 (%2)").arg(e.message(), sql), where);
         }
@@ -306,8 +350,8 @@ void ProgramDir::exec(const QString &table, const QString &sql, std::source_loca
 std::unique_ptr<store::money::Ledger> ProgramDir::ledger() const
 {
     if (onServer())
-        return store::money::Ledger::forServer(std::make_shared<store::pg::Connection>(m_server));
-    return store::money::Ledger::forFiles(path());
+        return store::pg::openLedger(std::make_shared<store::pg::Connection>(m_server));
+    return store::sqlite::openLedger(path());
 }
 
 void ProgramDir::dropTable(const QString &table, std::source_location where) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Engine.h"
 #include "store/Ledger.h"
 #include "store/pg/PgConnection.h"
 #include "store/UnitModulo.h"
@@ -60,6 +61,8 @@ public:
     // The server announces other counters' commits a moment later: waits
     // until module has heard of every commit made so far. Nothing on files.
     void catchUp(TDTModulo &module) const;
+    // These tables' store on a connection of its own.
+    store::EnginePtr openEngine() const;
     // Puts a table of a test's own on these tables, with a connection of its own.
     void place(store::Table &table) const;
     QStringList openErrors;

@@ -418,7 +418,7 @@ void TestCashDesk::debtsListOpensTheRental()
             ledger->fixCharges(i);
         ledger->pay({2, 200 + 300, QStringLiteral("Pix"), std::nullopt}); // rental 2 is square
         // How to chase them: a phone for member 3, only an e-mail for member 1.
-        store::CounterStore contacts(DTModulo->directory(), DTModulo->server());
+        store::CounterStore contacts(*DTModulo->TblAlug1.engine());
         contacts.setContact(3, {QStringLiteral("(19) 3232-1000"), QStringLiteral("s3@loja.example")});
         contacts.setContact(1, {QString(), QStringLiteral("s1@loja.example")});
     }

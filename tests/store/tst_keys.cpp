@@ -195,8 +195,8 @@ void TestKeys::filterArrivesInPartsEqualToTheWhole_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<int>("remainder"); // Controle % 3 of the rows kept; -1 every row
     QTest::newRow("every rental") << QString() << -1;
-    QTest::newRow("still out") << "DataDevol IS NULL" << 0;
-    QTest::newRow("returned") << "DataDevol IS NOT NULL" << 1;
+    QTest::newRow("still out") << "\"DataDevol\" IS NULL" << 0;
+    QTest::newRow("returned") << "\"DataDevol\" IS NOT NULL" << 1;
 }
 
 void TestKeys::filterArrivesInPartsEqualToTheWhole()

@@ -7,6 +7,8 @@
 #include "ProgramDir.h"
 #include "store/Clock.h"
 #include "store/Ledger.h"
+#include "store/pg/ServerLedger.h"
+#include "store/sqlite/FileLedger.h"
 #include "store/Money.h"
 #include "store/Schema.h"
 
@@ -105,8 +107,8 @@ QString childEnvironmentServer(const ProgramDir &dir)
 std::unique_ptr<Ledger> childLedger(const QString &folder, const QString &server)
 {
     if (!server.isEmpty())
-        return Ledger::forServer(std::make_shared<store::pg::Connection>(server));
-    return Ledger::forFiles(folder);
+        return store::pg::openLedger(std::make_shared<store::pg::Connection>(server));
+    return store::sqlite::openLedger(folder);
 }
 
 // Child: pays `valor` on the rental once the parent says go; prints what happened.

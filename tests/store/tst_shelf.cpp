@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<store::CounterStore> counterOn(const ProgramDir &dir)
 {
-    return std::make_unique<store::CounterStore>(dir.path(), dir.onServer() ? dir.server() : QString());
+    return std::make_unique<store::CounterStore>(*dir.openEngine());
 }
 
 QString iso(const QDate &d)

@@ -632,7 +632,7 @@ void TestStore::rentalQuery()
 {
     ProgramDir dir;
     TDTModulo &m = dir.openModule();
-    QCOMPARE(m.QryAluguel.sql(), QStringLiteral("select *from TblAlug"));
+    QCOMPARE(m.QryAluguel.sql(), QStringLiteral("select *from \"TblAlug\""));
     for (int i = 0; i < 3; ++i) {
         m.TblAlug1.append();
         m.TblAlug1.fieldByName(QStringLiteral("Socio")).setValue(QStringLiteral("S%1").arg(i));
@@ -644,7 +644,7 @@ void TestStore::rentalQuery()
     m.QryAluguel.refresh();
     QCOMPARE(m.QryAluguel.recordCount(), 3);
     QVERIFY(!m.QryAluguel.fieldByName(QStringLiteral("Socio")).canModify());
-    m.QryAluguel.setCondition(QStringLiteral("DataDevol IS NULL"));
+    m.QryAluguel.setCondition(QStringLiteral("\"DataDevol\" IS NULL"));
     m.QryAluguel.refresh();
     QCOMPARE(m.QryAluguel.recordCount(), 2);
     QCOMPARE(m.QryAluguel.rowDisplayText(1, 1), QStringLiteral("S2"));
@@ -673,12 +673,12 @@ void TestStore::queryReadsTablesNobodyOpened()
 
     // Two tables joined, and one of them opened and closed by a table meanwhile.
     store::Query joined(QStringLiteral("QryJunta"),
-                        QStringLiteral("select TblAlug.Controle, TblSocio.Nome from TblAlug, "
-                                       "TblSocio where TblSocio.Nome = TblAlug.Socio"),
+                        QStringLiteral("select \"TblAlug\".\"Controle\", \"TblSocio\".\"Nome\" from \"TblAlug\", "
+                                       "\"TblSocio\" where \"TblSocio\".\"Nome\" = \"TblAlug\".\"Socio\""),
                         {{"Controle", store::FieldType::Integer}, {"Nome", store::FieldType::Text, 40}},
                         QStringLiteral("Controle"));
     joined.setEngine(other.QryAluguel.engine());
-    joined.setCondition(QStringLiteral("Nome = ?"), {QStringLiteral("Ana")});
+    joined.setCondition(QStringLiteral("\"Nome\" = ?"), {QStringLiteral("Ana")});
     joined.refresh();
     QCOMPARE(joined.recordCount(), 2);
     other.TblSocio1.open();

@@ -6,6 +6,7 @@
 #include "core/OperatorCode.h"
 #include "store/Clock.h"
 #include "store/Ledger.h"
+#include "store/sqlite/FileLedger.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -161,7 +162,7 @@ void TestMoneyTools::copiedToTheServerOwesTheSame()
                  {}, &out),
              0);
     auto there = server.ledger();
-    auto here = Ledger::forFiles(files.path() + QLatin1Char('/'));
+    auto here = store::sqlite::openLedger(files.path() + QLatin1Char('/'));
     const QDate today = store::today();
     const auto a = here->debts(std::nullopt, 1000, today);
     const auto b = there->debts(std::nullopt, 1000, today);

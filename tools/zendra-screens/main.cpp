@@ -10,9 +10,11 @@
 #include "rentals/UnitCstDevoluc.h"
 #include "rentals/UnitDevoluc.h"
 #include "store/Clock.h"
+#include "store/DatasetError.h"
+#include "store/EngineFactory.h"
+#include "store/SqlLink.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
-#include "store/sqlite/TableFile.h"
 #include "ui/Form.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SpeedButton.h"
@@ -31,7 +33,7 @@ void say(const QString &text)
     std::fputc('\n', stderr);
 }
 
-// The shop's rows, one table file at a time.
+// The shop's rows, in one transaction.
 bool fill(const QString &directory)
 {
     const std::pair<const char *, const char *> rows[] = {
@@ -51,12 +53,20 @@ bool fill(const QString &directory)
         {"TblAlugFilme.DB", "INSERT INTO TblAlugFilme (Controle, CodFil, TituFil) VALUES "
                             "(2, 9, 'MATRIX'), (2, 11, 'TITANIC');"},
     };
-    for (const auto &[file, sql] : rows) {
-        store::sqlite::TableFileWriter writer;
-        if (!writer.open(QDir(directory).filePath(QLatin1String(file))) || !writer.run(sql)) {
-            say(QStringLiteral("%1: %2").arg(QLatin1String(file), writer.problem()));
-            return false;
-        }
+    const store::EnginePtr engine = store::openEngine(directory, QString());
+    try {
+        const std::unique_ptr<store::SqlLink> link = engine->openLink(
+            {&store::schema::socio(), &store::schema::filme(), &store::schema::alug(),
+             &store::schema::alugFilme()});
+        link->transaction([&] {
+            for (const auto &[file, sql] : rows)
+                for (const QString &statement :
+                     QString::fromUtf8(sql).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    link->rows(statement, {}, {});
+        });
+    } catch (const store::DataError &e) {
+        say(e.message());
+        return false;
     }
     return true;
 }
@@ -80,7 +90,12 @@ int run(const QString &target)
         return 1;
     }
     const QString directory = QDir(shop.path()).absolutePath() + QLatin1Char('/');
-    store::schema::createTables(directory);
+    try {
+        store::openEngine(directory, QString())->createTables();
+    } catch (const store::DataError &e) {
+        say(e.message());
+        return 1;
+    }
     if (!fill(directory))
         return 1;
 

@@ -226,6 +226,6 @@ void fillDemoShop(const QString &directory, const QString &server)
         }
     }
     fillDemoMoney(module.ledger(), 18);
-    store::CounterStore counter(directory.isEmpty() ? module.directory() : directory, server);
+    store::CounterStore counter(*module.TblAlug1.engine());
     fillDemoCounter(counter, memberCount, filmCount);
 }

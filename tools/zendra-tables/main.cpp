@@ -9,7 +9,7 @@
 #include "core/DataFolder.h"
 #include "core/FileModes.h"
 #include "store/DatasetError.h"
-#include "store/pg/PgSchema.h"
+#include "store/EngineFactory.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
 
@@ -90,38 +90,25 @@ QString parse(QStringList args, Options &o)
     return QString();
 }
 
-QString upgradeFolder(const QString &directory)
+QString upgradeStore(store::Engine &engine, const QString &directory)
 {
-    const QStringList four = store::schema::existingTableFiles(directory);
-    if (four.size() != int(store::schema::all().size()))
-        throw store::DataError(
-            QStringLiteral("A pasta %1 não tem as quatro tabelas do programa. Nada foi alterado.")
-                .arg(directory));
-    const int version = store::upgrade::filesVersion(directory);
+    if (!engine.hasFirstFour())
+        throw store::DataError(QStringLiteral("%1 não tem as quatro tabelas do programa. Nada foi "
+                                              "alterado.")
+                                   .arg(engine.place()));
+    const int version = engine.schemaVersion();
     if (version > store::schema::latestVersion())
         throw store::DataError(store::upgrade::newerStoreMessage(version) +
                                QStringLiteral(" Nada foi alterado."));
     QString copied;
-    if (version < store::schema::latestVersion()) {
-        store::upgrade::settleFiles(directory);
+    if (version < store::schema::latestVersion() && engine.copiesBeforeUpgrade()) {
+        engine.settle();
         const QString problem = backup::copyBeforeUpgrade(directory, backup::CopyOptions().keep);
         if (!problem.isEmpty())
             throw store::DataError(problem + QStringLiteral(" Nada foi alterado."));
         copied = QStringLiteral("Cópia de segurança feita em %1Copias. ").arg(directory);
     }
-    return copied + store::upgrade::upgradeFiles(directory).summary();
-}
-
-QString upgradeOnServer(store::pg::Connection &server)
-{
-    if (!store::pg::hasFirstFour(server))
-        throw store::DataError(
-            QStringLiteral("O servidor não tem as quatro tabelas do programa. Nada foi alterado."));
-    const int version = store::pg::serverVersion(server);
-    if (version > store::schema::latestVersion())
-        throw store::DataError(store::upgrade::newerStoreMessage(version) +
-                               QStringLiteral(" Nada foi alterado."));
-    return store::pg::upgradeServer(server).summary();
+    return copied + engine.upgrade().summary();
 }
 
 QString run(const Options &o)
@@ -138,22 +125,23 @@ QString run(const Options &o)
             return run({o.demo, o.upgrade, {}, {}, folder.tables});
         }
         core::keepNewFilesPrivate(o.directory);
+        const store::EnginePtr files = store::openEngine(o.directory, QString());
         if (o.upgrade)
-            return upgradeFolder(o.directory);
-        store::schema::createTables(o.directory);
+            return upgradeStore(*files, o.directory);
+        files->createTables();
         if (o.demo)
             fillDemoShop(o.directory);
         return QStringLiteral("Tabelas criadas em %1").arg(o.directory);
     }
-    store::pg::Connection server(o.server);
+    const store::EnginePtr server = store::openEngine(QString(), o.server);
     if (o.upgrade)
-        return upgradeOnServer(server);
+        return upgradeStore(*server, QString());
     if (!o.copyFrom.isEmpty()) {
         const QString from = QDir(o.copyFrom).absolutePath() + QLatin1Char('/');
-        store::pg::copyFromFiles(server, from);
+        server->copyFromFiles(from);
         return QStringLiteral("Tabelas de %1 copiadas para o servidor").arg(from);
     }
-    store::pg::createTables(server);
+    server->createTables();
     if (o.demo)
         fillDemoShop(QString(), o.server);
     return QStringLiteral("Tabelas criadas no servidor");

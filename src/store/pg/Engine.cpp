@@ -1,5 +1,9 @@
 #include "Engine.h"
 
+#include "store/Upgrade.h"
+#include "ServerLink.h"
+#include "ServerLedger.h"
+
 #include "PgSchema.h"
 
 namespace store::pg {
@@ -25,12 +29,57 @@ std::optional<std::uint64_t> Engine::dataVersion(Backend &backend)
 
 QString Engine::render(const QString &sql, int first) const
 {
-    return serverSql(sql, first);
+    return numbered(sql, first);
 }
 
 QString Engine::quote(const QString &name) const
 {
     return ident(name);
+}
+
+std::unique_ptr<money::Ledger> Engine::openLedger()
+{
+    return pg::openLedger(m_connection);
+}
+
+std::unique_ptr<SqlLink> Engine::openLink(const std::vector<const TableDef *> &)
+{
+    return pg::openLink(m_connection->conninfo());
+}
+
+QString Engine::place() const
+{
+    return QStringLiteral("O servidor");
+}
+
+bool Engine::hasFirstFour()
+{
+    return pg::hasFirstFour(*m_connection);
+}
+
+int Engine::schemaVersion()
+{
+    return serverVersion(*m_connection);
+}
+
+void Engine::settle()
+{
+    // Nothing left half-way: an upgrade is one transaction.
+}
+
+upgrade::Outcome Engine::upgrade()
+{
+    return upgradeServer(*m_connection);
+}
+
+void Engine::createTables()
+{
+    pg::createTables(*m_connection);
+}
+
+void Engine::copyFromFiles(const QString &directory)
+{
+    pg::copyFromFiles(*m_connection, directory);
 }
 
 } // namespace store::pg

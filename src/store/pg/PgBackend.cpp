@@ -51,7 +51,7 @@ QString PgBackend::where(QVariantList &values, const QString &extra) const
         parts << columnName(m_linkColumn) + QStringLiteral(" = $") + QString::number(values.size());
     }
     if (!extra.isEmpty())
-        parts << serverSql(extra, int(values.size()) + 1);
+        parts << numbered(extra, int(values.size()) + 1);
     return parts.isEmpty() ? QString()
                            : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }

@@ -5,6 +5,7 @@
 #include "store/LiveWait.h"
 #include "store/LockWait.h"
 #include "store/Schema.h"
+#include "store/SqlMarks.h"
 
 #include <QDate>
 #include <QLocale>
@@ -200,6 +201,11 @@ QString ident(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString numbered(const QString &sql, int first)
+{
+    return numberMarks(sql, u"$", first);
 }
 
 QString serverSql(const QString &sql, int first)

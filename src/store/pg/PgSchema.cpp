@@ -365,7 +365,7 @@ public:
     std::vector<QVariantList> rows(const QString &sql, const QVariantList &values,
                                    int columns) override
     {
-        const Result r = m_connection->execPrepared(serverSql(sql), values);
+        const Result r = m_connection->execPrepared(numbered(sql), values);
         std::vector<QVariantList> out;
         out.reserve(std::size_t(r.rows()));
         for (int row = 0; row < r.rows(); ++row) {
@@ -380,7 +380,7 @@ public:
     }
     void exec(const QString &sql, const QVariantList &values) override
     {
-        m_connection->execPrepared(serverSql(sql), values);
+        m_connection->execPrepared(numbered(sql), values);
     }
     void transaction(const std::function<void()> &body) override
     {
@@ -395,12 +395,12 @@ public:
     QString upsertHead() const override
     {
         return QStringLiteral(
-            "INSERT INTO TblBusca (Linha, Texto, Chave) OVERRIDING SYSTEM VALUE VALUES ");
+            "INSERT INTO \"TblBusca\" (\"Linha\", \"Texto\", \"Chave\") OVERRIDING SYSTEM VALUE VALUES ");
     }
     QString upsertTail() const override
     {
         return QStringLiteral(
-            " ON CONFLICT (Linha) DO UPDATE SET Texto = EXCLUDED.Texto, Chave = EXCLUDED.Chave");
+            " ON CONFLICT (\"Linha\") DO UPDATE SET \"Texto\" = EXCLUDED.\"Texto\", \"Chave\" = EXCLUDED.\"Chave\"");
     }
     bool writable() const override { return !m_readOnly; }
     std::uint64_t changeMark() override { return m_connection->newsMark(); }
@@ -468,13 +468,13 @@ std::unique_ptr<Backend> openQuery(const ConnectionPtr &connection, const QStrin
 {
     PgBackend::Config config;
     config.connection = connection;
-    config.source = QStringLiteral("(") + serverSql(sql) + QStringLiteral(") AS \"Query\"");
+    config.source = QStringLiteral("(") + numbered(sql) + QStringLiteral(") AS \"Query\"");
     config.keyColumn = ident(keyField);
     config.fields = fields;
     config.order = config.keyColumn; // the file engine hands rows back in key order too
     config.keyOrder = true;
     config.readOnly = true;
-    config.condition = serverSql(condition);
+    config.condition = numbered(condition);
     config.conditionValues = values;
     for (const TableDef *def : schema::tablesNamedIn(sql + QLatin1Char(' ') + condition))
         config.watchTables << table(*def);

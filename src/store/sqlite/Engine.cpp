@@ -1,7 +1,12 @@
 #include "Engine.h"
 
+#include "store/Upgrade.h"
+#include "SqliteLink.h"
+#include "FileLedger.h"
+
 #include "SqliteBackend.h"
 #include "store/DatasetError.h"
+#include "store/SqlMarks.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -134,7 +139,7 @@ public:
     QString unindexed(const QString &expr) const override { return QLatin1Char('+') + expr; }
     QString upsertHead() const override
     {
-        return QStringLiteral("INSERT OR REPLACE INTO TblBusca (Linha, Texto, Chave) VALUES ");
+        return QStringLiteral("INSERT OR REPLACE INTO \"TblBusca\" (\"Linha\", \"Texto\", \"Chave\") VALUES ");
     }
     QString upsertTail() const override { return QString(); }
     bool writable() const override { return !m_readOnly; }
@@ -318,14 +323,61 @@ std::unique_ptr<store::Engine::WaitGuard> Engine::waitScope(Wait wait)
     return std::make_unique<Waiting>(*m_database, wait);
 }
 
-QString Engine::render(const QString &sql, int) const
+QString Engine::render(const QString &sql, int first) const
 {
-    return sql; // the program's SQL is written as SQLite takes it
+    return numberMarks(sql, u"?", first);
 }
 
 QString Engine::quote(const QString &name) const
 {
     return ident(name);
+}
+
+std::unique_ptr<money::Ledger> Engine::openLedger()
+{
+    // A connection of its own: the ledger attaches the money files.
+    return sqlite::openLedger(m_database->directory(), readOnly());
+}
+
+std::unique_ptr<SqlLink> Engine::openLink(const std::vector<const TableDef *> &tables)
+{
+    return sqlite::openLink(m_database->directory(), tables);
+}
+
+QString Engine::place() const
+{
+    return QStringLiteral("A pasta %1").arg(m_database->directory());
+}
+
+bool Engine::hasFirstFour()
+{
+    return schema::existingTableFiles(m_database->directory()).size() ==
+           int(schema::all().size());
+}
+
+int Engine::schemaVersion()
+{
+    return upgrade::filesVersion(m_database->directory());
+}
+
+void Engine::settle()
+{
+    upgrade::settleFiles(m_database->directory());
+}
+
+upgrade::Outcome Engine::upgrade()
+{
+    return upgrade::upgradeFiles(m_database->directory());
+}
+
+void Engine::createTables()
+{
+    schema::createTables(m_database->directory());
+}
+
+void Engine::copyFromFiles(const QString &)
+{
+    throw DataError(QStringLiteral("As tabelas só podem ser copiadas para um servidor."));
 }
 
 } // namespace store::sqlite

@@ -23,6 +23,16 @@ public:
     std::unique_ptr<WaitGuard> waitScope(Wait wait) override;
     QString render(const QString &sql, int first = 1) const override;
     QString quote(const QString &name) const override;
+    std::unique_ptr<money::Ledger> openLedger() override;
+    std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) override;
+    QString place() const override;
+    bool hasFirstFour() override;
+    int schemaVersion() override;
+    bool copiesBeforeUpgrade() const override { return true; }
+    void settle() override;
+    upgrade::Outcome upgrade() override;
+    void createTables() override;
+    void copyFromFiles(const QString &directory) override;
 
 private:
     ConnectionPtr m_database;
