@@ -77,15 +77,15 @@ private:
     void text(const QString &t, double points, bool bold, double x, double width,
               Anchor anchor = Anchor::Left)
     {
-        const printing::FontSpec spec{QStringLiteral("Liberation Sans"), points, bold, false};
+        const printing::FontSpec face{QStringLiteral("Liberation Sans"), points, bold, false};
         // Measured in tenths of a point: the font's pixels stand for them.
-        QFont font(spec.family);
+        QFont font(face.family);
         font.setPixelSize(int(points * 10));
         font.setBold(bold);
         const QFontMetricsF metrics(font);
         const double widthTenths = width / printing::mmPerPoint * 10;
         PageItem item;
-        item.font = m_doc.fontIndex(spec);
+        item.font = m_doc.fontIndex(face);
         item.anchor = anchor;
         item.x = anchor == Anchor::Right ? x + width : x;
         item.y = m_y;
