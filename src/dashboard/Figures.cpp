@@ -1,197 +1,82 @@
 #include "Figures.h"
 
 #include "printing/CsvExport.h"
-#include "store/sqlite/Connection.h"
-#include "store/pg/PgConnection.h"
-#include "store/Schema.h"
-#include "store/sqlite/Sqlite.h"
-
+#include "store/DatasetError.h"
+#include "store/EngineFactory.h"
 #include "store/Ledger.h"
+#include "store/ReadLink.h"
+#include "store/Schema.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLocale>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <map>
-#include <mutex>
-#include <sqlite3.h>
 
 namespace dashboard {
 
-// One read-only connection to the store; SQL is written as the files take
-// it and made fit for the server there. Every statement of the panel goes
-// through each().
+// The store read through a connection of its own, and the request to stop
+// (from any thread) that every statement of the panel heeds.
 class Source
 {
 public:
-    using Row = std::function<void(const QStringList &)>;
-    virtual ~Source() = default;
-    // Runs sql, handing over each row's texts (null as empty) as it is read.
-    virtual void each(const QString &sql, const QVariantList &params, const Row &row) = 0;
+    explicit Source(const Location &where)
+        : m_link(store::openEngine(where.directory, where.server)->openReadLink())
+    {
+        // Copies per film and money came later: a store without copies has
+        // one of each film, one without money shows none.
+        m_hasCopies = m_link->has(store::schema::copias());
+        m_hasMoney = true;
+        for (const store::TableDef *def : store::schema::money())
+            m_hasMoney = m_hasMoney && m_link->has(*def);
+    }
+
+    void each(const QString &sql, const QVariantList &params, const store::ReadLink::Row &row)
+    {
+        checkCancelled();
+        int count = 0;
+        try {
+            m_link->each(sql, params, [&](const QStringList &texts) {
+                if ((++count & 4095) == 0)
+                    checkCancelled();
+                row(texts);
+            });
+        } catch (const store::DataError &) {
+            checkCancelled(); // stopped on request: said as such
+            throw;
+        }
+        checkCancelled();
+    }
     std::vector<QStringList> select(const QString &sql, const QVariantList &params)
     {
         std::vector<QStringList> rows;
         each(sql, params, [&](const QStringList &r) { rows.push_back(r); });
         return rows;
     }
-    // "YYYY-MM" of a date column.
-    virtual QString monthOf(const QString &column) const = 0;
-    virtual bool hasCopies() const { return true; }
+    QString monthOf(const QString &column) const { return m_link->monthOf(column); }
+    bool hasCopies() const { return m_hasCopies; }
     // The money tables (prices, charges, payments) are there.
-    virtual bool hasMoney() const { return true; }
-    // From another thread: the statement running now stops soon.
-    virtual void interrupt() {}
+    bool hasMoney() const { return m_hasMoney; }
+    void cancel()
+    {
+        m_cancelled = true;
+        m_link->interrupt();
+    }
 
-    std::atomic<bool> cancelled{false};
+private:
     void checkCancelled() const
     {
-        if (cancelled.load(std::memory_order_relaxed))
+        if (m_cancelled.load(std::memory_order_relaxed))
             throw store::DataError(QStringLiteral("Cancelado"));
     }
+
+    std::unique_ptr<store::ReadLink> m_link;
+    std::atomic<bool> m_cancelled{false};
+    bool m_hasCopies = false;
+    bool m_hasMoney = false;
 };
 
 namespace {
-
-class FileSource final : public Source
-{
-public:
-    explicit FileSource(const QString &directory) : m_db(directory)
-    {
-        m_db.setReadOnly();
-        for (const store::TableDef *def : store::schema::all())
-            m_db.attach(QString::fromLatin1(def->fileName), QString::fromLatin1(def->tableName));
-        // Copies per film and money came later: a store without copies has
-        // one of each film, one without money shows none.
-        m_hasCopies = attachIfThere(store::schema::copias());
-        m_hasMoney = true;
-        for (const store::TableDef *def : store::schema::money())
-            m_hasMoney = QFileInfo::exists(directory + QLatin1String(def->fileName)) && m_hasMoney;
-        if (m_hasMoney)
-            for (const store::TableDef *def : store::schema::money())
-                attachIfThere(*def);
-        m_handle.store(m_db.handle());
-    }
-    ~FileSource() override
-    {
-        const std::lock_guard lock(m_closing);
-        m_handle.store(nullptr);
-    }
-    bool hasCopies() const override { return m_hasCopies; }
-    bool hasMoney() const override { return m_hasMoney; }
-    void interrupt() override
-    {
-        const std::lock_guard lock(m_closing);
-        if (sqlite3 *db = m_handle.load())
-            sqlite3_interrupt(db);
-    }
-    void each(const QString &sql, const QVariantList &params, const Row &row) override
-    {
-        const auto run = [&] {
-            store::sqlite::Statement st(m_db.handle(), sql);
-            for (int i = 0; i < params.size(); ++i)
-                st.bind(i + 1, params[i]);
-            QStringList texts;
-            try {
-                while (st.step()) {
-                    texts.clear();
-                    for (int c = 0; c < st.columnCount(); ++c)
-                        texts << (st.isNull(c) ? QString() : st.text(c));
-                    row(texts);
-                }
-            } catch (const store::DataError &) {
-                checkCancelled(); // interrupted: said as such
-                throw;
-            }
-            checkCancelled();
-            return 0;
-        };
-        checkCancelled();
-        // Off the interface thread a busy file is simply waited for.
-        if (QThread::currentThread() == qApp->thread()) {
-            m_db.whileLocked(store::Wait::Bounded, run);
-        } else {
-            const store::sqlite::Connection::WaitScope scope(m_db, store::Wait::Bounded);
-            run();
-        }
-    }
-    QString monthOf(const QString &column) const override
-    {
-        return QStringLiteral("substr(%1, 1, 7)").arg(column);
-    }
-
-private:
-    bool attachIfThere(const store::TableDef &def)
-    {
-        if (!QFileInfo::exists(m_db.directory() + QLatin1String(def.fileName)))
-            return false;
-        m_db.attach(QString::fromLatin1(def.fileName), QString::fromLatin1(def.tableName));
-        return true;
-    }
-
-    store::sqlite::Connection m_db;
-    bool m_hasCopies = false;
-    bool m_hasMoney = false;
-    std::mutex m_closing;
-    std::atomic<sqlite3 *> m_handle{nullptr};
-};
-
-class ServerSource final : public Source
-{
-public:
-    explicit ServerSource(const QString &conninfo) : m_connection(conninfo)
-    {
-        // A whole history's aggregate may take its time; a stopped server is
-        // still noticed, later.
-        m_connection.setDeadline(std::chrono::minutes(2));
-        m_connection.ensureOpen();
-        m_cancel = m_connection.canceller();
-        m_hasMoney = true;
-        for (const store::TableDef *def : store::schema::money())
-            m_hasMoney = m_hasMoney &&
-                         m_connection
-                                 .execPrepared(QStringLiteral("select to_regclass($1) is not null"),
-                                               {store::pg::ident(QString::fromLatin1(def->tableName))})
-                                 .text(0, 0) == QLatin1String("t");
-    }
-    bool hasMoney() const override { return m_hasMoney; }
-    void interrupt() override { m_cancel(); }
-    void each(const QString &sql, const QVariantList &params, const Row &row) override
-    {
-        checkCancelled();
-        const store::pg::Result r = [&] {
-            try {
-                return m_connection.execPrepared(store::pg::serverSql(sql), params);
-            } catch (const store::DataError &) {
-                checkCancelled(); // stopped on request: said as such
-                throw;
-            }
-        }();
-        const int columns = r.columns();
-        QStringList texts;
-        for (int i = 0; i < r.rows(); ++i) {
-            texts.clear();
-            for (int c = 0; c < columns; ++c)
-                texts << (r.isNull(i, c) ? QString() : r.text(i, c));
-            row(texts);
-            if ((i & 4095) == 0)
-                checkCancelled();
-        }
-        checkCancelled();
-    }
-    QString monthOf(const QString &column) const override
-    {
-        return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
-    }
-
-private:
-    store::pg::Connection m_connection;
-    bool m_hasMoney = false;
-    std::function<void()> m_cancel;
-};
 
 QString iso(const QDate &date)
 {
@@ -207,19 +92,19 @@ const QLocale &brazil()
 // The three states of a rental, counted on its rental date. Late: returned
 // after the date foreseen, or still out past it (the ? is today).
 const char *const stateSums =
-    "sum(case when DataDevol is not null and (DataPrev is null or DataDevol <= DataPrev) "
+    "sum(case when \"DataDevol\" is not null and (\"DataPrev\" is null or \"DataDevol\" <= \"DataPrev\") "
     "then 1 else 0 end), "
-    "sum(case when (DataDevol is not null and DataDevol > DataPrev) "
-    "or (DataDevol is null and DataPrev < ?) then 1 else 0 end), "
-    "sum(case when DataDevol is null and (DataPrev is null or DataPrev >= ?) "
+    "sum(case when (\"DataDevol\" is not null and \"DataDevol\" > \"DataPrev\") "
+    "or (\"DataDevol\" is null and \"DataPrev\" < ?) then 1 else 0 end), "
+    "sum(case when \"DataDevol\" is null and (\"DataPrev\" is null or \"DataPrev\" >= ?) "
     "then 1 else 0 end)";
 
 // Rental-film rows of the period that name a film on file.
 QString filmRows(const QDate &start)
 {
-    return QStringLiteral("from TblAlugFilme join TblAlug on TblAlug.Controle = TblAlugFilme.Controle "
-                          "join TblFilme on TblFilme.Codigo = TblAlugFilme.CodFil") +
-           (start.isValid() ? QStringLiteral(" where TblAlug.Data >= ?") : QString());
+    return QStringLiteral("from \"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = \"TblAlugFilme\".\"Controle\" "
+                          "join \"TblFilme\" on \"TblFilme\".\"Codigo\" = \"TblAlugFilme\".\"CodFil\"") +
+           (start.isValid() ? QStringLiteral(" where \"TblAlug\".\"Data\" >= ?") : QString());
 }
 
 QVariantList startParam(const QDate &start)
@@ -294,22 +179,16 @@ QByteArray Figure::csv() const
     return out;
 }
 
-Figures::Figures(const Location &where)
-{
-    if (where.server.isEmpty())
-        m_source = std::make_unique<FileSource>(where.directory);
-    else
-        m_source = std::make_unique<ServerSource>(where.server);
-}
+Figures::Figures(const Location &where) : m_source(std::make_unique<Source>(where)) {}
 
 Figures::~Figures() = default;
 
 Figure Figures::rentalsBy(bool perMonth, const QDate &first, const QDate &today)
 {
-    const QString key = perMonth ? m_source->monthOf(QStringLiteral("Data"))
-                                 : QStringLiteral("Data");
+    const QString key = perMonth ? m_source->monthOf(QStringLiteral("\"Data\""))
+                                 : QStringLiteral("\"Data\"");
     const auto found = m_source->select(
-        QStringLiteral("select %1, %2 from TblAlug where Data >= ? and Data <= ? group by %1")
+        QStringLiteral("select %1, %2 from \"TblAlug\" where \"Data\" >= ? and \"Data\" <= ? group by %1")
             .arg(key, QLatin1String(stateSums)),
         {iso(today), iso(today), iso(first), iso(today)});
     std::map<QString, std::vector<qint64>> byKey;
@@ -347,9 +226,9 @@ Figure Figures::topFilms(Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const auto found = m_source->select(
-        QStringLiteral("select TblFilme.Codigo, TblFilme.Titulo, count(*) ") + filmRows(start) +
-            QStringLiteral(" group by TblFilme.Codigo, TblFilme.Titulo "
-                           "order by count(*) desc, TblFilme.Codigo limit 10"),
+        QStringLiteral("select \"TblFilme\".\"Codigo\", \"TblFilme\".\"Titulo\", count(*) ") + filmRows(start) +
+            QStringLiteral(" group by \"TblFilme\".\"Codigo\", \"TblFilme\".\"Titulo\" "
+                           "order by count(*) desc, \"TblFilme\".\"Codigo\" limit 10"),
         startParam(start));
     Figure f;
     f.name = name(Which::TopFilms, period);
@@ -366,7 +245,7 @@ Figure Figures::topFilms(Period period, const QDate &today)
             codes << row[0].toLongLong();
         }
         for (const QStringList &row : m_source->select(
-                 QStringLiteral("select CodFil, Copias from TblCopias where CodFil in (%1)")
+                 QStringLiteral("select \"CodFil\", \"Copias\" from \"TblCopias\" where \"CodFil\" in (%1)")
                      .arg(marks.join(QLatin1Char(','))),
                  codes))
             if (!row[1].isEmpty())
@@ -392,11 +271,11 @@ Figure Figures::filmsNeverRented(Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const auto found = m_source->select(
-        QStringLiteral("select Codigo, Titulo from TblFilme where not exists (select 1 from "
-                       "TblAlugFilme join TblAlug on TblAlug.Controle = TblAlugFilme.Controle "
-                       "where TblAlugFilme.CodFil = TblFilme.Codigo") +
-            (start.isValid() ? QStringLiteral(" and TblAlug.Data >= ?") : QString()) +
-            QStringLiteral(") order by Titulo, Codigo"),
+        QStringLiteral("select \"Codigo\", \"Titulo\" from \"TblFilme\" where not exists (select 1 from "
+                       "\"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = \"TblAlugFilme\".\"Controle\" "
+                       "where \"TblAlugFilme\".\"CodFil\" = \"TblFilme\".\"Codigo\"") +
+            (start.isValid() ? QStringLiteral(" and \"TblAlug\".\"Data\" >= ?") : QString()) +
+            QStringLiteral(") order by \"Titulo\", \"Codigo\""),
         startParam(start));
     Figure f;
     f.name = name(Which::NeverRented, period);
@@ -414,9 +293,9 @@ Figure Figures::topMembers(Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const auto found = m_source->select(
-        QStringLiteral("select Socio, count(*) from TblAlug where Socio is not null") +
-            (start.isValid() ? QStringLiteral(" and Data >= ?") : QString()) +
-            QStringLiteral(" group by Socio order by count(*) desc, Socio limit 10"),
+        QStringLiteral("select \"Socio\", count(*) from \"TblAlug\" where \"Socio\" is not null") +
+            (start.isValid() ? QStringLiteral(" and \"Data\" >= ?") : QString()) +
+            QStringLiteral(" group by \"Socio\" order by count(*) desc, \"Socio\" limit 10"),
         startParam(start));
     Figure f;
     f.name = name(Which::TopMembers, period);
@@ -439,9 +318,9 @@ Figure Figures::idleMembers(const QDate &today)
     // Nearly every member of an old shop: each row made once, its date cut
     // from the ISO text rather than parsed.
     m_source->each(
-        QStringLiteral("select Nome, (select max(Data) from TblAlug where Socio = TblSocio.Nome) "
-                       "from TblSocio where not exists (select 1 from TblAlug where "
-                       "Socio = TblSocio.Nome and Data > ?) order by Nome, Codigo"),
+        QStringLiteral("select \"Nome\", (select max(\"Data\") from \"TblAlug\" where \"Socio\" = \"TblSocio\".\"Nome\") "
+                       "from \"TblSocio\" where not exists (select 1 from \"TblAlug\" where "
+                       "\"Socio\" = \"TblSocio\".\"Nome\" and \"Data\" > ?) order by \"Nome\", \"Codigo\""),
         {iso(today.addMonths(-6))}, [&](const QStringList &row) {
             f.labels << row[0];
             f.values.emplace_back();
@@ -458,7 +337,7 @@ Figure Figures::perFilmColumn(const char *column, Which which, const QString &he
                               Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
-    const QString c = QStringLiteral("TblFilme.") + QLatin1String(column);
+    const QString c = QStringLiteral("\"TblFilme\".\"%1\"").arg(QLatin1String(column));
     const auto found = m_source->select(QStringLiteral("select %1, count(*) ").arg(c) +
                                             filmRows(start) +
                                             QStringLiteral(" group by %1").arg(c),
@@ -553,8 +432,7 @@ Figure Figures::figure(Which which, Period period, const QDate &today)
 
 void Figures::cancel()
 {
-    m_source->cancelled = true;
-    m_source->interrupt();
+    m_source->cancel();
 }
 
 namespace {
@@ -587,9 +465,9 @@ Figure Figures::revenuePerMonth(const QDate &today)
     std::vector<std::map<QString, qint64>> byMonth(13);
     if (m_source->hasMoney())
         // Momento is "AAAA-MM-DD HH:MM:SS" text on both engines.
-        m_source->each(QStringLiteral("select substr(Momento, 1, 7), Forma, sum(Valor) "
-                                      "from TblPagamento where Momento >= ? and Momento < ? "
-                                      "group by substr(Momento, 1, 7), Forma"),
+        m_source->each(QStringLiteral("select substr(\"Momento\", 1, 7), \"Forma\", sum(\"Valor\") "
+                                      "from \"TblPagamento\" where \"Momento\" >= ? and \"Momento\" < ? "
+                                      "group by substr(\"Momento\", 1, 7), \"Forma\""),
                        {iso(first), iso(today.addDays(1))}, [&](const QStringList &row) {
                            const QString method =
                                row[1].isEmpty() ? QStringLiteral("(não informado)") : row[1];
@@ -671,16 +549,16 @@ Figure Figures::debtsPerMonth(const QDate &today)
     if (m_source->hasMoney())
         // The ledger's own sums; only rentals charged once count, as in its debts.
         m_source->each(
-            QStringLiteral("select a.Controle, a.Data, a.DataPrev, a.DataDevol, s.cobrado, "
-                           "s.multadia, b.mes, b.pago from TblAlug a join (") +
+            QStringLiteral("select a.\"Controle\", a.\"Data\", a.\"DataPrev\", a.\"DataDevol\", s.cobrado, "
+                           "s.multadia, b.mes, b.pago from \"TblAlug\" a join (") +
                 money::sumsSelect() +
-                QStringLiteral(" group by f.Controle) s on s.Controle = a.Controle "
-                               "left join (select Controle, mes, sum(Valor) as pago from "
-                               "(select Controle, case when Momento < ? then '' else "
-                               "substr(Momento, 1, 7) end as mes, Valor from TblPagamento "
-                               "where Momento < ?) x group by Controle, mes) b "
-                               "on b.Controle = a.Controle "
-                               "where s.cobrados > 0 and a.Data <= ? order by a.Controle"),
+                QStringLiteral(" group by f.\"Controle\") s on s.\"Controle\" = a.\"Controle\" "
+                               "left join (select \"Controle\", mes, sum(\"Valor\") as pago from "
+                               "(select \"Controle\", case when \"Momento\" < ? then '' else "
+                               "substr(\"Momento\", 1, 7) end as mes, \"Valor\" from \"TblPagamento\" "
+                               "where \"Momento\" < ?) x group by \"Controle\", mes) b "
+                               "on b.\"Controle\" = a.\"Controle\" "
+                               "where s.cobrados > 0 and a.\"Data\" <= ? order by a.\"Controle\""),
             {iso(first), iso(today.addDays(1)), iso(today)}, [&](const QStringList &row) {
                 if (row[0] != r.controle) {
                     settle();

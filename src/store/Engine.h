@@ -16,6 +16,7 @@ namespace store {
 namespace money {
 class Ledger;
 }
+class ReadLink;
 class SqlLink;
 namespace upgrade {
 struct Outcome;
@@ -82,6 +83,9 @@ public:
     // Statements over `tables` (SqlLink.h) on a connection of its own, so
     // that the data sets see its writes as another counter's.
     virtual std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) = 0;
+    // Every table of the store, read only, on a connection of its own that
+    // may be handed to another thread (ReadLink.h).
+    virtual std::unique_ptr<ReadLink> openReadLink() = 0;
 
     // Schema versions and upgrades (Upgrade.h). Where the store is, for
     // messages: "A pasta ..." / "O servidor".

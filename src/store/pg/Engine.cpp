@@ -47,6 +47,11 @@ std::unique_ptr<SqlLink> Engine::openLink(const std::vector<const TableDef *> &)
     return pg::openLink(m_connection->conninfo());
 }
 
+std::unique_ptr<ReadLink> Engine::openReadLink()
+{
+    return pg::openReadLink(m_connection->conninfo());
+}
+
 QString Engine::place() const
 {
     return QStringLiteral("O servidor");

@@ -25,6 +25,7 @@ public:
     QString quote(const QString &name) const override;
     std::unique_ptr<money::Ledger> openLedger() override;
     std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) override;
+    std::unique_ptr<ReadLink> openReadLink() override;
     QString place() const override;
     bool hasFirstFour() override;
     int schemaVersion() override;

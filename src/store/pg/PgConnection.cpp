@@ -180,20 +180,6 @@ void appendCopyValue(QByteArray &line, const QVariant &value)
     }
 }
 
-const QHash<QString, QString> &programNames()
-{
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> n;
-        for (const TableDef *def : schema::storeTables()) {
-            n.insert(QString::fromLatin1(def->tableName).toLower(),
-                     QString::fromLatin1(def->tableName));
-            for (const FieldDef &f : def->fields)
-                n.insert(QString::fromLatin1(f.name).toLower(), QString::fromLatin1(f.name));
-        }
-        return n;
-    }();
-    return names;
-}
 } // namespace
 
 QString ident(const QString &name)
@@ -206,39 +192,6 @@ QString ident(const QString &name)
 QString numbered(const QString &sql, int first)
 {
     return numberMarks(sql, u"$", first);
-}
-
-QString serverSql(const QString &sql, int first)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    int mark = first;
-    for (int i = 0; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A literal or an identifier already quoted: copied as it stands.
-            int j = i + 1;
-            while (j < sql.size() && sql[j] != c)
-                ++j;
-            out += sql.mid(i, j + 1 - i);
-            i = j + 1;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(mark++);
-            ++i;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            int j = i;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            const QString word = sql.mid(i, j - i);
-            const auto known = programNames().constFind(word.toLower());
-            out += known == programNames().constEnd() ? word : ident(*known);
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
 }
 
 // ---- Result ----------------------------------------------------------------

@@ -235,9 +235,5 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 QString ident(const QString &name);
 // Program SQL (quoted names, ? marks) with its marks numbered $n from first.
 QString numbered(const QString &sql, int first = 1);
-// Older program SQL with unquoted names: each name of the program's tables
-// and columns quoted with its exact spelling, the marks numbered. Only the
-// dashboard's figures still write theirs that way.
-QString serverSql(const QString &sql, int first = 1);
 
 } // namespace store::pg

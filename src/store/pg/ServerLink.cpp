@@ -53,7 +53,58 @@ private:
     ConnectionPtr m_connection;
     QHash<QString, QString> m_numbered;
 };
+
+class ServerReadLink final : public ReadLink
+{
+public:
+    explicit ServerReadLink(const QString &server) : m_connection(server)
+    {
+        m_connection.setReadOnly();
+        // A whole history's aggregate may take its time; a stopped server is
+        // still noticed, later.
+        m_connection.setDeadline(std::chrono::minutes(2));
+        m_connection.ensureOpen();
+        m_cancel = m_connection.canceller();
+    }
+
+    void each(const QString &sql, const QVariantList &params, const Row &row) override
+    {
+        const Result r = m_connection.execPrepared(numbered(sql), params);
+        const int columns = r.columns();
+        QStringList texts;
+        for (int i = 0; i < r.rows(); ++i) {
+            texts.clear();
+            for (int c = 0; c < columns; ++c)
+                texts << (r.isNull(i, c) ? QString() : r.text(i, c));
+            row(texts);
+        }
+    }
+
+    QString monthOf(const QString &column) const override
+    {
+        return QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
+    }
+
+    bool has(const TableDef &def) override
+    {
+        return m_connection
+                   .execPrepared(QStringLiteral("select to_regclass($1) is not null"),
+                                 {ident(QString::fromLatin1(def.tableName))})
+                   .text(0, 0) == QLatin1String("t");
+    }
+
+    void interrupt() override { m_cancel(); }
+
+private:
+    Connection m_connection;
+    std::function<void()> m_cancel;
+};
 } // namespace
+
+std::unique_ptr<ReadLink> openReadLink(const QString &server)
+{
+    return std::make_unique<ServerReadLink>(server);
+}
 
 std::unique_ptr<SqlLink> openLink(const QString &server)
 {

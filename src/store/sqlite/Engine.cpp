@@ -344,6 +344,11 @@ std::unique_ptr<SqlLink> Engine::openLink(const std::vector<const TableDef *> &t
     return sqlite::openLink(m_database->directory(), tables);
 }
 
+std::unique_ptr<ReadLink> Engine::openReadLink()
+{
+    return sqlite::openReadLink(m_database->directory());
+}
+
 QString Engine::place() const
 {
     return QStringLiteral("A pasta %1").arg(m_database->directory());

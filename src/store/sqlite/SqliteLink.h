@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Schema.h"
+#include "store/ReadLink.h"
 #include "store/SqlLink.h"
 
 namespace store::sqlite {
@@ -9,5 +10,9 @@ namespace store::sqlite {
 // its table's name, on a connection of its own.
 std::unique_ptr<SqlLink> openLink(const QString &directory,
                                   const std::vector<const TableDef *> &tables);
+
+// Every table file of directory read only, each attached when a statement
+// first names it, on a connection of its own.
+std::unique_ptr<ReadLink> openReadLink(const QString &directory);
 
 } // namespace store::sqlite
