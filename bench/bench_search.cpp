@@ -12,6 +12,7 @@
 
 #include "BenchShop.h"
 #include "store/UnitModulo.h"
+#include "store/pg/Engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -162,7 +163,7 @@ void BM_LookUpAfterOtherCounter(benchmark::State &state)
         theirs.post();
         // The other counter's note has reached this one (the server's round trip).
         if (server)
-            m.connection()->catchUp();
+            store::pg::connectionOf(m.engine())->catchUp();
         state.ResumeTiming();
         if (!(m.*set).locate(column, QStringLiteral("renomeado %1").arg(round), mode))
             state.SkipWithError("renamed row not found");
@@ -213,8 +214,8 @@ void BM_PickerLocate(benchmark::State &state)
     const int rows = int(state.range(0));
     TDTModulo m;
     const QString titulo = QStringLiteral("Titulo");
-    Shop &s = openWarm(m, rows, &TDTModulo::TblFilme1, titulo,
-                       store::MatchMode::PrefixNoCaseNoAccent);
+    Shop &s =
+        openWarm(m, rows, &TDTModulo::TblFilme1, titulo, store::MatchMode::PrefixNoCaseNoAccent);
     const QString wanted = state.range(1) ? QStringLiteral("filme numero x") : lateFilm(rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -228,7 +229,8 @@ void BM_PickerLocateBaseline(benchmark::State &state)
     Shop &s = shop(rows);
     sqlite3 *db = openFile(s.files.path() + QStringLiteral("TblFilme.db"));
     sqlite3_stmt *like = nullptr;
-    sqlite3_prepare_v2(db, "SELECT Codigo FROM TblFilme WHERE Titulo LIKE ? ORDER BY Codigo LIMIT 1",
+    sqlite3_prepare_v2(db,
+                       "SELECT Codigo FROM TblFilme WHERE Titulo LIKE ? ORDER BY Codigo LIMIT 1",
                        -1, &like, nullptr);
     const QByteArray pattern = (state.range(1) ? QStringLiteral("FILME NÚMERO X%")
                                                : QStringLiteral("FILME NÚMERO %1%").arg(rows - 1))
@@ -252,8 +254,7 @@ BENCHMARK(BM_LookUpAfterOtherCounter)
     ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-#define PICKS                                                                                      \
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)
+#define PICKS ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PickerLocate) PICKS;
 BENCHMARK(BM_PickerLocateBaseline) PICKS;
 

@@ -9,9 +9,10 @@
 // scripts/pg-test-server.sh.
 
 #include "BenchShop.h"
-#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/UnitModulo.h"
+#include "store/pg/Engine.h"
+#include "store/pg/PgSchema.h"
 #include "ui/DBGrid.h"
 
 #include <QApplication>
@@ -150,7 +151,9 @@ void BM_PageMemberGrid(benchmark::State &state)
     grid.show();
     QCoreApplication::processEvents();
     grid.viewport()->repaint();
-    auto statements = [&] { return server ? module.connection()->statementCount() : 0; };
+    auto statements = [&] {
+        return server ? store::pg::connectionOf(module.engine())->statementCount() : 0;
+    };
     const std::uint64_t before = statements();
     long pages = 0;
     for (auto _ : state) {

@@ -1,5 +1,5 @@
-#include "core/FileModes.h"
 #include "Startup.h"
+#include "core/FileModes.h"
 
 #include "ShopCopies.h"
 #include "UnitCalend.h"
@@ -163,7 +163,7 @@ bool runWindows(const StartupOptions &options, ShopCopies &copies)
     // 5. The operator check; 6. only an accepted check reaches the main window.
     // Tables that did not open were reported already; nothing to copy then.
     // A server's copies are pg_dump's.
-    copies.setTablesOpen(DTModulo->QryAluguel.active() && DTModulo->server().isEmpty());
+    copies.setTablesOpen(DTModulo->QryAluguel.active() && !DTModulo->tableFiles().isEmpty());
     copies.startIfDue();
     if (FrmSenha->showModal() != QDialog::Accepted)
         return false;

@@ -4,9 +4,9 @@
 #include "LabelFit.h"
 #include "UnitCalend.h"
 #include "UnitSobre.h"
+#include "core/Settings.h"
 #include "counter/CopiesWindow.h"
 #include "counter/CounterWindow.h"
-#include "core/Settings.h"
 #include "dashboard/UnitPainel.h"
 #include "labels/LabelWindow.h"
 #include "money/MoneyParts.h"
@@ -21,9 +21,9 @@
 #include "registers/UnitSocio.h"
 #include "rentals/UnitAlug.h"
 #include "rentals/UnitCstDevoluc.h"
-#include "store/UnitModulo.h"
 #include "reports/UnitRltFilme.h"
 #include "reports/UnitRltSocio.h"
+#include "store/UnitModulo.h"
 #include "ui/DeskServices.h"
 #include "ui/Form.h"
 #include "ui/Guarded.h"
@@ -36,13 +36,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <tuple>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <memory>
+#include <tuple>
 
 TFrmMenu *FrmMenu = nullptr;
 
@@ -160,8 +160,8 @@ void TFrmMenu::buildCashMenu()
     Receber1 = item("Receber1", QStringLiteral("&Receber..."), &TFrmMenu::Receber1Click);
     Precos1 = item("Precos1", QStringLiteral("Pr&eços..."), &TFrmMenu::Precos1Click);
     Debitos1 = item("Debitos1", QStringLiteral("&Débitos em aberto"), &TFrmMenu::Debitos1Click);
-    PagamentosDia1 =
-        item("PagamentosDia1", QStringLiteral("P&agamentos do dia"), &TFrmMenu::PagamentosDia1Click);
+    PagamentosDia1 = item("PagamentosDia1", QStringLiteral("P&agamentos do dia"),
+                          &TFrmMenu::PagamentosDia1Click);
     Fechamento1 =
         item("Fechamento1", QStringLiteral("&Fechamento do caixa..."), &TFrmMenu::Fechamento1Click);
 }
@@ -215,9 +215,7 @@ void TFrmMenu::Painel1Click()
     if (!m_panel) {
         m_panel = new dashboard::TFrmPainel(this);
         m_panel->location = [] {
-            const auto &server = DTModulo->connection();
-            return dashboard::Location{DTModulo->directory(),
-                                       server ? server->conninfo() : QString()};
+            return dashboard::Location{DTModulo->directory(), DTModulo->server()};
         };
         m_panel->watch({&DTModulo->DtsSocio1, &DTModulo->DtsFilme1, &DTModulo->DtsAlug1,
                         &DTModulo->DtsAlugFilm1});

@@ -92,7 +92,8 @@ const QLocale &brazil()
 // The three states of a rental, counted on its rental date. Late: returned
 // after the date foreseen, or still out past it (the ? is today).
 const char *const stateSums =
-    "sum(case when \"DataDevol\" is not null and (\"DataPrev\" is null or \"DataDevol\" <= \"DataPrev\") "
+    "sum(case when \"DataDevol\" is not null and (\"DataPrev\" is null or \"DataDevol\" <= "
+    "\"DataPrev\") "
     "then 1 else 0 end), "
     "sum(case when (\"DataDevol\" is not null and \"DataDevol\" > \"DataPrev\") "
     "or (\"DataDevol\" is null and \"DataPrev\" < ?) then 1 else 0 end), "
@@ -102,8 +103,10 @@ const char *const stateSums =
 // Rental-film rows of the period that name a film on file.
 QString filmRows(const QDate &start)
 {
-    return QStringLiteral("from \"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = \"TblAlugFilme\".\"Controle\" "
-                          "join \"TblFilme\" on \"TblFilme\".\"Codigo\" = \"TblAlugFilme\".\"CodFil\"") +
+    return QStringLiteral(
+               "from \"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = "
+               "\"TblAlugFilme\".\"Controle\" "
+               "join \"TblFilme\" on \"TblFilme\".\"Codigo\" = \"TblAlugFilme\".\"CodFil\"") +
            (start.isValid() ? QStringLiteral(" where \"TblAlug\".\"Data\" >= ?") : QString());
 }
 
@@ -179,16 +182,19 @@ QByteArray Figure::csv() const
     return out;
 }
 
-Figures::Figures(const Location &where) : m_source(std::make_unique<Source>(where)) {}
+Figures::Figures(const Location &where) : m_source(std::make_unique<Source>(where))
+{
+}
 
 Figures::~Figures() = default;
 
 Figure Figures::rentalsBy(bool perMonth, const QDate &first, const QDate &today)
 {
-    const QString key = perMonth ? m_source->monthOf(QStringLiteral("\"Data\""))
-                                 : QStringLiteral("\"Data\"");
+    const QString key =
+        perMonth ? m_source->monthOf(QStringLiteral("\"Data\"")) : QStringLiteral("\"Data\"");
     const auto found = m_source->select(
-        QStringLiteral("select %1, %2 from \"TblAlug\" where \"Data\" >= ? and \"Data\" <= ? group by %1")
+        QStringLiteral(
+            "select %1, %2 from \"TblAlug\" where \"Data\" >= ? and \"Data\" <= ? group by %1")
             .arg(key, QLatin1String(stateSums)),
         {iso(today), iso(today), iso(first), iso(today)});
     std::map<QString, std::vector<qint64>> byKey;
@@ -226,7 +232,8 @@ Figure Figures::topFilms(Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const auto found = m_source->select(
-        QStringLiteral("select \"TblFilme\".\"Codigo\", \"TblFilme\".\"Titulo\", count(*) ") + filmRows(start) +
+        QStringLiteral("select \"TblFilme\".\"Codigo\", \"TblFilme\".\"Titulo\", count(*) ") +
+            filmRows(start) +
             QStringLiteral(" group by \"TblFilme\".\"Codigo\", \"TblFilme\".\"Titulo\" "
                            "order by count(*) desc, \"TblFilme\".\"Codigo\" limit 10"),
         startParam(start));
@@ -245,7 +252,8 @@ Figure Figures::topFilms(Period period, const QDate &today)
             codes << row[0].toLongLong();
         }
         for (const QStringList &row : m_source->select(
-                 QStringLiteral("select \"CodFil\", \"Copias\" from \"TblCopias\" where \"CodFil\" in (%1)")
+                 QStringLiteral(
+                     "select \"CodFil\", \"Copias\" from \"TblCopias\" where \"CodFil\" in (%1)")
                      .arg(marks.join(QLatin1Char(','))),
                  codes))
             if (!row[1].isEmpty())
@@ -257,9 +265,9 @@ Figure Figures::topFilms(Period period, const QDate &today)
         const qint64 owned = it == copies.end() ? 1 : it->second;
         // In tenths, rounded half up: "1,5" times each copy went out.
         const qint64 tenths = owned > 0 ? (rentals * 10 + owned / 2) / owned : 0;
-        const QString perCopy = owned > 0 ? number(tenths / 10) + QLatin1Char(',') +
-                                                QString::number(tenths % 10)
-                                          : QStringLiteral("—");
+        const QString perCopy =
+            owned > 0 ? number(tenths / 10) + QLatin1Char(',') + QString::number(tenths % 10)
+                      : QStringLiteral("—");
         f.labels << row[1];
         f.values.push_back({rentals});
         f.extras.push_back({row[0], number(owned), perCopy});
@@ -271,9 +279,11 @@ Figure Figures::filmsNeverRented(Period period, const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const auto found = m_source->select(
-        QStringLiteral("select \"Codigo\", \"Titulo\" from \"TblFilme\" where not exists (select 1 from "
-                       "\"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = \"TblAlugFilme\".\"Controle\" "
-                       "where \"TblAlugFilme\".\"CodFil\" = \"TblFilme\".\"Codigo\"") +
+        QStringLiteral(
+            "select \"Codigo\", \"Titulo\" from \"TblFilme\" where not exists (select 1 from "
+            "\"TblAlugFilme\" join \"TblAlug\" on \"TblAlug\".\"Controle\" = "
+            "\"TblAlugFilme\".\"Controle\" "
+            "where \"TblAlugFilme\".\"CodFil\" = \"TblFilme\".\"Codigo\"") +
             (start.isValid() ? QStringLiteral(" and \"TblAlug\".\"Data\" >= ?") : QString()) +
             QStringLiteral(") order by \"Titulo\", \"Codigo\""),
         startParam(start));
@@ -318,9 +328,11 @@ Figure Figures::idleMembers(const QDate &today)
     // Nearly every member of an old shop: each row made once, its date cut
     // from the ISO text rather than parsed.
     m_source->each(
-        QStringLiteral("select \"Nome\", (select max(\"Data\") from \"TblAlug\" where \"Socio\" = \"TblSocio\".\"Nome\") "
-                       "from \"TblSocio\" where not exists (select 1 from \"TblAlug\" where "
-                       "\"Socio\" = \"TblSocio\".\"Nome\" and \"Data\" > ?) order by \"Nome\", \"Codigo\""),
+        QStringLiteral(
+            "select \"Nome\", (select max(\"Data\") from \"TblAlug\" where \"Socio\" = "
+            "\"TblSocio\".\"Nome\") "
+            "from \"TblSocio\" where not exists (select 1 from \"TblAlug\" where "
+            "\"Socio\" = \"TblSocio\".\"Nome\" and \"Data\" > ?) order by \"Nome\", \"Codigo\""),
         {iso(today.addMonths(-6))}, [&](const QStringList &row) {
             f.labels << row[0];
             f.values.emplace_back();
@@ -333,14 +345,13 @@ Figure Figures::idleMembers(const QDate &today)
     return f;
 }
 
-Figure Figures::perFilmColumn(const char *column, Which which, const QString &header,
-                              Period period, const QDate &today)
+Figure Figures::perFilmColumn(const char *column, Which which, const QString &header, Period period,
+                              const QDate &today)
 {
     const QDate start = periodStart(period, today);
     const QString c = QStringLiteral("\"TblFilme\".\"%1\"").arg(QLatin1String(column));
     const auto found = m_source->select(QStringLiteral("select %1, count(*) ").arg(c) +
-                                            filmRows(start) +
-                                            QStringLiteral(" group by %1").arg(c),
+                                            filmRows(start) + QStringLiteral(" group by %1").arg(c),
                                         startParam(start));
     Figure f;
     f.name = name(which, period);
@@ -446,8 +457,8 @@ int monthIndex(const QString &month, const QDate &first)
 {
     if (month.size() < 7)
         return 0;
-    const int i = (month.left(4).toInt() - first.year()) * 12 + month.mid(5, 2).toInt() -
-                  first.month() + 1;
+    const int i =
+        (month.left(4).toInt() - first.year()) * 12 + month.mid(5, 2).toInt() - first.month() + 1;
     return std::clamp(i, 0, 12);
 }
 } // namespace
@@ -465,17 +476,17 @@ Figure Figures::revenuePerMonth(const QDate &today)
     std::vector<std::map<QString, qint64>> byMonth(13);
     if (m_source->hasMoney())
         // Momento is "AAAA-MM-DD HH:MM:SS" text on both engines.
-        m_source->each(QStringLiteral("select substr(\"Momento\", 1, 7), \"Forma\", sum(\"Valor\") "
-                                      "from \"TblPagamento\" where \"Momento\" >= ? and \"Momento\" < ? "
-                                      "group by substr(\"Momento\", 1, 7), \"Forma\""),
-                       {iso(first), iso(today.addDays(1))}, [&](const QStringList &row) {
-                           const QString method =
-                               row[1].isEmpty() ? QStringLiteral("(não informado)") : row[1];
-                           byMonth[size_t(monthIndex(row[0], first))][method] +=
-                               row[2].toLongLong();
-                           if (!f.series.contains(method))
-                               f.series << method;
-                       });
+        m_source->each(
+            QStringLiteral("select substr(\"Momento\", 1, 7), \"Forma\", sum(\"Valor\") "
+                           "from \"TblPagamento\" where \"Momento\" >= ? and \"Momento\" < ? "
+                           "group by substr(\"Momento\", 1, 7), \"Forma\""),
+            {iso(first), iso(today.addDays(1))}, [&](const QStringList &row) {
+                const QString method =
+                    row[1].isEmpty() ? QStringLiteral("(não informado)") : row[1];
+                byMonth[size_t(monthIndex(row[0], first))][method] += row[2].toLongLong();
+                if (!f.series.contains(method))
+                    f.series << method;
+            });
     for (int m = 1; m <= 12; ++m) {
         f.labels << monthLabel(first.addMonths(m - 1));
         std::vector<qint64> row;
@@ -521,8 +532,8 @@ Figure Figures::debtsPerMonth(const QDate &today)
             if (r.data > ends[m])
                 continue;
             // Not returned yet at that day's end: late days run until then.
-            const QDate devol = r.dataDevol.isValid() && r.dataDevol <= ends[m] ? r.dataDevol
-                                                                                 : QDate();
+            const QDate devol =
+                r.dataDevol.isValid() && r.dataDevol <= ends[m] ? r.dataDevol : QDate();
             const money::Balance b = money::balance(sums, r.dataPrev, devol, ends[m]);
             if (b.owed > 0) {
                 owed[m] += b.owed;
@@ -549,16 +560,18 @@ Figure Figures::debtsPerMonth(const QDate &today)
     if (m_source->hasMoney())
         // The ledger's own sums; only rentals charged once count, as in its debts.
         m_source->each(
-            QStringLiteral("select a.\"Controle\", a.\"Data\", a.\"DataPrev\", a.\"DataDevol\", s.cobrado, "
-                           "s.multadia, b.mes, b.pago from \"TblAlug\" a join (") +
+            QStringLiteral(
+                "select a.\"Controle\", a.\"Data\", a.\"DataPrev\", a.\"DataDevol\", s.cobrado, "
+                "s.multadia, b.mes, b.pago from \"TblAlug\" a join (") +
                 money::sumsSelect() +
-                QStringLiteral(" group by f.\"Controle\") s on s.\"Controle\" = a.\"Controle\" "
-                               "left join (select \"Controle\", mes, sum(\"Valor\") as pago from "
-                               "(select \"Controle\", case when \"Momento\" < ? then '' else "
-                               "substr(\"Momento\", 1, 7) end as mes, \"Valor\" from \"TblPagamento\" "
-                               "where \"Momento\" < ?) x group by \"Controle\", mes) b "
-                               "on b.\"Controle\" = a.\"Controle\" "
-                               "where s.cobrados > 0 and a.\"Data\" <= ? order by a.\"Controle\""),
+                QStringLiteral(
+                    " group by f.\"Controle\") s on s.\"Controle\" = a.\"Controle\" "
+                    "left join (select \"Controle\", mes, sum(\"Valor\") as pago from "
+                    "(select \"Controle\", case when \"Momento\" < ? then '' else "
+                    "substr(\"Momento\", 1, 7) end as mes, \"Valor\" from \"TblPagamento\" "
+                    "where \"Momento\" < ?) x group by \"Controle\", mes) b "
+                    "on b.\"Controle\" = a.\"Controle\" "
+                    "where s.cobrados > 0 and a.\"Data\" <= ? order by a.\"Controle\""),
             {iso(first), iso(today.addDays(1)), iso(today)}, [&](const QStringList &row) {
                 if (row[0] != r.controle) {
                     settle();

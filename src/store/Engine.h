@@ -5,8 +5,10 @@
 #include "Schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,6 +88,28 @@ public:
     // Every table of the store, read only, on a connection of its own that
     // may be handed to another thread (ReadLink.h).
     virtual std::unique_ptr<ReadLink> openReadLink() = 0;
+
+    // The link to the store. The files have none: each of these does
+    // nothing there, and other counters' commits are found by looking
+    // (DataSet::refreshIfChanged on the refresh watch).
+    struct Followers
+    {
+        std::function<void()> othersChanged;         // another counter committed
+        std::function<void()> linkBack;              // the link was made again
+        std::function<void(const QString &)> notice; // to be told, nothing failed
+    };
+    // Hands over what this connection is told without asking.
+    virtual void follow(Followers followers) = 0;
+    // Reaches the store now: DataError with the Portuguese message when it cannot.
+    virtual void reach() = 0;
+    // Whether the link is up, made again here first if it dropped (one
+    // attempt); false while the store is still out of reach.
+    virtual bool linkUp() = 0;
+    // A dropped link is tried again off the interface thread.
+    virtual void relinkInBackground() = 0;
+    // The table files behind the store, for the damage check and the
+    // copies; none on a server, which keeps its own storage.
+    virtual QStringList tableFiles() const = 0;
 
     // Schema versions and upgrades (Upgrade.h). Where the store is, for
     // messages: "A pasta ..." / "O servidor".

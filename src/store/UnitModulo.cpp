@@ -2,15 +2,12 @@
 
 #include "DataWatch.h"
 #include "DatasetError.h"
+#include "EngineFactory.h"
 #include "Ledger.h"
 #include "LiveWait.h"
 #include "LockWait.h"
 #include "Schema.h"
 #include "Upgrade.h"
-#include "EngineFactory.h"
-#include "pg/Engine.h"
-#include "pg/PgSchema.h"
-#include "sqlite/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,57 +97,39 @@ std::unique_ptr<store::DataWatch> TDTModulo::watch()
 
 QStringList TDTModulo::tableFiles() const
 {
-    QStringList paths;
-    if (!m_database)
-        return paths;
-    for (const store::TableDef *def : store::schema::storeTables())
-        paths << m_directory + QString::fromLatin1(def->fileName);
-    return paths;
+    return m_engine ? m_engine->tableFiles() : QStringList();
 }
 
 // The store's engine, made once and handed to every data set.
 void TDTModulo::makeEngine()
 {
-    store::EnginePtr engine;
-    if (m_server.isEmpty()) {
-        m_database = std::make_shared<store::sqlite::Connection>(m_directory);
-        engine = std::make_shared<store::sqlite::Engine>(m_database);
-    } else {
-        if (const QString problem = store::pg::Connection::checkConnInfo(m_server);
-            !problem.isEmpty())
-            throw store::DataError(problem);
-        m_connection = std::make_shared<store::pg::Connection>(m_server);
-        engine = std::make_shared<store::pg::Engine>(m_connection);
-    }
-    m_engine = engine;
+    m_engine = store::openEngine(m_directory, m_server);
     for (store::DataSet *set : m_sets) {
         if (auto *table = dynamic_cast<store::Table *>(set))
-            table->setEngine(engine);
+            table->setEngine(m_engine);
         else if (auto *query = dynamic_cast<store::Query *>(set))
-            query->setEngine(engine);
+            query->setEngine(m_engine);
     }
 }
 
-void TDTModulo::listenToServer()
+void TDTModulo::followStore()
 {
-    m_connection->onNotice = [this](const QString &text) {
+    store::Engine::Followers followers;
+    followers.notice = [this](const QString &text) {
         if (onNotice)
             onNotice(text);
     };
-    // Other counters' committed changes arrive as notifications, without polling.
-    m_connection->listen(QString::fromLatin1(store::pg::changeChannel));
     // Another counter's change shows at once, not at the next look.
-    QObject::connect(m_connection.get(), &store::pg::Connection::notified, m_connection.get(),
-                     [this] { refresh(true); });
-    // A link made again: whatever changed meanwhile was never announced, so
-    // everything is looked at again (and what could not open is opened).
-    QObject::connect(m_connection.get(), &store::pg::Connection::madeAgain, m_connection.get(),
-                     [this] {
-                         reopenClosed();
-                         refresh(true);
-                     });
-    // Connect before the first data set, so the message carries no data set's name.
-    m_connection->ensureOpen();
+    followers.othersChanged = [this] { refresh(true); };
+    // Whatever changed while the link was down was never announced: everything
+    // is looked at again (and what could not open is opened).
+    followers.linkBack = [this] {
+        reopenClosed();
+        refresh(true);
+    };
+    m_engine->follow(std::move(followers));
+    // Reached before the first data set, so a failure carries no data set's name.
+    m_engine->reach();
 }
 
 namespace {
@@ -165,8 +144,7 @@ void TDTModulo::DataModuleCreate(const QString &directory)
         m_directory += QLatin1Char('/');
     try {
         makeEngine();
-        if (m_connection)
-            listenToServer();
+        followStore();
         bringUpToDate();
         openAll(false);
     } catch (const store::DataError &e) {
@@ -291,19 +269,18 @@ void TDTModulo::reopenClosed()
     // nothing is opened under a post; looked at after it.
     if (store::lockWaitInProgress() || store::LiveWait::active())
         return;
-    if (m_connection && !m_connection->isOpen()) {
-        // One connection attempt for all five, not one per data set.
-        try {
-            m_connection->ensureOpen();
-        } catch (const store::DataError &) {
-            return; // still down: the closed data sets say so when used
-        }
-    }
-    // A server down at start-up: its upgrade comes before its tables open.
-    if (m_connection && !m_versionChecked)
+    if (!m_engine)
+        return;
+    // One attempt at the link for all five, not one per data set; still
+    // down, the closed data sets say so when used.
+    if (!m_engine->linkUp())
+        return;
+    // An upgrade not made yet (the store out of reach at start-up, or being
+    // upgraded by another counter) comes before the tables open; one that
+    // copies the files first waits for the next start instead.
+    if (!m_versionChecked && !m_engine->copiesBeforeUpgrade())
         bringUpToDate();
-    if (m_database || m_connection)
-        openAll(true);
+    openAll(true);
 }
 
 void TDTModulo::refresh(bool now)
@@ -312,8 +289,8 @@ void TDTModulo::refresh(bool now)
     // answer, lets the windows paint; no data set is touched until it ends.
     if (store::lockWaitInProgress() || store::LiveWait::active())
         return;
-    if (m_connection)
-        m_connection->reconnectInBackground(); // a server down comes back by itself
+    if (m_engine)
+        m_engine->relinkInBackground(); // a server down comes back by itself
     for (store::DataSet *set : m_sets)
         set->refreshIfChanged(now);
 }

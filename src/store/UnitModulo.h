@@ -1,10 +1,9 @@
 #pragma once
 
 #include "DataSource.h"
-#include "pg/PgConnection.h"
+#include "Engine.h"
 #include "Query.h"
 #include "Table.h"
-#include "sqlite/Connection.h"
 
 #include <QString>
 #include <QStringList>
@@ -128,13 +127,14 @@ public:
     // instead of the directory's files; empty means the files.
     void setServer(const QString &connection) { m_server = connection.trimmed(); }
     const QString &server() const { return m_server; }
-    const store::pg::ConnectionPtr &connection() const { return m_connection; }
+    // The store's engine, once DataModuleCreate made it.
+    const store::EnginePtr &engine() const { return m_engine; }
 
 private:
     void bringUpToDate();
     void bringStoreUpToDate(store::Engine &engine);
     void makeEngine();
-    void listenToServer();
+    void followStore();
     void openAll(bool quiet);
     void openOne(store::DataSet &set, bool quiet, bool &told);
     bool wanted(const store::DataSet *set) const;
@@ -150,8 +150,6 @@ private:
     bool m_versionChecked = false;
     bool m_newerStore = false;
     QString m_server;
-    store::pg::ConnectionPtr m_connection;
-    std::shared_ptr<store::sqlite::Connection> m_database; // the files, when no server is used
     store::EnginePtr m_engine;
     std::unique_ptr<store::money::Ledger> m_ledger;
 };

@@ -1,13 +1,13 @@
 #include "ProgramDir.h"
 
 #include "store/DatasetError.h"
-#include "store/pg/Engine.h"
-#include "store/pg/ServerLedger.h"
-#include "store/sqlite/FileLedger.h"
-#include "store/pg/PgSchema.h"
 #include "store/Schema.h"
 #include "store/Upgrade.h"
+#include "store/pg/Engine.h"
+#include "store/pg/PgSchema.h"
+#include "store/pg/ServerLedger.h"
 #include "store/sqlite/Engine.h"
+#include "store/sqlite/FileLedger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,14 +239,15 @@ void ProgramDir::openOther(TDTModulo &other) const
 
 void ProgramDir::catchUp(TDTModulo &module) const
 {
-    if (onServer() && module.connection())
-        module.connection()->catchUp();
+    if (onServer() && store::pg::connectionOf(module.engine()))
+        store::pg::connectionOf(module.engine())->catchUp();
 }
 
 store::EnginePtr ProgramDir::openEngine() const
 {
     if (onServer())
-        return std::make_shared<store::pg::Engine>(std::make_shared<store::pg::Connection>(m_server));
+        return std::make_shared<store::pg::Engine>(
+            std::make_shared<store::pg::Connection>(m_server));
     return store::sqlite::engineFor(path());
 }
 

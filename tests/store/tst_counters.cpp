@@ -6,6 +6,7 @@
 #include "store/DataWatch.h"
 #include "store/DatasetError.h"
 #include "store/TextMatch.h"
+#include "store/pg/Engine.h"
 
 #include <QProcess>
 #include <QSet>
@@ -168,9 +169,9 @@ int checkSearches(const QString &dir)
                 scanned = code;
                 break;
             }
-        const bool found = m.TblSocio1.active() &&
-                           m.TblSocio1.locate(QStringLiteral("Nome"), prefix,
-                                              store::MatchMode::PrefixNoCase);
+        const bool found =
+            m.TblSocio1.active() &&
+            m.TblSocio1.locate(QStringLiteral("Nome"), prefix, store::MatchMode::PrefixNoCase);
         const qint64 searched =
             found ? m.TblSocio1.fieldByName(QStringLiteral("Codigo")).value().toLongLong() : -1;
         if (searched != scanned) {
@@ -498,12 +499,18 @@ void TestCounters::otherCountersChangesTakenOnALongList_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("current"); // the name shown afterwards
     QTest::addColumn<bool>("byCounter");  // by the other counter, else by another program
-    QTest::newRow("added") << "add" << "M251" << true;
-    QTest::newRow("current renamed") << "rename" << "RENOMEADO" << true;
-    QTest::newRow("current deleted") << "delete" << "M252" << true;
-    QTest::newRow("earlier deleted") << "delete early" << "M251" << true;
-    QTest::newRow("renamed by another program") << "rename" << "RENOMEADO" << false;
-    QTest::newRow("deleted by another program") << "delete early" << "M251" << false;
+    QTest::newRow("added") << "add"
+                           << "M251" << true;
+    QTest::newRow("current renamed") << "rename"
+                                     << "RENOMEADO" << true;
+    QTest::newRow("current deleted") << "delete"
+                                     << "M252" << true;
+    QTest::newRow("earlier deleted") << "delete early"
+                                     << "M251" << true;
+    QTest::newRow("renamed by another program") << "rename"
+                                                << "RENOMEADO" << false;
+    QTest::newRow("deleted by another program") << "delete early"
+                                                << "M251" << false;
 }
 
 // A set standing far down a list that is read in parts takes the other
@@ -529,7 +536,8 @@ void TestCounters::otherCountersChangesTakenOnALongList()
     if (!byCounter) {
         dir.exec(QStringLiteral("TblSocio"),
                  change == QLatin1String("rename")
-                     ? QStringLiteral("UPDATE TblSocio SET Nome = 'RENOMEADO' WHERE Codigo = %1").arg(code)
+                     ? QStringLiteral("UPDATE TblSocio SET Nome = 'RENOMEADO' WHERE Codigo = %1")
+                           .arg(code)
                      : QStringLiteral("DELETE FROM TblSocio WHERE Codigo = %1").arg(code));
     } else if (change == QLatin1String("add")) {
         addMembers(b.module, {"NOVO"});
@@ -544,12 +552,15 @@ void TestCounters::otherCountersChangesTakenOnALongList()
         }
     }
     dir.catchUp(a);
-    const std::uint64_t before = a.connection() ? a.connection()->statementCount() : 0;
+    const std::uint64_t before = store::pg::connectionOf(a.engine())
+                                     ? store::pg::connectionOf(a.engine())->statementCount()
+                                     : 0;
     QVERIFY(a.TblSocio1.refreshIfChanged(true));
     if (dir.onServer() && byCounter) // the touched row read again, not the keys
-        QVERIFY(a.connection()->statementCount() - before <= 2);
+        QVERIFY(store::pg::connectionOf(a.engine())->statementCount() - before <= 2);
     QCOMPARE(field(a.TblSocio1, "Nome").asString(), current);
-    const QList<QVariantList> stored = dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo"));
+    const QList<QVariantList> stored =
+        dir.rows(QStringLiteral("TblSocio"), QStringLiteral("Codigo"));
     QCOMPARE(a.TblSocio1.recordCount(), int(stored.size()));
     for (int row = 0; row < int(stored.size()); ++row) {
         QCOMPARE(a.TblSocio1.rowValue(row, 0).toLongLong(), stored[row].value(0).toLongLong());

@@ -12,6 +12,7 @@
 #include "store/KeyLookup.h"
 #include "store/LockWait.h"
 #include "store/UnitModulo.h"
+#include "store/pg/Engine.h"
 #include "store/pg/PgConnection.h"
 
 #include <QElapsedTimer>
@@ -35,7 +36,10 @@ struct Counter
         m.setServer(conninfo);
         m.DataModuleCreate(dir.path());
     }
-    store::Field &field(const char *name) { return m.TblSocio1.fieldByName(QString::fromLatin1(name)); }
+    store::Field &field(const char *name)
+    {
+        return m.TblSocio1.fieldByName(QString::fromLatin1(name));
+    }
 
     QTemporaryDir dir;
     TDTModulo m;
@@ -52,9 +56,8 @@ public:
     {
         m_clock.start();
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
         m_timer.start();
     }
     qint64 longestMs() { return std::max(m_longest, m_clock.elapsed()); }
@@ -208,7 +211,7 @@ private slots:
         Counter a(m_server->conninfo(shop, tcp));
         QVERIFY2(a.errors.isEmpty(), qPrintable(a.errors.join('\n')));
         const auto deadline = 1500ms;
-        a.m.connection()->setDeadline(deadline);
+        store::pg::connectionOf(a.m.engine())->setDeadline(deadline);
         store::DataSet &socio = a.m.TblSocio1;
         QVERIFY(!socio.cachedDisplayText(100, 1)); // a row not read yet
         CountedWait shown;
@@ -223,18 +226,20 @@ private slots:
         // Rows scrolled into view that were never read.
         clock.start();
         QCOMPARE(socio.prefetch(100, 130), 0);
-        QVERIFY2(clock.elapsed() < deadline.count() + 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < deadline.count() + 1000,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(loop.longestMs() < stuckMs, qPrintable(QString::number(loop.longestMs())));
         // The link dropped at the deadline: made again, and the server frozen once more.
         m_server->thaw();
-        a.m.connection()->ensureOpen();
+        store::pg::connectionOf(a.m.engine())->ensureOpen();
         m_server->freeze();
         // A key typed into a box: the edit begins over what is shown.
         loop.restart();
         clock.restart();
         socio.edit();
         QVERIFY(socio.isEditing());
-        QVERIFY2(clock.elapsed() < deadline.count() + 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < deadline.count() + 1000,
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(a.notices.size(), 1);
         QVERIFY2(a.notices[0].contains(QStringLiteral("será gravado ao confirmar")),
                  qPrintable(a.notices[0]));
@@ -242,7 +247,8 @@ private slots:
         // Confirmar: the server-down message within the deadline; the record keeps the text.
         clock.restart();
         const QString failure = failureOf([&] { socio.post(); });
-        QVERIFY2(clock.elapsed() < deadline.count() + 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < deadline.count() + 1000,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(failure.contains(QStringLiteral("não respondeu em 1,5 s")), qPrintable(failure));
         QVERIFY(socio.isEditing());
         QCOMPARE(a.field("Cidade").asString(), QStringLiteral("VINHEDO"));
@@ -317,7 +323,8 @@ private slots:
         const std::unique_ptr<store::DataWatch> idle = a.m.watch(); // as the program runs it
         Counter b(m_server->conninfo(shop));
         m_server->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!a.m.connection()->isOpen(), 5000); // A sees its link go
+        QTRY_VERIFY_WITH_TIMEOUT(!store::pg::connectionOf(a.m.engine())->isOpen(),
+                                 5000); // A sees its link go
         m_server->start();
         b.m.TblSocio1.edit();
         b.field("Cidade").setValue(QStringLiteral("SUMARE"));
@@ -335,10 +342,13 @@ private slots:
         QTest::addColumn<QString>("servidor");
         QTest::addColumn<QString>("secret");
         QTest::newRow("bad escape in the password")
-            << "postgresql://zendra:Segr%zz3do@localhost/locadora" << "Segr";
+            << "postgresql://zendra:Segr%zz3do@localhost/locadora"
+            << "Segr";
         QTest::newRow("bad escape in an option")
-            << "postgresql://zendra@localhost/locadora?options=Segr%zz3do" << "Segr";
-        QTest::newRow("unknown keyword") << "host=localhost Segr3do=1" << "Segr3do";
+            << "postgresql://zendra@localhost/locadora?options=Segr%zz3do"
+            << "Segr";
+        QTest::newRow("unknown keyword") << "host=localhost Segr3do=1"
+                                         << "Segr3do";
     }
     void messagesKeepSecrets()
     {

@@ -4,6 +4,7 @@
 #include "FailureOf.h"
 #include "ProgramDir.h"
 #include "store/DatasetError.h"
+#include "store/pg/Engine.h"
 #include "store/pg/PgSchema.h"
 
 #include <QElapsedTimer>
@@ -45,7 +46,8 @@ private slots:
                                           << "~/.pgpass";
         QTest::newRow("password in URI") << "postgresql://zendra:segredo@localhost/locadora"
                                          << "PGPASSFILE";
-        QTest::newRow("unreadable") << "host=localhost dbname" << "não pôde ser lida";
+        QTest::newRow("unreadable") << "host=localhost dbname"
+                                    << "não pôde ser lida";
     }
     void unusableConnectionStringsRefused()
     {
@@ -61,7 +63,7 @@ private slots:
         QVERIFY2(errors[0].contains(messagePart), qPrintable(errors[0]));
         QVERIFY(!errors[0].contains(QLatin1String("segredo")));
         QVERIFY(allClosed(m));
-        QVERIFY(!m.connection()); // refused before any connection attempt
+        QVERIFY(!store::pg::connectionOf(m.engine())); // refused before any connection attempt
     }
 
     void serverRefusingAtStartUpThenBack()
@@ -93,7 +95,7 @@ private slots:
         m.TblAlug1.close();
         m.TblAlugFilm1.close();
         m.QryAluguel.close();
-        m.connection()->close();
+        store::pg::connectionOf(m.engine())->close();
         dir.peek().exec(QStringLiteral("DROP DATABASE ") + store::pg::ident(name) +
                         QStringLiteral(" WITH (FORCE)"));
     }
@@ -155,8 +157,10 @@ private slots:
         second.setServer(dir.server());
         second.DataModuleCreate();
         QVERIFY(second.TblAlug1.active());
-        QSignalSpy firstHeard(first.connection().get(), &store::pg::Connection::notified);
-        QSignalSpy secondHeard(second.connection().get(), &store::pg::Connection::notified);
+        QSignalSpy firstHeard(store::pg::connectionOf(first.engine()).get(),
+                              &store::pg::Connection::notified);
+        QSignalSpy secondHeard(store::pg::connectionOf(second.engine()).get(),
+                               &store::pg::Connection::notified);
         second.TblAlug1.append();
         second.TblAlug1.post();
         QVERIFY(firstHeard.wait(2000));
@@ -201,22 +205,25 @@ private slots:
         ProgramDir server(ProgramDir::Engine::Server, false);
         store::pg::copyFromFiles(server.peek(), files.path());
         for (const char *table : {"TblSocio", "TblFilme", "TblAlug", "TblAlugFilme"})
-            QCOMPARE(server.rows(QString::fromLatin1(table)), files.rows(QString::fromLatin1(table)));
+            QCOMPARE(server.rows(QString::fromLatin1(table)),
+                     files.rows(QString::fromLatin1(table)));
         TDTModulo &m = server.openModule();
         QVERIFY2(server.openErrors.isEmpty(), qPrintable(server.openErrors.join('\n')));
         addMember(m, QStringLiteral("DANIEL"));
         QCOMPARE(m.TblSocio1.fieldByName(QStringLiteral("Codigo")).asInteger(), 4);
         // A second copy onto the filled server changes nothing.
-        QVERIFY(failureOf([&] { store::pg::copyFromFiles(server.peek(), files.path()); })
-                    .contains(QStringLiteral("Nada foi alterado")));
+        QVERIFY(failureOf([&] {
+                    store::pg::copyFromFiles(server.peek(), files.path());
+                }).contains(QStringLiteral("Nada foi alterado")));
         QCOMPARE(server.rows(QStringLiteral("TblSocio")).size(), 3);
     }
 
     void copyRefusesUnreadableValueAndLeavesServerEmpty()
     {
         ProgramDir files(ProgramDir::Engine::Files);
-        files.exec(QStringLiteral("TblFilme"),
-                   QStringLiteral("INSERT INTO TblFilme (Titulo, Data) VALUES ('X', '31/02/2001')"));
+        files.exec(
+            QStringLiteral("TblFilme"),
+            QStringLiteral("INSERT INTO TblFilme (Titulo, Data) VALUES ('X', '31/02/2001')"));
         ProgramDir server(ProgramDir::Engine::Server, false);
         const QString failure =
             failureOf([&] { store::pg::copyFromFiles(server.peek(), files.path()); });

@@ -5,6 +5,7 @@
 #include "BoxRecorder.h"
 #include "ProgramDir.h"
 #include "store/DataWatch.h"
+#include "store/pg/Engine.h"
 #include "ui/DBGrid.h"
 #include "ui/DBLookupComboBox.h"
 
@@ -144,7 +145,7 @@ QStringList wrongRows(const QAbstractItemView &view, const PaintProbe &probe, co
 struct ShopGrid
 {
     ShopGrid(ProgramDir &dir, const QString &grid)
-        : c(openShop(dir, grid)), probe(view, dir.module().connection().get())
+        : c(openShop(dir, grid)), probe(view, store::pg::connectionOf(dir.module().engine()).get())
     {
         view.setGeometry(0, 0, 505, 313);
         view.setDataSource(c.source);
@@ -219,7 +220,8 @@ public:
             m_dir.peek().exec(QStringLiteral(
                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
                 "'ZendraII' AND pid <> pg_backend_pid() AND datname = current_database()"));
-            return QTest::qWaitFor([this] { return !m_dir.module().connection()->isOpen(); });
+            return QTest::qWaitFor(
+                [this] { return !store::pg::connectionOf(m_dir.module().engine())->isOpen(); });
         }
         return sqlite3_open_v2(m_dir.file(QStringLiteral("TblSocio.db")).toUtf8().constData(),
                                &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
@@ -242,14 +244,13 @@ public:
 private:
     void allowConnections(bool allow)
     {
-        const QString database = m_dir.peek()
-                                     .exec(QStringLiteral("SELECT current_database()"))
-                                     .text(0, 0);
+        const QString database =
+            m_dir.peek().exec(QStringLiteral("SELECT current_database()")).text(0, 0);
         // Said from another database: a database cannot refuse the session that asks.
         store::pg::Connection admin(ProgramDir::testServer());
         admin.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
-                              .arg(store::pg::ident(database),
-                                   allow ? QStringLiteral("true") : QStringLiteral("false")));
+                       .arg(store::pg::ident(database),
+                            allow ? QStringLiteral("true") : QStringLiteral("false")));
     }
 
     ProgramDir &m_dir;
@@ -268,7 +269,7 @@ void TestGridPaint::rowsOutOfReachPaintBlankWithoutBoxThenShow()
     OutOfReach reach(dir);
     QVERIFY(reach.cut());
     pageDown(g.view);
-    pageDown(g.view);  // rows never read before
+    pageDown(g.view); // rows never read before
     // Time is what is checked: nothing wrong painted in 300 ms, the idle look
     // for more rows included.
     QTest::qWait(300);
@@ -300,7 +301,7 @@ void TestGridPaint::memberListDropsDownWithItsRowsWithoutStatement()
     lookup.setDataSource(&m.DtsAlug1);
     m.TblAlug1.last(); // the rental of M100, far from the members read so far
     QCOMPARE(lookup.displayedText(), QStringLiteral("M100"));
-    PaintProbe probe(*lookup.view(), m.connection().get());
+    PaintProbe probe(*lookup.view(), store::pg::connectionOf(m.engine()).get());
     lookup.show();
     QVERIFY(QTest::qWaitForWindowExposed(&lookup));
     lookup.showPopup();

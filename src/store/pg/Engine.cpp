@@ -1,8 +1,8 @@
 #include "Engine.h"
 
-#include "store/Upgrade.h"
-#include "ServerLink.h"
 #include "ServerLedger.h"
+#include "ServerLink.h"
+#include "store/Upgrade.h"
 
 #include "PgSchema.h"
 
@@ -50,6 +50,33 @@ std::unique_ptr<SqlLink> Engine::openLink(const std::vector<const TableDef *> &)
 std::unique_ptr<ReadLink> Engine::openReadLink()
 {
     return pg::openReadLink(m_connection->conninfo());
+}
+
+void Engine::follow(Followers followers)
+{
+    Connection *connection = m_connection.get();
+    connection->onNotice = followers.notice;
+    // Other counters' committed changes arrive as notifications, without polling.
+    connection->listen(QString::fromLatin1(changeChannel));
+    if (followers.othersChanged)
+        QObject::connect(connection, &Connection::notified, connection,
+                         [changed = followers.othersChanged] { changed(); });
+    // A link made again: whatever changed meanwhile was never announced.
+    if (followers.linkBack)
+        QObject::connect(connection, &Connection::madeAgain, connection,
+                         [back = followers.linkBack] { back(); });
+}
+
+bool Engine::linkUp()
+{
+    if (m_connection->isOpen())
+        return true;
+    try {
+        m_connection->ensureOpen();
+        return true;
+    } catch (const DataError &) {
+        return false;
+    }
 }
 
 QString Engine::place() const

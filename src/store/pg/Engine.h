@@ -26,6 +26,11 @@ public:
     std::unique_ptr<money::Ledger> openLedger() override;
     std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) override;
     std::unique_ptr<ReadLink> openReadLink() override;
+    void follow(Followers followers) override;
+    void reach() override { m_connection->ensureOpen(); }
+    bool linkUp() override;
+    void relinkInBackground() override { m_connection->reconnectInBackground(); }
+    QStringList tableFiles() const override { return {}; }
     QString place() const override;
     bool hasFirstFour() override;
     int schemaVersion() override;
@@ -38,5 +43,13 @@ public:
 private:
     ConnectionPtr m_connection;
 };
+
+// The server connection behind engine; null when it is another kind (for
+// tests and benchmarks that look past the engine).
+inline ConnectionPtr connectionOf(const store::EnginePtr &engine)
+{
+    const auto *server = dynamic_cast<const Engine *>(engine.get());
+    return server ? server->connection() : nullptr;
+}
 
 } // namespace store::pg

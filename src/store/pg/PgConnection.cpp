@@ -9,8 +9,8 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 namespace store::pg {
@@ -20,8 +20,9 @@ namespace {
 // dead link waits without bound.
 // Over TCP a dead peer is noticed by the kernel too: keepalives on an idle
 // link, tcp_user_timeout (ms) on data sent and not acknowledged.
-const char *const defaultKeywords[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval",
-                                       "keepalives_count", "tcp_user_timeout", "application_name"};
+const char *const defaultKeywords[] = {"connect_timeout",     "keepalives_idle",
+                                       "keepalives_interval", "keepalives_count",
+                                       "tcp_user_timeout",    "application_name"};
 const char *const defaultValues[] = {"5", "30", "10", "3", "10000", "ZendraII"};
 
 // Set on every new session of a store that may only be read.
@@ -88,7 +89,8 @@ bool authenticationRefused(pg_conn *conn, const QString &reason)
 // A deadline as the operator reads it: "10", "1,5".
 QString seconds(std::chrono::milliseconds deadline)
 {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(deadline.count() / 1000.0, 'g', 3);
+    return QLocale(QLocale::Portuguese, QLocale::Brazil)
+        .toString(deadline.count() / 1000.0, 'g', 3);
 }
 
 // One wait for the server, from sending to the answer (or from the start of
@@ -394,7 +396,8 @@ void Connection::startSession()
 {
     // The server's notices (warnings at a shutdown and the like) are not the
     // operator's business, and nothing is logged.
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
     execScript(QString::fromLatin1(sessionSettings));
     if (m_readOnly)
         execScript(QString::fromLatin1(readOnlySetting));
@@ -492,7 +495,8 @@ bool Connection::waitSocket(bool forWrite, Clock::time_point deadline)
         if (LiveWait::waitSocket(PQsocket(m_conn), forWrite, std::min(left, LiveWait::slice)))
             return true;
         live.keepWindowsLive();
-        if (!m_waitShown && m_waiting && Clock::now() - m_waitStart > std::chrono::milliseconds(300))
+        if (!m_waitShown && m_waiting &&
+            Clock::now() - m_waitStart > std::chrono::milliseconds(300))
             if (LockWait *wait = lockWait()) {
                 m_waitShown = true;
                 wait->begin();
@@ -740,7 +744,8 @@ void Connection::copyIn(const QString &table, const QStringList &columns,
         if (!waitSocket(true, Clock::now() + m_deadline))
             timedOut();
     // The server checks the rows while they arrive; the last of them may take a while.
-    const Clock::time_point deadline = Clock::now() + std::max(m_deadline, std::chrono::milliseconds(60000));
+    const Clock::time_point deadline =
+        Clock::now() + std::max(m_deadline, std::chrono::milliseconds(60000));
     flush(deadline);
     const Result done = await(sql, deadline);
     if (!failure.isEmpty())
@@ -770,8 +775,8 @@ void Connection::transaction(const std::function<void()> &body, Kind kind)
         if (kind == Kind::Write && e.kind() == LinkError::Kind::Lost)
             throw LinkError(e.kind(), QString::fromUtf8(msg::writeNotDone));
         if (kind == Kind::Write && e.kind() == LinkError::Kind::TimedOut)
-            throw LinkError(e.kind(), QString::fromUtf8(msg::writeTimedOut)
-                                          .arg(seconds(m_deadline)));
+            throw LinkError(e.kind(),
+                            QString::fromUtf8(msg::writeTimedOut).arg(seconds(m_deadline)));
         throw;
     };
     try {
@@ -832,13 +837,13 @@ Connection::Outcome Connection::outcome(const QString &transactionId)
 {
     try {
         for (int attempt = 0;; ++attempt) {
-            const Result r = exec(QStringLiteral("SELECT pg_xact_status($1::xid8)"), {transactionId});
+            const Result r =
+                exec(QStringLiteral("SELECT pg_xact_status($1::xid8)"), {transactionId});
             const QString status = r.isNull(0, 0) ? QString() : r.text(0, 0);
             if (status == QLatin1String("committed") || status == QLatin1String("aborted")) {
                 if (m_doubt.id == transactionId)
                     m_doubt = {};
-                return status == QLatin1String("committed") ? Outcome::Committed
-                                                            : Outcome::Aborted;
+                return status == QLatin1String("committed") ? Outcome::Committed : Outcome::Aborted;
             }
             if (status.isEmpty()) // too old to be known: nothing of it is pending any more
                 return Outcome::Unknown;

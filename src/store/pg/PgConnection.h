@@ -7,15 +7,15 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <thread>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -207,7 +207,7 @@ private:
         int pid = 0; // 0: a new session, whatever happened meanwhile is unknown
         QString payload;
     };
-    std::deque<News> m_news; // other sessions' notifications, latest last, bounded
+    std::deque<News> m_news;      // other sessions' notifications, latest last, bounded
     std::uint64_t m_newsBase = 0; // the mark of m_news's first
     std::uint64_t m_ownChanges = 0;
     std::uint64_t m_sessions = 0; // connections made: each new one may have missed news

@@ -1,8 +1,8 @@
 #include "Engine.h"
 
-#include "store/Upgrade.h"
-#include "SqliteLink.h"
 #include "FileLedger.h"
+#include "SqliteLink.h"
+#include "store/Upgrade.h"
 
 #include "SqliteBackend.h"
 #include "store/DatasetError.h"
@@ -139,7 +139,8 @@ public:
     QString unindexed(const QString &expr) const override { return QLatin1Char('+') + expr; }
     QString upsertHead() const override
     {
-        return QStringLiteral("INSERT OR REPLACE INTO \"TblBusca\" (\"Linha\", \"Texto\", \"Chave\") VALUES ");
+        return QStringLiteral(
+            "INSERT OR REPLACE INTO \"TblBusca\" (\"Linha\", \"Texto\", \"Chave\") VALUES ");
     }
     QString upsertTail() const override { return QString(); }
     bool writable() const override { return !m_readOnly; }
@@ -349,6 +350,14 @@ std::unique_ptr<ReadLink> Engine::openReadLink()
     return sqlite::openReadLink(m_database->directory());
 }
 
+QStringList Engine::tableFiles() const
+{
+    QStringList paths;
+    for (const TableDef *def : schema::storeTables())
+        paths << m_database->directory() + QString::fromLatin1(def->fileName);
+    return paths;
+}
+
 QString Engine::place() const
 {
     return QStringLiteral("A pasta %1").arg(m_database->directory());
@@ -356,8 +365,7 @@ QString Engine::place() const
 
 bool Engine::hasFirstFour()
 {
-    return schema::existingTableFiles(m_database->directory()).size() ==
-           int(schema::all().size());
+    return schema::existingTableFiles(m_database->directory()).size() == int(schema::all().size());
 }
 
 int Engine::schemaVersion()

@@ -26,6 +26,11 @@ public:
     std::unique_ptr<money::Ledger> openLedger() override;
     std::unique_ptr<SqlLink> openLink(const std::vector<const TableDef *> &tables) override;
     std::unique_ptr<ReadLink> openReadLink() override;
+    void follow(Followers) override {}
+    void reach() override {}
+    bool linkUp() override { return true; }
+    void relinkInBackground() override {}
+    QStringList tableFiles() const override;
     QString place() const override;
     bool hasFirstFour() override;
     int schemaVersion() override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Schema.h"
 #include "store/ReadLink.h"
+#include "store/Schema.h"
 #include "store/SqlLink.h"
 
 namespace store::sqlite {
