@@ -4,7 +4,7 @@
 #   bench/compare.sh BASE_COMMIT [HEAD_COMMIT]      (HEAD_COMMIT defaults to HEAD)
 #
 # Both commits are checked out in git worktrees under a temporary folder and
-# their benchmark programs built there (Release, ccache, only the bench_*
+# their benchmark programs built there (Release, ccache if there is one, only the bench_*
 # targets). Then every benchmark program both commits have is run in
 # alternation, base then head, PAIRS times, so that whatever else the machine
 # is doing weighs on both sides alike. For each benchmark it prints the median
@@ -86,10 +86,13 @@ build() {
     [[ " ${programs[*]} " == *" bench_print "* ]] && targets+=(zendra-print)
     git -C "$repo" worktree add --quiet --detach "$tmp/$side" "$commit"
     # Same relative paths in both trees: ccache hits across them and runs.
+    # Without ccache both sides build from scratch.
+    local launcher=()
+    command -v ccache >/dev/null &&
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     CCACHE_BASEDIR=$tmp/$side CCACHE_NOHASHDIR=1 \
         cmake -S "$tmp/$side" -B "$tmp/$side/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-              -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
-              -DZENDRA_BENCH=ON >"$tmp/$side.configure.log" 2>&1 \
+              "${launcher[@]}" -DZENDRA_BENCH=ON >"$tmp/$side.configure.log" 2>&1 \
         || { cat "$tmp/$side.configure.log" >&2; return 1; }
     CCACHE_BASEDIR=$tmp/$side CCACHE_NOHASHDIR=1 \
         cmake --build "$tmp/$side/build" -j"$JOBS" --target "${targets[@]}" \
