@@ -199,6 +199,19 @@ const TableDef &busca()
     return def;
 }
 
+const TableDef &mudanca()
+{
+    static const TableDef def{"TblMudanca",
+                              "TblMudanca.db",
+                              {{"Nota", FieldType::AutoInc},
+                               {"Tabela", FieldType::Text, 20},
+                               {"Antes", FieldType::Integer},
+                               {"Chave", FieldType::Integer}},
+                              "Nota",
+                              {{"MudancaAntes", "Antes", false}}};
+    return def;
+}
+
 const std::vector<FoldedSearch> &foldedSearches()
 {
     // The rental editor's member look-up (case only) and the film picker (case and accents).
@@ -222,6 +235,7 @@ const std::vector<Step> &steps()
         {&preco()},                       // 10: prices per category
         {&cobranca()},                    // 11: the charge kept for each rental-film row
         {&pagamento()},                   // 12: payments and reversals
+        {&mudanca()},                     // 13: the rows each write of a counter touched
     };
     return list;
 }

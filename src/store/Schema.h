@@ -44,6 +44,11 @@ const TableDef &contato();
 // row, `Linha` = the row's key * 2 + the search's tag, `Texto` the value it
 // was folded from, `Chave` the tag's digit followed by the folded value.
 const TableDef &busca();
+// The rows each write of the program touched on the files (TblMudanca): the
+// table, its file's change counter before the write's commit (`Antes`) and
+// the key (`Chave`), one row per key. The server's counters tell the same
+// through their notifications; its table stays empty.
+const TableDef &mudanca();
 
 // A "begins with" search answered from TblBusca.
 struct FoldedSearch

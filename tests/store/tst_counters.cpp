@@ -7,6 +7,8 @@
 #include "store/DatasetError.h"
 #include "store/TextMatch.h"
 #include "store/pg/Engine.h"
+#include "store/sqlite/ChangeNotes.h"
+#include "store/sqlite/Engine.h"
 
 #include <QProcess>
 #include <QSet>
@@ -270,6 +272,8 @@ private slots:
     void keysRefreshedKeepingTheCurrentRecord();
     void otherCountersChangesTakenOnALongList_data();
     void otherCountersChangesTakenOnALongList();
+    void notesTellTheOtherCountersRowsOnly_data();
+    void notesTellTheOtherCountersRowsOnly();
     void valuesFoundAheadFollowChanges_data();
     void valuesFoundAheadFollowChanges();
     void idleLookShowsTheOtherCountersRows();
@@ -710,6 +714,57 @@ void TestCounters::closedDataSetsRetriedWhenAWindowIsShown()
     QVERIFY(m.TblAlug1.active() && m.TblAlugFilm1.active() && m.QryAluguel.active());
     addRental(m);
     QCOMPARE(dir.rows(QStringLiteral("TblAlug")).size(), 1);
+}
+
+// On the files, the rows another counter's writes touched are told by their
+// notes only while every commit since the mark is one of them: another
+// program's commit, before or after, makes the table be read whole.
+void TestCounters::notesTellTheOtherCountersRowsOnly_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "post": B adds a member; "sql": another program's update
+    QTest::addColumn<int>("told");          // keys told, -1 for none (read it whole)
+    QTest::newRow("nothing yet") << QStringList{} << -1;
+    QTest::newRow("one post") << QStringList{"post"} << 1;
+    QTest::newRow("two posts") << QStringList{"post", "post"} << 2;
+    QTest::newRow("another program") << QStringList{"sql"} << -1;
+    QTest::newRow("post, then another program") << QStringList{"post", "sql"} << -1;
+    QTest::newRow("another program, then a post") << QStringList{"sql", "post"} << -1;
+}
+
+void TestCounters::notesTellTheOtherCountersRowsOnly()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, told);
+    ProgramDir dir;
+    if (dir.onServer())
+        QSKIP("the server's counters tell their rows by notifications");
+    TDTModulo &a = dir.openModule();
+    addMembers(a, {"M1"});
+    const auto engine = std::dynamic_pointer_cast<store::sqlite::Engine>(a.engine());
+    QVERIFY(engine);
+    const auto notes = store::sqlite::ChangeNotes::open(engine->connection(), "TblSocio");
+    QVERIFY(notes);
+    std::uint64_t mark = notes->mark();
+    QVERIFY(mark != 0);
+    Counter b(dir);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("post"))
+            addMembers(b.module, {"NOVO"});
+        else
+            dir.exec(QStringLiteral("TblSocio"),
+                     QStringLiteral("UPDATE TblSocio SET Cidade = 'X' WHERE Codigo = 1"));
+    }
+    const std::uint64_t before = mark;
+    const std::optional<std::vector<store::Key>> keys = notes->changedSince(mark);
+    QCOMPARE(keys ? int(keys->size()) : -1, told);
+    if (!keys) {
+        QCOMPARE(mark, before); // left for the whole reading to set
+        return;
+    }
+    for (store::Key key : *keys)
+        QVERIFY(key > 1); // B's new members, never the row another program changed
+    // Nothing since: asked again, the notes tell nothing more.
+    QVERIFY(!notes->changedSince(mark));
 }
 
 int main(int argc, char **argv)

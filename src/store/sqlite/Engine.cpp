@@ -4,6 +4,7 @@
 #include "SqliteLink.h"
 #include "store/Upgrade.h"
 
+#include "ChangeNotes.h"
 #include "SqliteBackend.h"
 #include "store/DatasetError.h"
 #include "store/SqlMarks.h"
@@ -144,6 +145,13 @@ public:
     }
     QString upsertTail() const override { return QString(); }
     bool writable() const override { return !m_readOnly; }
+    std::uint64_t changeMark() override { return m_notes ? m_notes->mark() : 0; }
+    std::optional<std::vector<Key>> changedSince(std::uint64_t &mark, const QString &) override
+    {
+        return m_notes ? m_notes->changedSince(mark) : std::nullopt;
+    }
+    // The searched table's notes (ChangeNotes.h).
+    void setNotes(std::unique_ptr<ChangeNotes> notes) { m_notes = std::move(notes); }
 
 private:
     Statement &prepared(const QString &sql, const QVariantList &values)
@@ -160,6 +168,7 @@ private:
     ConnectionPtr m_database;
     bool m_readOnly;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
+    std::unique_ptr<ChangeNotes> m_notes;
 };
 
 // The folded keys of def's searched column, when the store has TblBusca; none otherwise.
@@ -185,6 +194,7 @@ std::shared_ptr<FoldedKeys> openFolded(const ConnectionPtr &database, const Tabl
         holds.bind(1, schemaName);
         if (!holds.step())
             return nullptr; // left empty by an upgrade cut short
+        sql->setNotes(ChangeNotes::open(database, QString::fromLatin1(def.tableName)));
         for (std::size_t i = 0; i < def.fields.size(); ++i)
             if (qstrcmp(def.fields[i].name, search.column) == 0)
                 return std::make_shared<FoldedKeys>(std::move(sql), search, int(i));
@@ -251,6 +261,7 @@ std::unique_ptr<Backend> Engine::openTable(const TableDef &def, const QString &d
     config.schemaToDetach = schema;
     config.watchSchemas = {schema};
     config.folded = openFolded(m_database, def);
+    config.notes = ChangeNotes::open(m_database, schema);
     return std::make_unique<SqliteBackend>(std::move(config));
 }
 

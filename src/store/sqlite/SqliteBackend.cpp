@@ -351,7 +351,30 @@ std::optional<std::uint64_t> SqliteBackend::dataVersion()
     return sum - m_ownCommits;
 }
 
+std::uint64_t SqliteBackend::changeMark()
+{
+    return m_config.notes ? m_config.notes->mark() : 0;
+}
+
+std::optional<std::vector<Key>> SqliteBackend::changedSince(std::uint64_t &mark)
+{
+    // The notes name a table's own keys: only a whole table is told by them.
+    if (!m_config.notes || m_linkColumn >= 0 || !m_config.condition.isEmpty())
+        return std::nullopt;
+    return m_config.notes->changedSince(mark);
+}
+
 // ---- writes -------------------------------------------------------------------
+
+void SqliteBackend::committedAndNoted(Transaction &transaction, Key key)
+{
+    // Read under the transaction's hold on every file: the commit raises it by one.
+    const std::optional<std::uint64_t> before =
+        m_config.notes ? m_config.notes->counterBeforeCommit() : std::nullopt;
+    committed(transaction);
+    if (before)
+        m_config.notes->noted(*before, {key});
+}
 
 void SqliteBackend::committed(Transaction &transaction)
 {
@@ -423,7 +446,7 @@ WriteResult SqliteBackend::insert(const Row &row)
         result.key = sqlite3_last_insert_rowid(db());
         if (FoldedKeys *folded = m_config.folded.get())
             folded->written(result.key, row.value(folded->column()));
-        committed(transaction);
+        committedAndNoted(transaction, result.key);
         return result;
     });
 }
@@ -468,6 +491,8 @@ WriteResult SqliteBackend::update(Key key, const Row &original, const Row &row,
             FoldedKeys *folded = m_config.folded.get();
             if (folded && (columns & (Columns(1) << folded->column())))
                 folded->written(key, row.value(folded->column()));
+            committedAndNoted(transaction, key);
+            return result;
         }
         committed(transaction);
         return result;
@@ -494,7 +519,7 @@ WriteResult SqliteBackend::remove(Key key)
         }
         if (FoldedKeys *folded = m_config.folded.get())
             folded->removed(key);
-        committed(transaction);
+        committedAndNoted(transaction, key);
         return result;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Backend.h"
+#include "ChangeNotes.h"
 #include "Connection.h"
 #include "store/Field.h"
 #include "store/FoldedKeys.h"
@@ -36,6 +37,7 @@ public:
         QVariantList conditionValues;
         QStringList watchSchemas; // attached files whose commits dataVersion() follows
         std::shared_ptr<FoldedKeys> folded; // folded keys of a searched column, when the store has them
+        std::shared_ptr<ChangeNotes> notes; // the rows each write touched, when the store keeps them
     };
 
     explicit SqliteBackend(Config config);
@@ -54,6 +56,8 @@ public:
     bool readOnly() const override { return m_config.readOnly; }
     Key keyOf(const Row &row) const override;
     std::optional<std::uint64_t> dataVersion() override;
+    std::uint64_t changeMark() override;
+    std::optional<std::vector<Key>> changedSince(std::uint64_t &mark) override;
 
     void setLink(int column, const QVariant &value, Backend *parent, int parentColumn) override;
 
@@ -80,6 +84,8 @@ private:
     Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
     void committed(Transaction &transaction);
+    // The same, the key it wrote noted for the other counters.
+    void committedAndNoted(Transaction &transaction, Key key);
     // The folded keys, when they can answer a search of this backend.
     FoldedKeys *foldedFor(int column, MatchMode mode) const;
 
