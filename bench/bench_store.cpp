@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <random>
@@ -185,6 +187,50 @@ void BM_RentalMoveRefilter(benchmark::State &state)
     }
 }
 
+// One member posted through the register's data set, its commit synced as
+// every post is, on a copy of the shop at the given size: with the notes of
+// the touched keys (Arg 2 = 1) or on a store without TblMudanca (0), the
+// cost of telling the other counters which row changed. Each iteration is
+// one pair, the post without notes then with them (manual time: with them).
+void BM_PostMember(benchmark::State &state)
+{
+    const QString source = benchDirectory(int(state.range(0)));
+    const QString file = QString::fromLatin1(store::schema::mudanca().fileName);
+    auto copy = [&](const QString &name, bool notes) {
+        const QString dir = QDir::tempPath() + QStringLiteral("/zendra-bench-post-%1/").arg(name);
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        for (const store::TableDef *def : store::schema::storeTables()) {
+            const QString f = QString::fromLatin1(def->fileName);
+            if (notes || f != file)
+                QFile::copy(source + f, dir + f);
+        }
+        return dir;
+    };
+    TDTModulo bare, noted;
+    bare.DataModuleCreate(copy(QStringLiteral("bare"), false));
+    noted.DataModuleCreate(copy(QStringLiteral("noted"), true));
+    auto post = [](TDTModulo &m) {
+        QElapsedTimer clock;
+        clock.start();
+        m.TblSocio1.append();
+        m.TblSocio1.fieldByName(QStringLiteral("Nome")).setValue(QStringLiteral("NOVO SOCIO"));
+        m.TblSocio1.post();
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    std::vector<double> without, with;
+    for (auto _ : state) {
+        without.push_back(post(bare));
+        with.push_back(post(noted));
+        state.SetIterationTime(with.back());
+    }
+    std::sort(without.begin(), without.end());
+    std::sort(with.begin(), with.end());
+    state.counters["without_notes_ms"] = without[without.size() / 2] * 1e3;
+    state.counters["with_notes_ms"] = with[with.size() / 2] * 1e3;
+    state.counters["ratio"] = with[with.size() / 2] / without[without.size() / 2];
+}
+
 // Memory with every table open at the given size.
 void BM_ModuleMemory(benchmark::State &state)
 {
@@ -214,6 +260,7 @@ BENCHMARK(BM_RentalMoveRefilter)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostMember)->Arg(1000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleMemory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
