@@ -15,19 +15,26 @@ QString notesSchema()
     return QString::fromLatin1(schema::mudanca().tableName);
 }
 
-// A read transaction of its own unless one is open: the table's file is
-// read under a shared lock, so no commit (nor a crashed one's journal) is
+// The table's file read under a shared lock (in a read transaction of its
+// own unless one is open), so no commit, nor a crashed one's journal, is
 // half way through it.
 struct ReadLock
 {
     ReadLock(Connection &database, const QString &table) : db(database.handle())
     {
-        if (!sqlite3_get_autocommit(db))
-            return;
-        exec(db, QStringLiteral("BEGIN"));
-        began = true;
-        Statement touch(db, QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(ident(table)));
-        touch.step();
+        if (sqlite3_get_autocommit(db)) {
+            exec(db, QStringLiteral("BEGIN"));
+            began = true;
+        }
+        try {
+            Statement touch(db,
+                            QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(ident(table)));
+            touch.step();
+        } catch (const DataError &) {
+            if (began)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     ~ReadLock()
     {
@@ -97,9 +104,10 @@ std::optional<std::uint64_t> ChangeNotes::counterBeforeCommit()
 
 void ChangeNotes::noted(std::uint64_t before, const std::vector<Key> &keys)
 {
-    if (m_readOnly || keys.empty())
-        return;
     sqlite3 *db = m_database->handle();
+    // Inside another's transaction a note could be undone with it: none then.
+    if (m_readOnly || keys.empty() || !sqlite3_get_autocommit(db))
+        return;
     try {
         // Another counter noting at this moment is not waited for.
         const Connection::WaitScope scope(*m_database, Wait::Never);
