@@ -1,5 +1,7 @@
 #include "FoldedKeys.h"
 
+#include <QHash>
+
 #include "DatasetError.h"
 #include "TextMatch.h"
 
@@ -157,6 +159,11 @@ bool FoldedKeys::repairTouched()
             keys << QVariant::fromValue(key);
         }
         const QString in = marks.join(QStringLiteral(", "));
+        if (inStep(keys, in)) {
+            // The other counter kept them in step, as the program does: nothing to write.
+            m_checkedMark = mark;
+            return true;
+        }
         m_sql->transaction([&] {
             // Read under the write lock: nothing slips in between.
             const std::vector<QVariantList> rows = m_sql->rows(
@@ -183,6 +190,37 @@ bool FoldedKeys::repairTouched()
         });
     }
     m_checkedMark = mark;
+    return true;
+}
+
+bool FoldedKeys::inStep(const QVariantList &keys, const QString &in)
+{
+    const std::vector<QVariantList> rows = m_sql->rows(
+        QStringLiteral("SELECT \"%1\", CAST(\"%2\" AS TEXT) FROM \"%3\" WHERE \"%1\" IN (%4)")
+            .arg(m_key, m_text, m_table, in),
+        keys, 2);
+    QVariantList linhas;
+    for (const QVariant &key : keys)
+        linhas << linha(key.toLongLong());
+    const std::vector<QVariantList> stored = m_sql->rows(
+        QStringLiteral("SELECT \"Linha\", \"Texto\", \"Chave\" FROM \"TblBusca\" WHERE \"Linha\" IN (%1)")
+            .arg(in),
+        linhas, 3);
+    if (stored.size() != rows.size())
+        return false;
+    QHash<qint64, const QVariantList *> byLinha;
+    for (const QVariantList &r : stored)
+        byLinha.insert(r.value(0).toLongLong(), &r);
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        return a.isNull() == b.isNull() && a.toString() == b.toString();
+    };
+    for (const QVariantList &row : rows) {
+        const QVariantList *keyRow = byLinha.value(linha(row.value(0).toLongLong()).toLongLong());
+        const QString k = key(row.value(1));
+        if (!keyRow || !same(keyRow->value(1), row.value(1)) ||
+            !same(keyRow->value(2), k.isNull() ? QVariant() : QVariant(k)))
+            return false;
+    }
     return true;
 }
 

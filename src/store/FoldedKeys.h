@@ -98,6 +98,8 @@ private:
     // Other connections' commits known by the rows they touched: only those
     // re-folded. False when they are not known so.
     bool repairTouched();
+    // Whether the keys of these rows (`in`: their ? marks) are those of their texts.
+    bool inStep(const QVariantList &keys, const QString &in);
     QString key(const QVariant &text) const;
     void put(const std::vector<QVariantList> &rows);
     QVariant linha(Key key) const { return QVariant::fromValue(key * 2 + m_search.tag); }

@@ -20,17 +20,19 @@ QString notesSchema()
 // half way through it.
 struct ReadLock
 {
-    ReadLock(Connection &database, const QString &table) : db(database.handle())
+    // `touch` reads the table file's first page.
+    ReadLock(sqlite3 *database, Statement &touch) : db(database)
     {
         if (sqlite3_get_autocommit(db)) {
             exec(db, QStringLiteral("BEGIN"));
             began = true;
         }
         try {
-            Statement touch(db,
-                            QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(ident(table)));
+            touch.reset();
             touch.step();
+            touch.reset();
         } catch (const DataError &) {
+            touch.reset();
             if (began)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
@@ -78,7 +80,17 @@ ChangeNotes::~ChangeNotes()
     m_insert.reset();
     m_since.reset();
     m_prune.reset();
+    m_touch.reset();
     m_database->detach(notesSchema());
+}
+
+Statement &ChangeNotes::touch()
+{
+    if (!m_touch)
+        m_touch = std::make_unique<Statement>(
+            m_database->handle(),
+            QStringLiteral("SELECT 1 FROM %1.sqlite_master LIMIT 1").arg(ident(m_table)));
+    return *m_touch;
 }
 
 std::optional<std::uint64_t> ChangeNotes::counter()
@@ -152,7 +164,7 @@ std::uint64_t ChangeNotes::mark()
 {
     try {
         const Connection::WaitScope scope(*m_database, Wait::Never);
-        const ReadLock lock(*m_database, m_table);
+        const ReadLock lock(m_database->handle(), touch());
         const std::optional<std::uint64_t> now = counter();
         return now ? *now + 1 : 0;
     } catch (const DataError &) {
@@ -166,7 +178,7 @@ std::optional<std::vector<Key>> ChangeNotes::changedSince(std::uint64_t &mark)
         return std::nullopt;
     try {
         const Connection::WaitScope scope(*m_database, Wait::Never);
-        const ReadLock lock(*m_database, m_table);
+        const ReadLock lock(m_database->handle(), touch());
         const std::optional<std::uint64_t> counted = counter();
         if (!counted)
             return std::nullopt;

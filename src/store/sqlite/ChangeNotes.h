@@ -52,11 +52,12 @@ public:
 private:
     ChangeNotes(ConnectionPtr database, QString table, bool readOnly);
     std::optional<std::uint64_t> counter();
+    Statement &touch();
 
     ConnectionPtr m_database;
     QString m_table;
     bool m_readOnly;
-    std::unique_ptr<Statement> m_insert, m_since, m_prune;
+    std::unique_ptr<Statement> m_insert, m_since, m_prune, m_touch;
     int m_written = 0;
 };
 

@@ -351,17 +351,20 @@ std::optional<std::uint64_t> SqliteBackend::dataVersion()
     return sum - m_ownCommits;
 }
 
+bool SqliteBackend::toldByNotes() const
+{
+    // The notes name a table's own keys: only a whole table is told by them.
+    return m_config.notes && m_linkColumn < 0 && m_config.condition.isEmpty();
+}
+
 std::uint64_t SqliteBackend::changeMark()
 {
-    return m_config.notes ? m_config.notes->mark() : 0;
+    return toldByNotes() ? m_config.notes->mark() : 0;
 }
 
 std::optional<std::vector<Key>> SqliteBackend::changedSince(std::uint64_t &mark)
 {
-    // The notes name a table's own keys: only a whole table is told by them.
-    if (!m_config.notes || m_linkColumn >= 0 || !m_config.condition.isEmpty())
-        return std::nullopt;
-    return m_config.notes->changedSince(mark);
+    return toldByNotes() ? m_config.notes->changedSince(mark) : std::nullopt;
 }
 
 // ---- writes -------------------------------------------------------------------

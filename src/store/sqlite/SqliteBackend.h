@@ -84,6 +84,8 @@ private:
     Statement &updateStatement(Columns columns);
     sqlite3 *db() const { return m_config.database->handle(); }
     void committed(Transaction &transaction);
+    // Whether changedSince can tell this backend's rows (changeMark is 0 otherwise).
+    bool toldByNotes() const;
     // The same, the key it wrote noted for the other counters.
     void committedAndNoted(Transaction &transaction, Key key);
     // The folded keys, when they can answer a search of this backend.
