@@ -236,22 +236,8 @@ void BM_PreviewWholeMemberList(benchmark::State &state)
 void BM_OneMemberPerTurn(benchmark::State &state)
 {
     store::DataSet &members = windowedModule().TblSocio1;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-            members.next();
-            if (members.eof())
-                loop.quit();
-        });
-        members.first();
-        turn.start();
-        loop.exec();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(oneRecordPerTurn(members));
 }
 
 // The query window shown again, nothing stored meanwhile.

@@ -150,22 +150,8 @@ void BM_OneRecordPerTurn(benchmark::State &state)
     shop(int(state.range(0)));
     store::DataSet &members = DTModulo->TblSocio1;
     const double before = resetPeakMemory();
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-            members.next();
-            if (members.eof())
-                loop.quit();
-        });
-        members.first();
-        turn.start();
-        loop.exec();
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(oneRecordPerTurn(members));
     state.counters["peak_growth_MiB"] = peakMemoryMiB() - before;
 }
 

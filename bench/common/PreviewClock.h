@@ -4,10 +4,12 @@
 
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
+#include "store/DataSet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <functional>
 
 // Seconds from opening the report's preview until its whole build has
@@ -28,4 +30,24 @@ inline double wholePreview(printing::Report &report,
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return seconds;
+}
+
+// The whole preview's baseline: seconds to walk `set` from its first record
+// to its end, one record per turn of the event loop, doing nothing else.
+inline double oneRecordPerTurn(store::DataSet &set)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        set.next();
+        if (set.eof())
+            loop.quit();
+    });
+    set.first();
+    turn.start();
+    loop.exec();
+    return double(clock.nsecsElapsed()) / 1e9;
 }
