@@ -4,6 +4,7 @@
 // and the window itself: how soon it shows, and how long the interface
 // thread is ever kept busy while the figures fill in.
 
+#include "Median.h"
 #include "BenchShop.h"
 #include "dashboard/Figures.h"
 #include "dashboard/UnitPainel.h"
@@ -166,12 +167,6 @@ void BM_Bare(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(runBare(db, bare));
     sqlite3_close(db);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The figure and its bare statement taken in turns, so that both meet the

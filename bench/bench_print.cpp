@@ -3,6 +3,7 @@
 // runs alternated; time and peak memory of the two, with their ratios.
 // Linux only (fork, exec and the child's resource usage).
 
+#include "Median.h"
 #include "BenchShop.h"
 
 #include <QCoreApplication>
@@ -62,12 +63,6 @@ ChildRun runChild(const QStringList &args)
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // The two shops' runs alternate, so that both see the same machine; the

@@ -6,6 +6,7 @@
 // Run with --benchmark_filter to get each one's own peak memory.
 
 #include "BenchShop.h"
+#include "Median.h"
 #include "PreviewClock.h"
 #include "preview/PreviewWindow.h"
 #include "preview/ReportPreview.h"
@@ -153,6 +154,28 @@ void BM_OneRecordPerTurn(benchmark::State &state)
     for (auto _ : state)
         state.SetIterationTime(oneRecordPerTurn(members));
     state.counters["peak_growth_MiB"] = peakMemoryMiB() - before;
+}
+
+// The whole build and its baseline taken in turns, so that both meet the
+// same moment of a shared machine: the medians and the median of the pairs'
+// ratios.
+void BM_PreviewWholeOverOneRecordPerTurn(benchmark::State &state)
+{
+    shop(int(state.range(0)));
+    TRltSocio report;
+    store::DataSet &members = DTModulo->TblSocio1;
+    std::vector<double> previewMs, baselineMs, ratios;
+    for (auto _ : state) {
+        const double baseline = oneRecordPerTurn(members) * 1e3;
+        const double preview = wholePreview(report) * 1e3;
+        baselineMs.push_back(baseline);
+        previewMs.push_back(preview);
+        ratios.push_back(preview / std::max(1e-9, baseline));
+        state.SetIterationTime(preview / 1e3);
+    }
+    state.counters["preview_ms"] = median(previewMs);
+    state.counters["one_record_per_turn_ms"] = median(baselineMs);
+    state.counters["pair_ratio"] = median(ratios);
 }
 
 // The member list as CSV ("Exportar…" with CSV chosen).
@@ -392,6 +415,17 @@ BENCHMARK(BM_PreviewWholeBuild)
     ->Arg(1000000)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWholeOverOneRecordPerTurn)
+    ->Arg(1000)
+    ->Iterations(21)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWholeOverOneRecordPerTurn)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3Csv)
     ->Arg(1000)

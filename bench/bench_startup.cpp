@@ -12,6 +12,7 @@
 // database "zendra_bench_startup" may be made and remade). Also the number
 // of shared libraries mapped at that moment, and whether libpq is among them.
 
+#include "Median.h"
 #include "BenchShop.h"
 #include "StartUpClock.h"
 #include "store/DatasetError.h"
@@ -70,12 +71,6 @@ Measure startUpInChild(const QString &dir, const QString &ini)
     QTextStream out(child.readAllStandardOutput());
     out >> m.ms >> m.rssMiB;
     return m;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_StartUpMillionVsEmpty(benchmark::State &state)

@@ -185,6 +185,7 @@ void PreviewWindow::buildStep()
         if (!m_builder->step()) {
             m_timer->stop();
             m_builder.reset();
+            m_doc.flush();
             m_percent = 100;
             setComplete(true);
             updateStatus();

@@ -298,6 +298,9 @@ struct PageStore::Shelf
 {
     // Unpacked pages held at most before the caller waits for the packer.
     static constexpr std::size_t backlog = 256;
+    // The packer is woken for this many waiting pages at once: waking a
+    // sleeping thread for every page costs the builder more than the page.
+    static constexpr std::size_t wakeEvery = 32;
     // Pages are kept encoded but not deflated (deflating costs more than
     // building them) until they take this much; the rest are deflated.
     const qsizetype undeflatedBudget;
@@ -336,9 +339,14 @@ struct PageStore::Shelf
         if (!packer.joinable())
             packer = std::thread([this] { packAll(); });
         done.swap(spent);
+        const bool wake = waiting.size() % wakeEvery == 0;
         hold.unlock();
-        added.notify_one();
+        if (wake)
+            added.notify_one();
     }
+
+    // The pages waiting are packed without waiting for more.
+    void flush() { added.notify_one(); }
 
     void packAll()
     {
@@ -366,6 +374,7 @@ struct PageStore::Shelf
 
     void waitUntilPacked()
     {
+        flush();
         std::unique_lock<std::mutex> hold(lock);
         packed.wait(hold, [this] { return waiting.empty(); });
     }
@@ -414,6 +423,7 @@ void PageStore::reset(const PreparedPages &document)
     m_shelf = std::make_unique<Shelf>(m_undeflatedBytes);
     for (const PreparedPage &page : document.pages)
         append(page);
+    flush();
 }
 
 void PageStore::append(const PreparedPage &page)
@@ -434,6 +444,11 @@ int PageStore::size() const
 PreparedPage PageStore::page(int index) const
 {
     return shelf().page(index);
+}
+
+void PageStore::flush() const
+{
+    shelf().flush();
 }
 
 void PageStore::waitUntilPacked() const

@@ -34,6 +34,9 @@ public:
     void append(PreparedPage &&page);
     int size() const;
     PreparedPage page(int index) const;
+    // Pages are packed a few at a time; the last ones handed in are packed
+    // once this is called (the end of a build), without waiting for them.
+    void flush() const;
     // Waits until every page handed in is packed.
     void waitUntilPacked() const;
     // Every page unpacked.

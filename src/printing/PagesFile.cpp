@@ -443,6 +443,7 @@ PageStore read(QIODevice &in, const QString &fileName, qint64 memoryLimit)
     }
     if (r.left() != 0)
         r.fail();
+    store.flush();
     return store;
 }
 

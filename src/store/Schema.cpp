@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 
 namespace store::schema {
 
@@ -257,21 +257,35 @@ const std::vector<const TableDef *> &storeTables()
     return tables;
 }
 
+namespace {
+
+// A letter, digit or underscore of ASCII: what a word of SQL is made of.
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x80 && (std::isalnum(int(u)) || u == u'_');
+}
+
+// Whether `word` stands in `text` as a word of its own, in any case.
+bool namesWord(const QString &text, QLatin1StringView word)
+{
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !isWordChar(text.at(at - 1))) &&
+            (end == text.size() || !isWordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<const TableDef *> tablesNamedIn(const QString &sql)
 {
-    // Made once: queries run again on every refresh.
-    static const std::vector<std::pair<const TableDef *, QRegularExpression>> names = [] {
-        std::vector<std::pair<const TableDef *, QRegularExpression>> list;
-        for (const TableDef *def : storeTables())
-            list.emplace_back(
-                def, QRegularExpression(
-                         QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(def->tableName)),
-                         QRegularExpression::CaseInsensitiveOption));
-        return list;
-    }();
     std::vector<const TableDef *> named;
-    for (const auto &[def, name] : names)
-        if (sql.contains(name))
+    for (const TableDef *def : storeTables())
+        if (namesWord(sql, QLatin1StringView(def->tableName)))
             named.push_back(def);
     return named;
 }

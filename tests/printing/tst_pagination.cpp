@@ -365,9 +365,13 @@ void TestPagination::rollAsLongAsItsContent()
 void TestPagination::pageStoreGivesPagesBackExactly_data()
 {
     QTest::addColumn<qsizetype>("undeflatedBytes");
-    QTest::newRow("none deflated") << PageStore::defaultUndeflatedBytes;
-    QTest::newRow("all deflated") << qsizetype(0);
-    QTest::newRow("the first kept, the rest deflated") << qsizetype(1);
+    QTest::addColumn<int>("copies"); // of the sample's pages, one after another
+    QTest::newRow("none deflated") << PageStore::defaultUndeflatedBytes << 1;
+    QTest::newRow("all deflated") << qsizetype(0) << 1;
+    QTest::newRow("the first kept, the rest deflated") << qsizetype(1) << 1;
+    // The packer is woken for a few pages at a time: the last few are packed
+    // once the store is asked to wait for them.
+    QTest::newRow("pages beyond a whole number of wakes") << qsizetype(1) << 15;
 }
 
 void TestPagination::pageStoreGivesPagesBackExactly()
@@ -396,6 +400,10 @@ void TestPagination::pageStoreGivesPagesBackExactly()
     }
     doc.pages.push_back(odd);
     doc.pages.push_back(PreparedPage());
+    QFETCH(int, copies);
+    const std::vector<PreparedPage> once = doc.pages;
+    for (int i = 1; i < copies; ++i)
+        doc.pages.insert(doc.pages.end(), once.begin(), once.end());
 
     PageStore store(undeflatedBytes);
     store.reset(doc);

@@ -104,6 +104,8 @@ private slots:
     void locateWithValuesAhead();
     void rentalQuery();
     void queryReadsTablesNobodyOpened();
+    void tablesNamedInSql_data();
+    void tablesNamedInSql();
     void openingFailures_data();
     void openingFailures();
     void missingRentalFileLeavesOthersWorking();
@@ -648,6 +650,37 @@ void TestStore::rentalQuery()
     m.QryAluguel.refresh();
     QCOMPARE(m.QryAluguel.recordCount(), 2);
     QCOMPARE(m.QryAluguel.rowDisplayText(1, 1), QStringLiteral("S2"));
+}
+
+void TestStore::tablesNamedInSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("tables");
+    const auto row = [](const char *name, const char *sql, QStringList tables) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << tables;
+    };
+    row("bare name", "select * from TblAlug", {QStringLiteral("TblAlug")});
+    row("quoted longer name", "select * from \"TblAlugFilme\"", {QStringLiteral("TblAlugFilme")});
+    row("any case", "SELECT * FROM tblsocio", {QStringLiteral("TblSocio")});
+    row("two, no space", "select 1 from TblAlug,TblSocio",
+        {QStringLiteral("TblAlug"), QStringLiteral("TblSocio")});
+    row("inside a longer word", "select TblSocioX, x_TblFilme from y", {});
+    row("after a letter of no ASCII", "select ÁTblSocio", {QStringLiteral("TblSocio")});
+    row("named twice, once as a word", "select TblFilmes, TblFilme.Codigo",
+        {QStringLiteral("TblFilme")});
+    row("nothing", "", {});
+}
+
+void TestStore::tablesNamedInSql()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, tables);
+    QStringList named;
+    for (const store::TableDef *def : store::schema::tablesNamedIn(sql))
+        named << QString::fromLatin1(def->tableName);
+    named.sort();
+    tables.sort();
+    QCOMPARE(named, tables);
 }
 
 void TestStore::queryReadsTablesNobodyOpened()
