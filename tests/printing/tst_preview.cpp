@@ -9,6 +9,7 @@
 #include "printing/Notice.h"
 #include "printing/PagesFile.h"
 #include "printing/PrintError.h"
+#include "printing/ReportBuilder.h"
 #include "store/DatasetError.h"
 #include "ui/Language.h"
 
@@ -115,6 +116,7 @@ private slots:
     void opensBeforeFirstPageAndBuildsOnEventLoop();
     void statusBarShowsProgressAndPage();
     void statusBarCatchesUpWithTheBuild();
+    void previewHoldsThePagesOfAPlainBuild();
     void keysMovePages_data();
     void keysMovePages();
     void escapeCloses();
@@ -194,6 +196,23 @@ void TestPreview::opensBeforeFirstPageAndBuildsOnEventLoop()
     QVERIFY(w->action("PrinterSetup")->isEnabled());
     QCOMPARE(w->document().pages[2].items.back().text, QStringLiteral("Página 3"));
     w->close();
+}
+
+// Pages handed to the preview are packed a batch at a time, on a thread of
+// their own: every page still comes back as built.
+void TestPreview::previewHoldsThePagesOfAPlainBuild()
+{
+    addMembers(*m_dir, 2000);
+    m_dir->openModule();
+    PreviewWindow *w = preview().openPreview();
+    QVERIFY(waitBuilt(w));
+    const PreparedPages shown = w->document();
+    w->close();
+    const PreparedPages built = ReportBuilder::build(*m_report);
+    QCOMPARE(shown.pages.size(), size_t(47));
+    QCOMPARE(shown.pages.size(), built.pages.size());
+    for (size_t i = 0; i < built.pages.size(); ++i)
+        QVERIFY2(shown.pages[i] == built.pages[i], qPrintable(QString::number(i + 1)));
 }
 
 void TestPreview::statusBarCatchesUpWithTheBuild()
